@@ -1,0 +1,255 @@
+#include "platform/Convert.h"
+
+#include "platform/FormatSettings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <vector>
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::string TrimSpaces(const std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && text[b] == ' ')
+        ++b;
+    while (e > b && text[e - 1] == ' ')
+        --e;
+    return text.substr(b, e - b);
+}
+
+// Significant decimal digits of a finite, non-zero |value| rounded to `precision` digits, and
+// the position of the decimal point relative to the first digit (123.4 -> "1234", 3).
+struct DecimalDigits {
+    std::string digits;
+    int pointPos = 0;
+};
+
+DecimalDigits ToDigits(double value, int precision) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(value));
+    DecimalDigits d;
+    const char* p = buf;
+    for (; *p && *p != 'e'; ++p)
+        if (IsDigit(*p))
+            d.digits += *p;
+    d.pointPos = std::atoi(p + 1) + 1;
+    while (d.digits.size() > 1 && d.digits.back() == '0')
+        d.digits.pop_back();
+    return d;
+}
+
+std::string NonFinite(double value) {
+    if (std::isnan(value))
+        return "NAN";
+    return value < 0 ? "-INF" : "INF";
+}
+
+std::string General(double value, int precision) {
+    if (!std::isfinite(value))
+        return NonFinite(value);
+    if (value == 0)
+        return "0";
+    precision = std::clamp(precision, 1, 18);
+    const DecimalDigits d = ToDigits(value, precision);
+    const char sep = Formats().decimalSeparator;
+    std::string out = value < 0 ? "-" : "";
+    if (d.pointPos > precision || d.pointPos < -3) {
+        out += d.digits[0];
+        if (d.digits.size() > 1)
+            out += sep + d.digits.substr(1);
+        out += 'E' + std::to_string(d.pointPos - 1);
+    } else if (d.pointPos <= 0) {
+        out += '0';
+        out += sep;
+        out += std::string(-d.pointPos, '0') + d.digits;
+    } else if (static_cast<int>(d.digits.size()) <= d.pointPos) {
+        out += d.digits + std::string(d.pointPos - d.digits.size(), '0');
+    } else {
+        out += d.digits.substr(0, d.pointPos) + sep + d.digits.substr(d.pointPos);
+    }
+    return out;
+}
+
+std::string Fixed(double value, int precision, int digits) {
+    if (!std::isfinite(value))
+        return NonFinite(value);
+    precision = std::clamp(precision, 1, 18);
+    digits = std::clamp(digits, 0, 18);
+    if (value != 0 && ToDigits(value, precision).pointPos > precision)
+        return General(value, precision);
+    // Round to the precision's significant digits first, then lay out `digits` decimals.
+    double rounded = value;
+    if (value != 0) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
+        rounded = std::strtod(buf, nullptr);
+    }
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", digits, rounded);
+    std::string out = buf;
+    bool allZero = true;
+    for (char c : out)
+        if (IsDigit(c) && c != '0')
+            allZero = false;
+    if (allZero && !out.empty() && out[0] == '-')
+        out.erase(0, 1);
+    for (char& c : out)
+        if (c == '.')
+            c = Formats().decimalSeparator;
+    return out;
+}
+
+std::string NotADate(const std::string& text) { return "'" + text + "' is not a valid date"; }
+
+// The order of day, month and year in the short date format, as the letters 'd', 'm', 'y'.
+std::string DateOrder() {
+    std::string order;
+    for (char c : Formats().shortDateFormat) {
+        const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if ((l == 'd' || l == 'm' || l == 'y') && order.find(l) == std::string::npos)
+            order += l;
+    }
+    return order.size() == 3 ? order : "dmy";
+}
+
+} // namespace
+
+int StrToInt(const std::string& text) {
+    const char* b = text.data();
+    const char* e = b + text.size();
+    if (b != e && *b == '+')
+        ++b;
+    int value = 0;
+    auto [ptr, ec] = std::from_chars(b, e, value);
+    if (b == e || ec != std::errc() || ptr != e || (b != text.data() && *b == '-'))
+        throw EConvertError("'" + text + "' is not a valid integer value");
+    return value;
+}
+
+double StrToFloat(const std::string& text) {
+    const std::string t = TrimSpaces(text);
+    const char sep = Formats().decimalSeparator;
+    std::string plain;
+    size_t i = 0;
+    bool digits = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+        plain += t[i++];
+    for (; i < t.size() && IsDigit(t[i]); ++i, digits = true)
+        plain += t[i];
+    if (i < t.size() && t[i] == sep) {
+        plain += '.';
+        for (++i; i < t.size() && IsDigit(t[i]); ++i, digits = true)
+            plain += t[i];
+    }
+    bool ok = digits;
+    if (ok && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        plain += 'e';
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            plain += t[i++];
+        bool expDigits = false;
+        for (; i < t.size() && IsDigit(t[i]); ++i, expDigits = true)
+            plain += t[i];
+        ok = expDigits;
+    }
+    double value = 0;
+    if (ok && i == t.size()) {
+        const char* b = plain.data();
+        if (*b == '+')
+            ++b;
+        auto [ptr, ec] = std::from_chars(b, plain.data() + plain.size(), value);
+        if (ec == std::errc() && ptr == plain.data() + plain.size())
+            return value;
+    }
+    throw EConvertError("'" + text + "' is not a valid floating point value");
+}
+
+std::string FloatToStr(double value) { return General(value, 15); }
+
+std::string FloatToStrF(double value, FloatFormat format, int precision, int digits) {
+    return format == FloatFormat::Fixed ? Fixed(value, precision, digits)
+                                        : General(value, precision);
+}
+
+std::string DateToStr(std::chrono::year_month_day date) {
+    const std::string& fmt = Formats().shortDateFormat;
+    std::string out;
+    for (size_t i = 0; i < fmt.size();) {
+        const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i])));
+        size_t n = 1;
+        while (i + n < fmt.size() &&
+               std::tolower(static_cast<unsigned char>(fmt[i + n])) == static_cast<unsigned char>(l))
+            ++n;
+        auto number = [&](int v, size_t width) {
+            std::string s = std::to_string(v);
+            return s.size() < width ? std::string(width - s.size(), '0') + s : s;
+        };
+        if (l == 'd')
+            out += number(static_cast<int>(unsigned(date.day())), n >= 2 ? 2 : 1);
+        else if (l == 'm')
+            out += number(static_cast<int>(unsigned(date.month())), n >= 2 ? 2 : 1);
+        else if (l == 'y')
+            out += n <= 2 ? number(int(date.year()) % 100, 2) : number(int(date.year()), 4);
+        else if (fmt[i] == '/')
+            out.append(n, Formats().dateSeparator);
+        else
+            out.append(fmt, i, n);
+        i += n;
+    }
+    return out;
+}
+
+std::chrono::year_month_day StrToDate(const std::string& text) {
+    const std::string t = TrimSpaces(text);
+    std::vector<std::string> parts(1);
+    for (char c : t) {
+        if (c == Formats().dateSeparator)
+            parts.emplace_back();
+        else if (IsDigit(c) && parts.back().size() < 5)
+            parts.back() += c;
+        else
+            throw EConvertError(NotADate(text));
+    }
+    const std::string order = DateOrder();
+    if (parts.size() == 2) // day and month only: this year
+        parts.insert(parts.begin() + static_cast<long>(order.find('y')),
+                     std::to_string(int(Today().year())));
+    if (parts.size() != 3)
+        throw EConvertError(NotADate(text));
+    int d = 0, m = 0, y = 0;
+    for (size_t k = 0; k < 3; ++k) {
+        if (parts[k].empty())
+            throw EConvertError(NotADate(text));
+        const int v = std::stoi(parts[k]);
+        (order[k] == 'd' ? d : order[k] == 'm' ? m : y) = v;
+        if (order[k] == 'y' && parts[k].size() <= 2) {
+            const int now = int(Today().year());
+            y = now / 100 * 100 + v;
+            if (y > now + 50)
+                y -= 100;
+            else if (y <= now - 50)
+                y += 100;
+        }
+    }
+    const std::chrono::year_month_day date{std::chrono::year(y), std::chrono::month(unsigned(m)),
+                                           std::chrono::day(unsigned(d))};
+    if (y < 1 || y > 9999 || !date.ok())
+        throw EConvertError(NotADate(text));
+    return date;
+}
+
+std::chrono::year_month_day Today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    return std::chrono::year_month_day{std::chrono::year(tm.tm_year + 1900),
+                                       std::chrono::month(unsigned(tm.tm_mon + 1)),
+                                       std::chrono::day(unsigned(tm.tm_mday))};
+}

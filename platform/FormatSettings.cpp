@@ -1,0 +1,6 @@
+#include "platform/FormatSettings.h"
+
+FormatSettings& Formats() {
+    static FormatSettings settings;
+    return settings;
+}

@@ -1,0 +1,70 @@
+#include "platform/files/Files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+bool FileExists(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FolderExists(const std::string& path) {
+    struct stat st{};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string CurrentFolder() {
+    struct Free {
+        void operator()(char* p) const { std::free(p); }
+    };
+    std::unique_ptr<char, Free> cwd(::getcwd(nullptr, 0));
+    return cwd ? std::string(cwd.get()) : std::string();
+}
+
+bool SetCurrentFolder(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+
+bool CreateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return true;
+    return errno == EEXIST && FolderExists(path);
+}
+
+std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name) {
+    const std::string dir = folder.empty() ? "." : folder;
+    if (FileExists(dir + "/" + name))
+        return name;
+    struct CloseDir {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
+    std::unique_ptr<DIR, CloseDir> d(::opendir(dir.c_str()));
+    if (!d)
+        return std::nullopt;
+    while (const dirent* e = ::readdir(d.get())) {
+        if (::strcasecmp(e->d_name, name.c_str()) == 0 && FileExists(dir + "/" + e->d_name))
+            return std::string(e->d_name);
+    }
+    return std::nullopt;
+}
+
+std::string FileNamePart(const std::string& path) {
+    const size_t p = path.find_last_of("/\\");
+    return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+LocalStamp LocalTimeStamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char date[16], time[16];
+    std::strftime(date, sizeof date, "%d%m%Y", &tm);
+    std::strftime(time, sizeof time, "%H%M%S", &tm);
+    return {date, time};
+}

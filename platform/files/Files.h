@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Files and folders as the programs use them: paths with '/', the current folder absolute.
+bool FileExists(const std::string& path);
+bool FolderExists(const std::string& path);
+std::string CurrentFolder();
+bool SetCurrentFolder(const std::string& path);
+// Creates one folder (its parent must exist); true when it exists afterwards.
+bool CreateFolder(const std::string& path);
+
+// The name of a file in `folder` whose name equals `name` ignoring ASCII case, preferring the
+// exact spelling; files copied from a Windows PC keep whatever case they had there.
+std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name);
+
+// The part of a path after its last separator; '\' counts too, for names written on Windows.
+std::string FileNamePart(const std::string& path);
+
+// Local time stamps for file names: "ddmmyyyy" and "hhnnss".
+struct LocalStamp {
+    std::string date;
+    std::string time;
+};
+LocalStamp LocalTimeStamp();
