@@ -13,7 +13,9 @@
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::string TrimSpaces(const std::string& text) {
     size_t b = 0, e = text.size();
@@ -24,24 +26,50 @@ std::string TrimSpaces(const std::string& text) {
     return text.substr(b, e - b);
 }
 
-// Significant decimal digits of a finite, non-zero |value| rounded to `precision` digits, and
-// the position of the decimal point relative to the first digit (123.4 -> "1234", 3).
+// Significant decimal digits of a finite |value| and the position of the decimal point relative
+// to the first digit (123.4 -> "1234", 3). Rounding is half away from zero, as the framework does.
 struct DecimalDigits {
     std::string digits;
     int pointPos = 0;
+
+    bool IsZero() const { return digits.find_first_not_of('0') == std::string::npos; }
+
+    // Keeps the first `keep` digits (relative to the first digit), rounding the rest away.
+    void RoundTo(int keep) {
+        if (keep >= static_cast<int>(digits.size()))
+            return;
+        const bool up = keep >= 0 && digits[static_cast<size_t>(keep)] >= '5';
+        digits.resize(static_cast<size_t>(std::max(keep, 0)));
+        if (up) {
+            int i = keep - 1;
+            for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i)
+                digits[static_cast<size_t>(i)] = '0';
+            if (i >= 0) {
+                ++digits[static_cast<size_t>(i)];
+            } else {
+                digits.insert(digits.begin(), '1');
+                ++pointPos;
+            }
+        }
+        while (!digits.empty() && digits.back() == '0')
+            digits.pop_back();
+        if (digits.empty()) {
+            digits = "0";
+            pointPos = 1;
+        }
+    }
 };
 
-DecimalDigits ToDigits(double value, int precision) {
+DecimalDigits ToDigits(double value) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, std::fabs(value));
+    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));
     DecimalDigits d;
     const char* p = buf;
     for (; *p && *p != 'e'; ++p)
         if (IsDigit(*p))
             d.digits += *p;
     d.pointPos = std::atoi(p + 1) + 1;
-    while (d.digits.size() > 1 && d.digits.back() == '0')
-        d.digits.pop_back();
+    d.RoundTo(18);
     return d;
 }
 
@@ -57,7 +85,8 @@ std::string General(double value, int precision) {
     if (value == 0)
         return "0";
     precision = std::clamp(precision, 1, 18);
-    const DecimalDigits d = ToDigits(value, precision);
+    DecimalDigits d = ToDigits(value);
+    d.RoundTo(precision);
     const char sep = Formats().decimalSeparator;
     std::string out = value < 0 ? "-" : "";
     if (d.pointPos > precision || d.pointPos < -3) {
@@ -68,11 +97,12 @@ std::string General(double value, int precision) {
     } else if (d.pointPos <= 0) {
         out += '0';
         out += sep;
-        out += std::string(-d.pointPos, '0') + d.digits;
+        out += std::string(static_cast<size_t>(-d.pointPos), '0') + d.digits;
     } else if (static_cast<int>(d.digits.size()) <= d.pointPos) {
-        out += d.digits + std::string(d.pointPos - d.digits.size(), '0');
+        out += d.digits + std::string(static_cast<size_t>(d.pointPos) - d.digits.size(), '0');
     } else {
-        out += d.digits.substr(0, d.pointPos) + sep + d.digits.substr(d.pointPos);
+        const size_t point = static_cast<size_t>(d.pointPos);
+        out += d.digits.substr(0, point) + sep + d.digits.substr(point);
     }
     return out;
 }
@@ -82,31 +112,31 @@ std::string Fixed(double value, int precision, int digits) {
         return NonFinite(value);
     precision = std::clamp(precision, 1, 18);
     digits = std::clamp(digits, 0, 18);
-    if (value != 0 && ToDigits(value, precision).pointPos > precision)
+    DecimalDigits d = value == 0 ? DecimalDigits{"0", 1} : ToDigits(value);
+    d.RoundTo(precision);
+    if (!d.IsZero() && d.pointPos > precision)
         return General(value, precision);
-    // Round to the precision's significant digits first, then lay out `digits` decimals.
-    double rounded = value;
-    if (value != 0) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
-        rounded = std::strtod(buf, nullptr);
-    }
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%.*f", digits, rounded);
-    std::string out = buf;
-    bool allZero = true;
-    for (char c : out)
-        if (IsDigit(c) && c != '0')
-            allZero = false;
-    if (allZero && !out.empty() && out[0] == '-')
-        out.erase(0, 1);
-    for (char& c : out)
-        if (c == '.')
-            c = Formats().decimalSeparator;
+    d.RoundTo(d.pointPos + digits);
+    // Digit k of d.digits stands for 10^(pointPos - 1 - k).
+    auto digitAt = [&](int k) {
+        return k >= 0 && k < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(k)]
+                                                               : '0';
+    };
+    std::string integer, fraction;
+    for (int k = 0; k < d.pointPos; ++k)
+        integer += digitAt(k);
+    for (int j = 0; j < digits; ++j)
+        fraction += digitAt(d.pointPos + j);
+    std::string out = (value < 0 && !d.IsZero()) ? "-" : "";
+    out += integer.empty() ? "0" : integer;
+    if (digits > 0)
+        out += Formats().decimalSeparator + fraction;
     return out;
 }
 
-std::string NotADate(const std::string& text) { return "'" + text + "' is not a valid date"; }
+std::string NotADate(const std::string& text) {
+    return "'" + text + "' is not a valid date";
+}
 
 // The order of day, month and year in the short date format, as the letters 'd', 'm', 'y'.
 std::string DateOrder() {
@@ -171,7 +201,9 @@ double StrToFloat(const std::string& text) {
     throw EConvertError("'" + text + "' is not a valid floating point value");
 }
 
-std::string FloatToStr(double value) { return General(value, 15); }
+std::string FloatToStr(double value) {
+    return General(value, 15);
+}
 
 std::string FloatToStrF(double value, FloatFormat format, int precision, int digits) {
     return format == FloatFormat::Fixed ? Fixed(value, precision, digits)
@@ -184,8 +216,8 @@ std::string DateToStr(std::chrono::year_month_day date) {
     for (size_t i = 0; i < fmt.size();) {
         const char l = static_cast<char>(std::tolower(static_cast<unsigned char>(fmt[i])));
         size_t n = 1;
-        while (i + n < fmt.size() &&
-               std::tolower(static_cast<unsigned char>(fmt[i + n])) == static_cast<unsigned char>(l))
+        while (i + n < fmt.size() && std::tolower(static_cast<unsigned char>(fmt[i + n])) ==
+                                         static_cast<unsigned char>(l))
             ++n;
         auto number = [&](int v, size_t width) {
             std::string s = std::to_string(v);

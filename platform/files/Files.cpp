@@ -12,12 +12,12 @@
 #include <memory>
 
 bool FileExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FolderExists(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -29,7 +29,9 @@ std::string CurrentFolder() {
     return cwd ? std::string(cwd.get()) : std::string();
 }
 
-bool SetCurrentFolder(const std::string& path) { return ::chdir(path.c_str()) == 0; }
+bool SetCurrentFolder(const std::string& path) {
+    return ::chdir(path.c_str()) == 0;
+}
 
 bool CreateFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0)

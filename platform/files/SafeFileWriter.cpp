@@ -21,7 +21,7 @@ SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) 
         return;
     temp_ = name.data();
     // A new file gets the permissions a plain create would give it; a replaced one keeps its own.
-    struct stat st{};
+    struct stat st {};
     mode_t mode;
     if (::stat(target_.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
@@ -33,7 +33,9 @@ SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) 
     ::fchmod(fd_, mode);
 }
 
-SafeFileWriter::~SafeFileWriter() { Discard(); }
+SafeFileWriter::~SafeFileWriter() {
+    Discard();
+}
 
 bool SafeFileWriter::Write(const char* data, size_t size) {
     if (fd_ < 0 || failed_)
