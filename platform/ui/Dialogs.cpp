@@ -1,0 +1,18 @@
+#include "platform/ui/Dialogs.h"
+
+#include "platform/ui/QtDialogs.h"
+
+namespace {
+Dialogs* installed = nullptr;
+}
+
+Dialogs& AppDialogs() {
+    static QtDialogs qt;
+    return installed ? *installed : qt;
+}
+
+Dialogs* SetAppDialogs(Dialogs* dialogs) {
+    Dialogs* previous = installed;
+    installed = dialogs;
+    return previous;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Message boxes and file dialogs, as every window asks for them. Production shows Qt's
+// dialogs; tests install a scripted one. Texts are always shown as plain text.
+class Dialogs {
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+    enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+    enum class Answer { Ok, Cancel, Yes, No };
+
+    virtual ~Dialogs() = default;
+
+    virtual Answer Message(const std::string& text, const std::string& caption, Icon icon,
+                           Buttons buttons) = 0;
+    // The chosen path, or nothing when the user cancelled. `filter` is in Qt's form
+    // ("Message files (*.dvl *.lng)"); `start` is a folder or a file to preselect.
+    virtual std::optional<std::string> OpenFile(const std::string& title, const std::string& filter,
+                                                const std::string& start) = 0;
+    virtual std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,
+                                                const std::string& start) = 0;
+};
+
+// The one place every window takes its dialogs from. Until something is installed, the
+// Qt dialogs serve.
+Dialogs& AppDialogs();
+// Installs `dialogs` (not owned) and returns the previous one; nullptr goes back to Qt's.
+Dialogs* SetAppDialogs(Dialogs* dialogs);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QFont>
+
+// "MS Sans Serif" of the designed windows is the system's sans font, "Curier" its monospace.
+QFont SansFont(int pointSize);
+QFont MonoFont(int pointSize);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/ui/Dialogs.h"
+
+// Dialogs shown with QMessageBox and QFileDialog over the active window.
+class QtDialogs : public Dialogs {
+public:
+    Answer Message(const std::string& text, const std::string& caption, Icon icon,
+                   Buttons buttons) override;
+    std::optional<std::string> OpenFile(const std::string& title, const std::string& filter,
+                                        const std::string& start) override;
+    std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,
+                                        const std::string& start) override;
+};

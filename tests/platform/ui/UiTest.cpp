@@ -1,0 +1,123 @@
+#include "platform/FormatSettings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/QtDialogs.h"
+#include "platform/ui/QtUiBridge.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+Application* app = nullptr;
+
+class Ui : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_platform_ui";
+        static char* argv[] = {name, nullptr};
+        if (!app)
+            app = new Application(argc, argv);
+    }
+};
+
+TEST_F(Ui, BridgeRunsWorkInTheWindowThreadAndPassesErrorsBack) {
+    QtUiBridge bridge;
+    std::thread::id ranOn;
+    bridge.Call([&] { ranOn = std::this_thread::get_id(); }); // from the window thread: at once
+    EXPECT_EQ(ranOn, std::this_thread::get_id());
+
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::atomic<bool> done = false;
+    std::string caught;
+    std::thread worker([&] {
+        bridge.Call([&] { ranOn = std::this_thread::get_id(); });
+        try {
+            bridge.Call([] { throw std::runtime_error("from the window thread"); });
+        } catch (const std::runtime_error& e) {
+            caught = e.what();
+        }
+        done = true;
+    });
+    while (!done)
+        ProcessMessages();
+    worker.join();
+    EXPECT_EQ(ranOn, windowThread);
+    EXPECT_EQ(caught, "from the window thread");
+}
+
+TEST_F(Ui, BusyCursorNestsAndRestores) {
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        BusyCursor outer;
+        {
+            BusyCursor inner;
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Ui, ExceptionsLeavingAHandlerGoToTheErrorBox) {
+    ScriptedDialogs dialogs;
+    QPushButton button;
+    QObject::connect(&button, &QPushButton::clicked,
+                     [] { throw std::runtime_error("Key Not Found: PORTA"); });
+    // Queued, so the click arrives as an event through the application, as a user's would.
+    QMetaObject::invokeMethod(&button, &QPushButton::click, Qt::QueuedConnection);
+    ProcessMessages();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "Key Not Found: PORTA");
+    EXPECT_EQ(dialogs.asked[0].icon, Dialogs::Icon::Error);
+}
+
+TEST_F(Ui, MessageBoxShowsMarkupAsPlainText) {
+    QtDialogs qt;
+    QString shownText;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        format = box->textFormat();
+        box->button(QMessageBox::Yes)->click();
+    });
+    const auto answer =
+        qt.Message("<b>bold?</b>", "Caption", Dialogs::Icon::Question, Dialogs::Buttons::YesNo);
+    EXPECT_EQ(answer, Dialogs::Answer::Yes);
+    EXPECT_EQ(shownText, "<b>bold?</b>");
+    EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST(ShortDateFormat, QtFormatsBecomeOurLetters) {
+    const struct {
+        const char* qt;
+        const char* ours;
+        char sep;
+    } cases[] = {
+        {"dd/MM/yyyy", "dd/mm/yyyy", '/'},
+        {"M/d/yy", "m/d/yy", '/'},
+        {"dd.MM.yy", "dd/mm/yy", '.'},
+        {"yyyy-MM-dd", "yyyy/mm/dd", '-'},
+    };
+    for (const auto& c : cases) {
+        char sep = 0;
+        EXPECT_EQ(ShortDateFormatFromQt(c.qt, &sep), c.ours) << c.qt;
+        EXPECT_EQ(sep, c.sep) << c.qt;
+    }
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "platform/ui/Dialogs.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+// Dialogs that answer from a queue and record every question, installed for its lifetime.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Asked {
+        std::string kind; // "message", "open", "save"
+        std::string text; // message text or dialog title
+        std::string caption;
+        Icon icon = Icon::None;
+        Buttons buttons = Buttons::Ok;
+    };
+
+    ScriptedDialogs() : previous_(SetAppDialogs(this)) {}
+    ~ScriptedDialogs() override { SetAppDialogs(previous_); }
+
+    std::deque<Answer> answers;                   // for messages; Ok/No when empty
+    std::deque<std::optional<std::string>> files; // for file dialogs; cancel when empty
+    std::vector<Asked> asked;
+
+    Answer Message(const std::string& text, const std::string& caption, Icon icon,
+                   Buttons buttons) override {
+        asked.push_back({"message", text, caption, icon, buttons});
+        if (answers.empty())
+            return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
+        const Answer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    std::optional<std::string> OpenFile(const std::string& title, const std::string&,
+                                        const std::string&) override {
+        return NextFile("open", title);
+    }
+    std::optional<std::string> SaveFile(const std::string& title, const std::string&,
+                                        const std::string&) override {
+        return NextFile("save", title);
+    }
+
+private:
+    std::optional<std::string> NextFile(const char* kind, const std::string& title) {
+        asked.push_back({kind, title, "", Icon::None, Buttons::Ok});
+        if (files.empty())
+            return std::nullopt;
+        auto f = files.front();
+        files.pop_front();
+        return f;
+    }
+
+    Dialogs* previous_;
+};
