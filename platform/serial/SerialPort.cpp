@@ -1,0 +1,353 @@
+#include "platform/serial/SerialPort.h"
+
+#include "platform/serial/PortNames.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::pair<int, speed_t> kSpeeds[] = {
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},
+    {150, B150},         {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},       {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},       {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+bool SpeedOf(int rate, speed_t& speed) {
+    for (const auto& [r, s] : kSpeeds)
+        if (r == rate) {
+            speed = s;
+            return true;
+        }
+    return false;
+}
+
+int RateOf(speed_t speed) {
+    for (const auto& [r, s] : kSpeeds)
+        if (s == speed)
+            return r;
+    return 0;
+}
+
+constexpr tcflag_t kRawInput = IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL;
+constexpr tcflag_t kRawLocal = ECHO | ECHONL | ICANON | ISIG | IEXTEN;
+
+// Milliseconds left until a deadline, never negative.
+int MillisecondsUntil(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0)
+        return 0;
+    // Round up so a poll does not wake just before the deadline and spin.
+    return static_cast<int>(left) + 1;
+}
+
+} // namespace
+
+SerialPort::~SerialPort() {
+    Close();
+}
+
+bool SerialPort::Open(const std::string& name) {
+    Close();
+    const auto device = PortNames::Resolve(name);
+    if (!device)
+        return false;
+    const int fd = ::open(device->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // An advisory lock, because TIOCEXCL does not keep root out.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !::isatty(fd)) {
+        ::close(fd);
+        return false;
+    }
+    // Ask for low latency where the driver has it; a pseudo-terminal refuses, which is fine.
+    serial_struct serial{};
+    if (::ioctl(fd, TIOCGSERIAL, &serial) == 0) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        ::ioctl(fd, TIOCSSERIAL, &serial);
+    }
+    fd_ = fd;
+    timeouts_ = {};
+    return true;
+}
+
+void SerialPort::Close() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+}
+
+bool SerialPort::Alive() const {
+    if (fd_ < 0)
+        return false;
+    pollfd p{fd_, 0, 0};
+    if (::poll(&p, 1, 0) < 0)
+        return false;
+    return (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
+bool SerialPort::GetState(PortState& state) const {
+    if (!Alive())
+        return false;
+    termios t{};
+    if (::tcgetattr(fd_, &t) != 0)
+        return false;
+    PortState s;
+    s.native = t;
+    s.baudRate = RateOf(::cfgetospeed(&t));
+    switch (t.c_cflag & CSIZE) {
+    case CS5:
+        s.byteSize = 5;
+        break;
+    case CS6:
+        s.byteSize = 6;
+        break;
+    case CS7:
+        s.byteSize = 7;
+        break;
+    default:
+        s.byteSize = 8;
+        break;
+    }
+    if (!(t.c_cflag & PARENB))
+        s.parity = Parity::None;
+    else if (t.c_cflag & CMSPAR)
+        s.parity = (t.c_cflag & PARODD) ? Parity::Mark : Parity::Space;
+    else
+        s.parity = (t.c_cflag & PARODD) ? Parity::Odd : Parity::Even;
+    s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    s.parityCheck = (t.c_iflag & INPCK) != 0;
+    s.rtsCts = (t.c_cflag & CRTSCTS) != 0;
+    s.xonXoff = (t.c_iflag & IXON) != 0 && (t.c_iflag & IXOFF) != 0;
+    s.xonChar = t.c_cc[VSTART];
+    s.xoffChar = t.c_cc[VSTOP];
+    s.raw = (t.c_iflag & kRawInput) == 0 && (t.c_oflag & OPOST) == 0 &&
+            (t.c_lflag & kRawLocal) == 0 && (t.c_cflag & CREAD) != 0 && (t.c_cflag & CLOCAL) != 0;
+    int lines = 0;
+    if (::ioctl(fd_, TIOCMGET, &lines) == 0) {
+        s.dtr = (lines & TIOCM_DTR) != 0;
+        s.rts = (lines & TIOCM_RTS) != 0;
+    }
+    state = s;
+    return true;
+}
+
+bool SerialPort::SetState(const PortState& state) {
+    if (!Alive())
+        return false;
+    speed_t speed{};
+    if (!SpeedOf(state.baudRate, speed) || state.byteSize < 5 || state.byteSize > 8 ||
+        (state.stopBits != 1 && state.stopBits != 2))
+        return false;
+    termios t = state.native;
+    if (::cfsetispeed(&t, speed) != 0 || ::cfsetospeed(&t, speed) != 0)
+        return false;
+    constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    t.c_cflag = (t.c_cflag & ~CSIZE) | sizes[state.byteSize - 5];
+    t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
+    switch (state.parity) {
+    case Parity::None:
+        break;
+    case Parity::Even:
+        t.c_cflag |= PARENB;
+        break;
+    case Parity::Odd:
+        t.c_cflag |= PARENB | PARODD;
+        break;
+    case Parity::Mark:
+        t.c_cflag |= PARENB | CMSPAR | PARODD;
+        break;
+    case Parity::Space:
+        t.c_cflag |= PARENB | CMSPAR;
+        break;
+    }
+    if (state.stopBits == 2)
+        t.c_cflag |= CSTOPB;
+    else
+        t.c_cflag &= ~CSTOPB;
+    if (state.parityCheck)
+        t.c_iflag |= INPCK;
+    else
+        t.c_iflag &= ~INPCK;
+    if (state.rtsCts)
+        t.c_cflag |= CRTSCTS;
+    else
+        t.c_cflag &= ~CRTSCTS;
+    if (state.xonXoff)
+        t.c_iflag |= IXON | IXOFF;
+    else
+        t.c_iflag &= ~(IXON | IXOFF);
+    t.c_cc[VSTART] = state.xonChar;
+    t.c_cc[VSTOP] = state.xoffChar;
+    if (state.raw) {
+        t.c_iflag &= ~kRawInput;
+        t.c_oflag &= ~OPOST;
+        t.c_lflag &= ~kRawLocal;
+        t.c_cflag |= CREAD | CLOCAL;
+    }
+    if (::tcsetattr(fd_, TCSANOW, &t) != 0)
+        return false;
+    if (state.dtr || state.rts) {
+        int lines = 0;
+        if (::ioctl(fd_, TIOCMGET, &lines) == 0) {
+            if (state.dtr)
+                lines = *state.dtr ? (lines | TIOCM_DTR) : (lines & ~TIOCM_DTR);
+            if (state.rts && !state.rtsCts)
+                lines = *state.rts ? (lines | TIOCM_RTS) : (lines & ~TIOCM_RTS);
+            ::ioctl(fd_, TIOCMSET, &lines);
+        }
+    }
+    return true;
+}
+
+bool SerialPort::GetTimeouts(PortTimeouts& timeouts) const {
+    if (!Alive())
+        return false;
+    timeouts = timeouts_;
+    return true;
+}
+
+bool SerialPort::SetTimeouts(const PortTimeouts& timeouts) {
+    if (!Alive())
+        return false;
+    timeouts_ = timeouts;
+    return true;
+}
+
+bool SerialPort::SetQueueSizes(std::size_t, std::size_t) {
+    return Alive();
+}
+
+bool SerialPort::Read(void* buffer, std::size_t count, std::size_t& done) {
+    done = 0;
+    if (!Alive())
+        return false;
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    const auto start = Clock::now();
+    const bool hasTotal = timeouts_.readMultiplier != 0 || timeouts_.readConstant != 0;
+    const auto total = std::chrono::milliseconds(
+        static_cast<std::uint64_t>(timeouts_.readMultiplier) * count + timeouts_.readConstant);
+    const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
+    auto lastByte = start;
+    while (done < count) {
+        int wait = -1;
+        if (hasTotal)
+            wait = MillisecondsUntil(start + total);
+        if (timeouts_.readInterval != 0 && done > 0) {
+            const int gap = MillisecondsUntil(lastByte + interval);
+            wait = wait < 0 ? gap : std::min(wait, gap);
+        }
+        if (wait == 0)
+            break;
+        pollfd p{fd_, POLLIN, 0};
+        const int ready = ::poll(&p, 1, wait);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (ready == 0)
+            continue;
+        if (p.revents & POLLIN) {
+            const ssize_t got = ::read(fd_, bytes + done, count - done);
+            if (got > 0) {
+                done += static_cast<std::size_t>(got);
+                lastByte = Clock::now();
+                continue;
+            }
+            if (got < 0 && (errno == EAGAIN || errno == EINTR))
+                continue;
+            // End of file or an I/O error: the other side has gone.
+            return false;
+        }
+        if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+            return false;
+    }
+    return true;
+}
+
+bool SerialPort::Write(const void* buffer, std::size_t count, std::size_t& done) {
+    done = 0;
+    if (!Alive())
+        return false;
+    const auto* bytes = static_cast<const unsigned char*>(buffer);
+    const auto start = Clock::now();
+    const bool hasTotal = timeouts_.writeMultiplier != 0 || timeouts_.writeConstant != 0;
+    const auto total = std::chrono::milliseconds(
+        static_cast<std::uint64_t>(timeouts_.writeMultiplier) * count + timeouts_.writeConstant);
+    while (done < count) {
+        const ssize_t put = ::write(fd_, bytes + done, count - done);
+        if (put > 0) {
+            done += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0 && errno != EAGAIN)
+            return false;
+        const int wait = hasTotal ? MillisecondsUntil(start + total) : -1;
+        if (wait == 0)
+            break;
+        pollfd p{fd_, POLLOUT, 0};
+        const int ready = ::poll(&p, 1, wait);
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            return false;
+    }
+    return true;
+}
+
+bool SerialPort::Flush() {
+    if (!Alive())
+        return false;
+    // tcdrain may wait without end on a pseudo-terminal whose other side does not read, so
+    // watch the output queue ourselves, for a bounded time.
+    const auto bound = std::chrono::milliseconds(
+        timeouts_.writeConstant != 0 ? timeouts_.writeConstant + 1000 : 5000);
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        int pending = 0;
+        if (::ioctl(fd_, TIOCOUTQ, &pending) != 0)
+            return Alive();
+        if (pending <= 0)
+            return Alive();
+        if (Clock::now() >= deadline || !Alive())
+            return false;
+        Sleep(1);
+    }
+}
+
+bool SerialPort::PurgeInput() {
+    return Alive() && ::tcflush(fd_, TCIFLUSH) == 0;
+}
+
+bool SerialPort::PurgeOutput() {
+    return Alive() && ::tcflush(fd_, TCOFLUSH) == 0;
+}
+
+bool SerialPort::ClearErrors() {
+    return Alive();
+}
+
+void SerialPort::Sleep(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
