@@ -1,0 +1,426 @@
+#include "console/link/ComPort.h"
+
+#include "console/link/LinkFrames.h"
+
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr int kAttempts = 5;
+constexpr int kReplyBufferSize = 1024;
+constexpr int kPacedRate = 115200;
+
+constexpr PortTimeouts kStanding{1000, 100, 3000, 10, 1000};
+constexpr PortTimeouts kExchange{1000, 100, 1000, 50, 1000};
+constexpr PortTimeouts kBlockWrite{10000, 100, 1000, 50, 1000};
+constexpr PortTimeouts kSend{500, 50, 800, 50, 1000};
+constexpr PortTimeouts kReceive{100, 20, 100, 50, 500};
+
+const std::string kCalibrationCodeFrame = ":D0000000008f";
+const std::string kConsoleCodeFrame = ":Q0000000008s";
+const std::string kCodeVFrame = ":V0000000008x";
+const std::string kPasswordAddressFrame = ":G0000000008i";
+const std::string kPresenceFrame = ":?y";
+const char kAck[] = ":OK!";
+const char kPasswordRequest[] = ":PAS\x1E";
+const char kDefaultPasswordAddress[] = "0002FFFC";
+
+std::string WithChecksum(std::string frame) {
+    frame += static_cast<char>(FrameChecksum(frame));
+    return frame;
+}
+
+bool IsHexDigit(char c) {
+    return DigitToNibble(c) < 16;
+}
+
+} // namespace
+
+// Sets an operation's own time-outs and puts back the ones it found on every way out.
+class ComPort::TimeoutScope {
+public:
+    TimeoutScope(SerialPort& port, const PortTimeouts& timeouts) : port_(port) {
+        ok_ = port_.GetTimeouts(previous_) && port_.SetTimeouts(timeouts);
+    }
+    ~TimeoutScope() { port_.SetTimeouts(previous_); }
+    TimeoutScope(const TimeoutScope&) = delete;
+    TimeoutScope& operator=(const TimeoutScope&) = delete;
+    bool Ok() const { return ok_; }
+
+private:
+    SerialPort& port_;
+    PortTimeouts previous_{};
+    bool ok_ = false;
+};
+
+ComPort::ComPort(SerialSettings settings) : settings_(std::move(settings)) {
+    if (!port_.Open(settings_.portName)) {
+        status_ = 1;
+        return;
+    }
+    if (!port_.GetTimeouts(savedTimeouts_)) {
+        status_ = 2;
+        return;
+    }
+    if (!port_.GetState(savedState_)) {
+        status_ = 3;
+        return;
+    }
+    if (!port_.SetQueueSizes(4096, 4096)) {
+        status_ = 4;
+        return;
+    }
+    reply_.assign(kReplyBufferSize, 0);
+
+    PortState state = savedState_;
+    state.baudRate = settings_.baudRate;
+    state.byteSize = settings_.byteSize;
+    switch (settings_.parity) {
+    case 0:
+        state.parity = Parity::None;
+        break;
+    case 1:
+        state.parity = Parity::Even;
+        break;
+    case 2:
+        state.parity = Parity::Odd;
+        break;
+    case 3:
+        state.parity = Parity::Mark;
+        break;
+    default:
+        status_ = 5;
+        return;
+    }
+    if (settings_.stopBits != 1 && settings_.stopBits != 2) {
+        status_ = 6;
+        return;
+    }
+    state.stopBits = settings_.stopBits;
+    state.raw = true;
+    state.parityCheck = true;
+    state.rtsCts = settings_.rtsCts;
+    state.xonXoff = settings_.xonXoff;
+    state.xonChar = 0x11;
+    state.xoffChar = 0x13;
+    // DTR held off; RTS held off unless it does the handshake.
+    if (state.dtr)
+        state.dtr = false;
+    if (state.rts && !settings_.rtsCts)
+        state.rts = false;
+    if (!port_.SetState(state)) {
+        status_ = 7;
+        return;
+    }
+    if (!port_.SetTimeouts(kStanding)) {
+        status_ = 8;
+        return;
+    }
+}
+
+ComPort::~ComPort() {
+    if (status_ == 0) {
+        port_.SetState(savedState_);
+        port_.SetTimeouts(savedTimeouts_);
+    }
+    port_.Close();
+}
+
+bool ComPort::Flush() {
+    ++counters_.flushes;
+    return port_.Flush();
+}
+
+bool ComPort::PurgeBoth() {
+    ++counters_.purges;
+    const bool output = port_.PurgeOutput();
+    const bool input = port_.PurgeInput();
+    return output && input;
+}
+
+bool ComPort::ClearOutput() {
+    if (status_ != 0)
+        return false;
+    port_.ClearErrors();
+    ++counters_.purges;
+    return port_.PurgeOutput();
+}
+
+bool ComPort::ClearInput() {
+    if (status_ != 0)
+        return false;
+    port_.ClearErrors();
+    ++counters_.purges;
+    return port_.PurgeInput();
+}
+
+bool ComPort::WriteFrame(const std::string& frame, Pacing pacing) {
+    const bool bytewise = pacing == Pacing::BytePerWrite ||
+                          (pacing == Pacing::Command && settings_.baudRate == kPacedRate);
+    if (!bytewise) {
+        std::size_t done = 0;
+        ++counters_.writes;
+        if (!port_.Write(frame.data(), frame.size(), done) || done != frame.size())
+            return false;
+        return Flush();
+    }
+    const bool paced = pacing == Pacing::Command;
+    for (const char byte : frame) {
+        std::size_t done = 0;
+        ++counters_.writes;
+        if (!port_.Write(&byte, 1, done) || done != 1)
+            return false;
+        if (paced) {
+            if (!Flush())
+                return false;
+            ++counters_.pauses;
+            SerialPort::Sleep(1);
+        }
+    }
+    return true;
+}
+
+bool ComPort::ReadReply(int count, int& got) {
+    std::size_t done = 0;
+    const bool ok = port_.Read(reply_.data(), static_cast<std::size_t>(count), done);
+    got = static_cast<int>(done);
+    return ok;
+}
+
+bool ComPort::ReplyAccepted(int expected, bool readOk, int got) const {
+    if (!readOk || got != expected || expected < 5)
+        return false;
+    if (std::memcmp(reply_.data(), kAck, 4) != 0)
+        return false;
+    return static_cast<std::uint8_t>(reply_[expected - 1]) ==
+           FrameChecksum(reply_.data(), static_cast<std::size_t>(expected - 1));
+}
+
+ComPort::Attempt ComPort::Exchange(const std::string& frame, Pacing pacing, bool purge,
+                                   int replyLength) {
+    if (purge)
+        PurgeBoth();
+    if (!WriteFrame(frame, pacing))
+        return Attempt::WriteFailed;
+    int got = 0;
+    const bool ok = ReadReply(replyLength, got);
+    return ReplyAccepted(replyLength, ok, got) ? Attempt::Accepted : Attempt::Rejected;
+}
+
+bool ComPort::Send(const char* buffer, int count) {
+    if (status_ != 0 || count < 0)
+        return false;
+    TimeoutScope scope(port_, kSend);
+    if (!scope.Ok())
+        return false;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::size_t done = 0;
+        ++counters_.writes;
+        if (port_.Write(buffer, static_cast<std::size_t>(count), done) &&
+            done == static_cast<std::size_t>(count))
+            return Flush();
+        if (!port_.ClearErrors())
+            return false;
+        ClearOutput();
+    }
+    return false;
+}
+
+bool ComPort::Receive(char* buffer, int count) {
+    if (status_ != 0 || count < 0)
+        return false;
+    TimeoutScope scope(port_, kReceive);
+    if (!scope.Ok())
+        return false;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::size_t done = 0;
+        if (port_.Read(buffer, static_cast<std::size_t>(count), done) &&
+            done == static_cast<std::size_t>(count))
+            return true;
+        if (!port_.ClearErrors())
+            return false;
+        ClearInput();
+    }
+    return false;
+}
+
+bool ComPort::ReadCode(const std::string& frame, std::string& code) {
+    code.clear();
+    if (status_ != 0)
+        return false;
+    // The standing time-outs serve, and the queues are left alone.
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        switch (Exchange(frame, Pacing::Command, false, 13)) {
+        case Attempt::Accepted:
+            code.assign(reply_.data() + 4, 8);
+            return true;
+        case Attempt::WriteFailed:
+            return false;
+        case Attempt::Rejected:
+            break;
+        }
+    }
+    return false;
+}
+
+bool ComPort::ReadCalibrationCode(std::string& code) {
+    return ReadCode(kCalibrationCodeFrame, code);
+}
+
+bool ComPort::ReadConsoleCode(std::string& code) {
+    return ReadCode(kConsoleCodeFrame, code);
+}
+
+bool ComPort::ReadCodeV(std::string& code) {
+    return ReadCode(kCodeVFrame, code);
+}
+
+bool ComPort::ReadPasswordAddress(std::string& address) {
+    if (status_ != 0)
+        return false;
+    TimeoutScope scope(port_, kExchange);
+    if (!scope.Ok())
+        return false;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        switch (Exchange(kPasswordAddressFrame, Pacing::WholeWithFlush, true, 13)) {
+        case Attempt::Accepted:
+            address.assign(reply_.data() + 4, 8);
+            return true;
+        case Attempt::WriteFailed:
+            return false;
+        case Attempt::Rejected:
+            break;
+        }
+    }
+    return false;
+}
+
+bool ComPort::Ping() {
+    if (status_ != 0)
+        return false;
+    TimeoutScope scope(port_, kExchange);
+    if (!scope.Ok())
+        return false;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        switch (Exchange(kPresenceFrame, Pacing::Command, true, 5)) {
+        case Attempt::Accepted:
+            return true;
+        case Attempt::WriteFailed:
+            return false;
+        case Attempt::Rejected:
+            break;
+        }
+    }
+    return false;
+}
+
+bool ComPort::WriteBlock(std::uint32_t address, int count, const std::uint8_t* data) {
+    if (status_ != 0 || count < 0 || count > 127 || (count > 0 && data == nullptr))
+        return false;
+    TimeoutScope scope(port_, kBlockWrite);
+    if (!scope.Ok())
+        return false;
+    std::string frame = ":W";
+    AppendHex(frame, address, 8);
+    AppendHex(frame, static_cast<std::uint32_t>(count), 2);
+    for (int i = 0; i < count; ++i)
+        AppendHex(frame, data[i], 2);
+    frame = WithChecksum(std::move(frame));
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        switch (Exchange(frame, Pacing::BytePerWrite, true, 5)) {
+        case Attempt::Accepted:
+            return true;
+        case Attempt::WriteFailed:
+            return false;
+        case Attempt::Rejected:
+            break;
+        }
+    }
+    return false;
+}
+
+bool ComPort::ReadBlock(std::uint32_t address, int count, std::uint8_t* data,
+                        const PasswordPrompt& askPassword) {
+    if (status_ != 0 || count < 0 || count > 127 || (count > 0 && data == nullptr))
+        return false;
+    TimeoutScope scope(port_, kExchange);
+    if (!scope.Ok())
+        return false;
+    std::string frame = ":R";
+    AppendHex(frame, address, 8);
+    AppendHex(frame, static_cast<std::uint32_t>(count), 2);
+    frame = WithChecksum(std::move(frame));
+    const int replyLength = 2 * count + 5;
+
+    bool accepted = false;
+    for (int attempt = 0; attempt < kAttempts && !accepted; ++attempt) {
+        PurgeBoth();
+        if (!WriteFrame(frame, Pacing::Command))
+            return false;
+        int got = 0;
+        bool ok = ReadReply(replyLength, got);
+        if (got < 5 || std::memcmp(reply_.data(), kPasswordRequest, 5) != 0) {
+            accepted = ReplyAccepted(replyLength, ok, got);
+            continue;
+        }
+        std::optional<std::string> password;
+        if (askPassword) {
+            try {
+                password = askPassword();
+            } catch (...) {
+                password.reset();
+            }
+        }
+        // Nobody to type it: there is no way past the password.
+        if (!password)
+            return false;
+        if (password->size() != 8)
+            continue;
+        const std::string passwordFrame = WithChecksum(":S" + *password + "08");
+        if (!WriteFrame(passwordFrame, Pacing::Command))
+            return false;
+        ok = ReadReply(5, got);
+        if (!ReplyAccepted(5, ok, got))
+            continue;
+        PurgeBoth();
+        if (!WriteFrame(frame, Pacing::Command))
+            return false;
+        ok = ReadReply(replyLength, got);
+        accepted = ReplyAccepted(replyLength, ok, got);
+    }
+    if (!accepted)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        const unsigned value =
+            16 * DigitToNibble(reply_[4 + 2 * i]) + DigitToNibble(reply_[5 + 2 * i]);
+        if (value > 255)
+            return false;
+        data[i] = static_cast<std::uint8_t>(value);
+    }
+    return true;
+}
+
+bool ComPort::WritePassword(const std::string& password) {
+    if (status_ != 0 || password.size() != 8)
+        return false;
+    TimeoutScope scope(port_, kExchange);
+    if (!scope.Ok())
+        return false;
+    std::string address;
+    if (!ReadPasswordAddress(address))
+        address = kDefaultPasswordAddress;
+    const std::string frame = WithChecksum(":W" + address + "04" + password);
+    const Pacing pacing = settings_.baudRate == kPacedRate ? Pacing::Command : Pacing::BytePerWrite;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        switch (Exchange(frame, pacing, true, 5)) {
+        case Attempt::Accepted:
+            return true;
+        case Attempt::WriteFailed:
+            return false;
+        case Attempt::Rejected:
+            break;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,29 @@
+#include "console/link/LinkFrames.h"
+
+std::uint8_t FrameChecksum(const char* bytes, std::size_t count) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += static_cast<unsigned char>(bytes[i]);
+    return static_cast<std::uint8_t>(sum & 0xFF);
+}
+
+char NibbleToDigit(unsigned nibble) {
+    if (nibble < 10)
+        return static_cast<char>('0' + nibble);
+    if (nibble < 16)
+        return static_cast<char>('A' + nibble - 10);
+    return '?';
+}
+
+unsigned DigitToNibble(char digit) {
+    if (digit >= '0' && digit <= '9')
+        return static_cast<unsigned>(digit - '0');
+    if (digit >= 'A' && digit <= 'F')
+        return static_cast<unsigned>(digit - 'A' + 10);
+    return 1000;
+}
+
+void AppendHex(std::string& text, std::uint32_t value, int digits) {
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+        text += NibbleToDigit((value >> shift) & 0xF);
+}

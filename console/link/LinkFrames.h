@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Checksum of an ECU frame: the sum of the bytes before it, each unsigned, modulo 256.
+std::uint8_t FrameChecksum(const char* bytes, std::size_t count);
+inline std::uint8_t FrameChecksum(const std::string& bytes) {
+    return FrameChecksum(bytes.data(), bytes.size());
+}
+
+// 0-9 give '0'-'9', 10-15 give 'A'-'F', anything above gives '?'.
+char NibbleToDigit(unsigned nibble);
+// '0'-'9' and 'A'-'F' give 0-15; anything else, lower case included, gives 1000 so that a byte
+// built from it exceeds 255.
+unsigned DigitToNibble(char digit);
+
+// Appends `digits` upper-case hex digits of value, most significant first.
+void AppendHex(std::string& text, std::uint32_t value, int digits);
