@@ -31,10 +31,6 @@ std::string WithChecksum(std::string frame) {
     return frame;
 }
 
-bool IsHexDigit(char c) {
-    return DigitToNibble(c) < 16;
-}
-
 } // namespace
 
 // Sets an operation's own time-outs and puts back the ones it found on every way out.
