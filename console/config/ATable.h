@@ -1,0 +1,7 @@
+#pragma once
+
+#include "console/config/AStringList.h"
+#include "console/config/KArrayID.h"
+
+// An indexed list of text lists: the items of each list, the fields of each table, the records.
+using ATable = KArrayID<AStringList>;
