@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/Exception.h"
+
+// Errors of the image reader: an index outside a record or the blocks, an unreadable file.
+class EFlashImage : public Exception {
+public:
+    using Exception::Exception;
+};

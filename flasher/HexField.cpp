@@ -1,0 +1,21 @@
+#include "flasher/HexField.h"
+
+std::uint32_t ReadHexField(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() &&
+           (text[i] == '\r' || text[i] == '\n' || text[i] == ' ' || text[i] == '\x17')) {
+        ++i;
+    }
+    std::uint32_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            value = value * 16 + static_cast<std::uint32_t>(c - '0');
+        } else if (c >= 'A' && c <= 'F') {
+            value = value * 16 + static_cast<std::uint32_t>(c - 'A' + 10);
+        } else {
+            break;
+        }
+    }
+    return value;
+}
