@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/Exception.h"
+
+// Raised for a CPU code that has no kernel.
+class EKernel : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "flasher/DataStream.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The CPUs the programmer can boot, by their menu code.
+constexpr int CpuH83048 = 0;
+constexpr int CpuH8S2345 = 1;
+constexpr int CpuH8S2345_14 = 2;
+constexpr int CpuSH7044 = 3;
+constexpr int CpuSH7044F = 4;
+constexpr int CpuCount = 5;
+
+struct KernelCpu {
+    const char* name;
+    std::uint32_t baseAddress; // where the boot mode loads the kernel and starts it
+    int sectors;               // flash sectors the kernel erases
+    int baudRate;              // the link's rate once the kernel runs
+    std::span<const char* const> lines;
+};
+
+// Every accessor raises EKernel "Unknown CPU code: <code>" for a code outside 0..CpuCount-1.
+const KernelCpu& KernelFor(int cpuCode);
+
+// The kernel's S-record lines, in order.
+std::vector<std::string> KernelLines(int cpuCode);
+std::uint32_t KernelBaseAddress(int cpuCode);
+int KernelSectorCount(int cpuCode);
+
+// The image the boot transfer sends: the kernel's lines parsed and placed from its base
+// address; its ImageLength is the number of kernel bytes.
+DataStream BuildKernelImage(int cpuCode);
