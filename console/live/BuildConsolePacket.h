@@ -1,0 +1,14 @@
+#pragma once
+
+#include "console/live/PacchettoCons.h"
+
+#include <memory>
+
+class AppCfg;
+
+// Builds the console packet from the first table of a loaded console device document.
+// Null when the document's constant rows do not come in pairs. A missing column, a
+// non-integer type, position or decimals and a bad position raise the error of the layer that
+// found it (EAppCfg, EKStack, EConvertError, EPacchettoCons). A quantity's max and min come from
+// the first constant row named by its NOME_MAX and NOME_MIN; a name with no such row gives 0.
+std::unique_ptr<PacchettoCons> BuildConsolePacket(const AppCfg& document);
