@@ -75,7 +75,7 @@ def write_sources(folder):
             for line in lines:
                 c.write(f'    "{line}",\n')
             c.write("};\n\n} // namespace\n\n"
-                    f"std::span<const char* const> {unit}() {{ return kLines; }}\n")
+                    f"std::span<const char* const> {unit}() {{\n    return kLines;\n}}\n")
 
 
 if __name__ == "__main__":
