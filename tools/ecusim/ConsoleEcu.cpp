@@ -1,0 +1,302 @@
+#include "tools/ecusim/ConsoleEcu.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace {
+
+// A partial frame older than this is dropped, as the ECU's receiver would.
+constexpr auto kFrameGap = std::chrono::milliseconds(300);
+constexpr char kStaleByte = '#';
+
+std::uint8_t Checksum(const std::string& bytes, std::size_t count) {
+    unsigned sum = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        sum += static_cast<unsigned char>(bytes[i]);
+    return static_cast<std::uint8_t>(sum);
+}
+
+int Nibble(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Reads `digits` hex digits at `at`; false on any other character.
+bool ReadHex(const std::string& text, std::size_t at, int digits, std::uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < digits; ++i) {
+        const int nibble = Nibble(text[at + static_cast<std::size_t>(i)]);
+        if (nibble < 0)
+            return false;
+        value = value * 16 + static_cast<std::uint32_t>(nibble);
+    }
+    return true;
+}
+
+void AppendHexByte(std::string& text, std::uint8_t byte) {
+    static const char digits[] = "0123456789ABCDEF";
+    text += digits[byte >> 4];
+    text += digits[byte & 0xF];
+}
+
+} // namespace
+
+ConsoleEcu::ConsoleEcu(ConsoleOptions options, StreamLayout layout)
+    : options_(std::move(options)), layout_(std::move(layout)) {
+    memory_.AddRegion("calibration", kCalibrationStart, kCalibrationSize, true);
+    std::vector<std::uint8_t> calibration(kCalibrationSize);
+    for (std::uint32_t i = 0; i < kCalibrationSize; ++i)
+        calibration[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    memory_.Write(kCalibrationStart, calibration);
+    memory_.AddRegion("password", options_.passwordAddress, 4);
+    std::vector<std::uint8_t> password(4);
+    for (std::size_t i = 0; i < 4; ++i)
+        password[i] = static_cast<std::uint8_t>(Nibble(options_.password[2 * i]) * 16 +
+                                                Nibble(options_.password[2 * i + 1]));
+    memory_.Write(options_.passwordAddress, password);
+}
+
+std::vector<std::uint8_t> ConsoleEcu::ReadMemory(std::uint32_t address, std::uint32_t count) const {
+    std::lock_guard guard(lock_);
+    return memory_.Read(address, count);
+}
+
+std::vector<ReceivedFrame> ConsoleEcu::Frames() const {
+    std::lock_guard guard(lock_);
+    return frames_;
+}
+
+int ConsoleEcu::FrameCount(char letter) const {
+    std::lock_guard guard(lock_);
+    return static_cast<int>(std::count_if(frames_.begin(), frames_.end(), [&](const auto& f) {
+        return f.text.size() > 1 && f.text[1] == letter;
+    }));
+}
+
+int ConsoleEcu::StreamFramesSent() const {
+    std::lock_guard guard(lock_);
+    return framesSent_;
+}
+
+bool ConsoleEcu::Streaming() const {
+    std::lock_guard guard(lock_);
+    return streaming_;
+}
+
+std::string ConsoleEcu::Password() const {
+    std::string text;
+    for (const auto byte : memory_.Read(options_.passwordAddress, 4))
+        AppendHexByte(text, byte);
+    return text;
+}
+
+void ConsoleEcu::OnBytes(const std::string& bytes, long burst, SimClock::time_point when,
+                         LineOutput& out) {
+    if (!inputTime_.empty() && when - inputTime_.back() > kFrameGap)
+        Drop(input_.size());
+    input_ += bytes;
+    inputBurst_.insert(inputBurst_.end(), bytes.size(), burst);
+    inputTime_.insert(inputTime_.end(), bytes.size(), when);
+    Parse(out);
+}
+
+void ConsoleEcu::Drop(std::size_t count) {
+    input_.erase(0, count);
+    inputBurst_.erase(inputBurst_.begin(), inputBurst_.begin() + static_cast<long>(count));
+    inputTime_.erase(inputTime_.begin(), inputTime_.begin() + static_cast<long>(count));
+}
+
+void ConsoleEcu::Parse(LineOutput& out) {
+    for (;;) {
+        const auto start = input_.find(':');
+        if (start == std::string::npos) {
+            Drop(input_.size());
+            return;
+        }
+        Drop(start);
+        if (input_.size() < 2)
+            return;
+        std::size_t length = 0;
+        switch (input_[1]) {
+        case '?':
+            length = 3;
+            break;
+        case 'D':
+        case 'Q':
+        case 'V':
+        case 'G':
+        case 'T':
+        case 'R':
+        case 'S':
+            length = 13;
+            break;
+        case 'W': {
+            if (input_.size() < 12)
+                return;
+            std::uint32_t count = 0;
+            if (!ReadHex(input_, 10, 2, count)) {
+                Drop(1);
+                continue;
+            }
+            length = 13 + 2 * count;
+            break;
+        }
+        default:
+            Drop(1);
+            continue;
+        }
+        if (input_.size() < length)
+            return;
+        if (static_cast<std::uint8_t>(input_[length - 1]) != Checksum(input_, length - 1)) {
+            // No answer; look for the next frame inside these bytes.
+            Drop(1);
+            continue;
+        }
+        ReceivedFrame frame;
+        frame.text = input_.substr(0, length);
+        frame.firstByte = inputTime_.front();
+        frame.lastByte = inputTime_[length - 1];
+        frame.bursts = static_cast<int>(
+            std::set<long>(inputBurst_.begin(), inputBurst_.begin() + static_cast<long>(length))
+                .size());
+        {
+            std::lock_guard guard(lock_);
+            frames_.push_back(frame);
+        }
+        Drop(length);
+        Handle(frame.text, out);
+    }
+}
+
+void ConsoleEcu::Reply(std::string body, LineOutput& out) {
+    ++replies_;
+    if (options_.faults.lowerCase)
+        for (char& c : body)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    else if (options_.faults.lowerDigits)
+        for (std::size_t i = 4; i < body.size(); ++i)
+            body[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(body[i])));
+    std::uint8_t checksum = Checksum(body, body.size());
+    if (options_.faults.badChecksumEvery > 0 && replies_ % options_.faults.badChecksumEvery == 0)
+        ++checksum;
+    body += static_cast<char>(checksum);
+    if (options_.faults.staleByteAt == replies_)
+        body.insert(body.begin(), kStaleByte);
+    if (options_.faults.dropEvery > 0) {
+        std::string kept;
+        for (const char c : body)
+            if (++replyBytes_ % options_.faults.dropEvery != 0)
+                kept += c;
+        body = kept;
+    }
+    out.Send(body);
+}
+
+void ConsoleEcu::Handle(const std::string& frame, LineOutput& out) {
+    const char letter = frame[1];
+    if (options_.faults.noAnswer.find(letter) != std::string::npos)
+        return;
+    std::lock_guard guard(lock_);
+    if (streaming_) {
+        // While streaming only the presence check is heard; it ends the stream.
+        if (letter == '?') {
+            streaming_ = false;
+            Reply(":OK!", out);
+        }
+        return;
+    }
+    switch (letter) {
+    case '?':
+        Reply(":OK!", out);
+        break;
+    case 'D':
+        Reply(":OK!" + options_.calibrationCode, out);
+        break;
+    case 'Q': {
+        std::string code = options_.consoleCode;
+        if (++consoleCodeQueries_ == options_.faults.wrongCodeAt)
+            code.back() = code.back() == '0' ? '1' : '0';
+        Reply(":OK!" + code, out);
+        break;
+    }
+    case 'V':
+        Reply(":OK!" + options_.codeV, out);
+        break;
+    case 'G': {
+        std::string body = ":OK!";
+        for (int shift = 24; shift >= 0; shift -= 8)
+            AppendHexByte(body, static_cast<std::uint8_t>(options_.passwordAddress >> shift));
+        Reply(body, out);
+        break;
+    }
+    case 'T':
+        Reply(":OK!", out);
+        streaming_ = true;
+        stalled_ = false;
+        streamStart_ = SimClock::now();
+        nextFrame_ = streamStart_;
+        break;
+    case 'R': {
+        std::uint32_t address = 0;
+        std::uint32_t count = 0;
+        if (!ReadHex(frame, 2, 8, address) || !ReadHex(frame, 10, 2, count) || count > 127)
+            break;
+        if (!unlocked_ && memory_.IsProtected(address, count)) {
+            Reply(":PAS", out);
+            break;
+        }
+        std::string body = ":OK!";
+        for (const auto byte : memory_.Read(address, count))
+            AppendHexByte(body, byte);
+        Reply(body, out);
+        break;
+    }
+    case 'S':
+        unlocked_ = frame.compare(2, 8, Password()) == 0 && frame.compare(10, 2, "08") == 0;
+        Reply(unlocked_ ? ":OK!" : ":NO!", out);
+        break;
+    case 'W': {
+        std::uint32_t address = 0;
+        std::uint32_t count = 0;
+        if (!ReadHex(frame, 2, 8, address) || !ReadHex(frame, 10, 2, count))
+            break;
+        std::vector<std::uint8_t> bytes(count);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            std::uint32_t byte = 0;
+            if (!ReadHex(frame, 12 + 2 * i, 2, byte))
+                return;
+            bytes[i] = static_cast<std::uint8_t>(byte);
+        }
+        memory_.Write(address, bytes);
+        Reply(":OK!", out);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void ConsoleEcu::OnTick(SimClock::time_point now, LineOutput& out) {
+    std::lock_guard guard(lock_);
+    if (!streaming_ || stalled_ || !out.Idle() || now < nextFrame_)
+        return;
+    const double seconds = std::chrono::duration<double>(now - streamStart_).count();
+    std::string frame = ":" + layout_.FrameDigits(seconds);
+    std::uint8_t checksum = Checksum(frame, frame.size());
+    ++framesSent_;
+    if (options_.faults.badFrameEvery > 0 && framesSent_ % options_.faults.badFrameEvery == 0)
+        ++checksum;
+    frame += static_cast<char>(checksum);
+    out.Send(frame);
+    nextFrame_ = now + std::chrono::milliseconds(options_.frameIntervalMs);
+    if (options_.faults.stallAfter > 0 && framesSent_ >= options_.faults.stallAfter)
+        stalled_ = true;
+    if (options_.faults.closeAfter > 0 && framesSent_ >= options_.faults.closeAfter) {
+        streaming_ = false;
+        out.CloseLine();
+    }
+}

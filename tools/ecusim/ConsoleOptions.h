@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Ways the stand-in ECU can misbehave on the console protocol; 0 or empty means off.
+struct ConsoleFaults {
+    // Every k-th reply carries its checksum plus one.
+    int badChecksumEvery = 0;
+    // Every k-th stream frame carries its checksum plus one.
+    int badFrameEvery = 0;
+    // Replies in lower case, checksum computed on the lower-case bytes.
+    bool lowerCase = false;
+    // Only the hex digits of value and data replies in lower case.
+    bool lowerDigits = false;
+    // Every k-th byte of the replies is left out.
+    int dropEvery = 0;
+    // The stream stops after n frames; commands are still served.
+    int stallAfter = 0;
+    // Command letters that get no answer.
+    std::string noAnswer;
+    // The n-th console code query answers a different code.
+    int wrongCodeAt = 0;
+    // The line is hung up after n stream frames.
+    int closeAfter = 0;
+    // The n-th reply is preceded by one stray byte.
+    int staleByteAt = 0;
+};
+
+struct ConsoleOptions {
+    std::string calibrationCode = "CAL00001";
+    std::string consoleCode = "CNS00001";
+    std::string codeV = "VER00001";
+    bool codesGiven = false;
+    std::string password = "1A2B3C4D";
+    std::uint32_t passwordAddress = 0x0002FFF0;
+    std::string devicePath;
+    std::string linkPath;
+    int paceRate = 0;
+    int frameIntervalMs = 20;
+    ConsoleFaults faults;
+
+    // The options after "console"; throws std::invalid_argument naming the bad option.
+    static ConsoleOptions Parse(const std::vector<std::string>& args);
+    static std::string Help();
+};

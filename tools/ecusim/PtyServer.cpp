@@ -1,0 +1,101 @@
+#include "tools/ecusim/PtyServer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+class PtyServer::Output : public LineOutput {
+public:
+    void Send(const std::string& bytes) override { pending += bytes; }
+    bool Idle() const override { return pending.empty(); }
+    void CloseLine() override { closeRequested = true; }
+
+    std::string pending;
+    bool closeRequested = false;
+};
+
+PtyServer::PtyServer(LineProtocol& protocol, int paceRate)
+    : protocol_(protocol), paceRate_(paceRate) {}
+
+PtyServer::~PtyServer() {
+    Stop();
+}
+
+void PtyServer::Start() {
+    pty_ = std::make_unique<PtyPair>();
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error("pipe failed");
+    thread_ = std::thread([this] { Run(); });
+}
+
+void PtyServer::Stop() {
+    if (thread_.joinable()) {
+        stop_ = true;
+        const char byte = 0;
+        [[maybe_unused]] auto written = ::write(wake_[1], &byte, 1);
+        thread_.join();
+    }
+    for (int& fd : wake_)
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
+        }
+}
+
+std::vector<Burst> PtyServer::Bursts() const {
+    std::lock_guard guard(lock_);
+    return bursts_;
+}
+
+void PtyServer::Run() {
+    Output out;
+    long burst = 0;
+    const auto byteTime = paceRate_ > 0 ? std::chrono::nanoseconds(10'000'000'000LL / paceRate_)
+                                        : std::chrono::nanoseconds(0);
+    auto nextByte = SimClock::now();
+    char buffer[4096];
+    while (!stop_) {
+        const int master = pty_->Master();
+        if (master < 0)
+            break;
+        pollfd fds[2] = {{master, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        if (!out.pending.empty() && (paceRate_ == 0 || SimClock::now() >= nextByte))
+            fds[0].events |= POLLOUT;
+        if (::poll(fds, 2, 1) < 0 && errno != EINTR)
+            break;
+        const auto now = SimClock::now();
+        if (fds[0].revents & POLLIN) {
+            const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got > 0) {
+                std::string bytes(buffer, static_cast<std::size_t>(got));
+                {
+                    std::lock_guard guard(lock_);
+                    bursts_.push_back({now, bytes});
+                }
+                protocol_.OnBytes(bytes, burst++, now, out);
+            }
+        }
+        if (!out.pending.empty() && (fds[0].revents & POLLOUT)) {
+            std::size_t count = out.pending.size();
+            if (paceRate_ > 0) {
+                // As many bytes as the wire would have carried by now, and no more.
+                if (nextByte < now - byteTime)
+                    nextByte = now - byteTime;
+                const auto due = static_cast<std::size_t>((now - nextByte) / byteTime) + 1;
+                count = std::min(count, due);
+                nextByte += byteTime * static_cast<long>(count);
+            }
+            const ssize_t put = ::write(master, out.pending.data(), count);
+            if (put > 0)
+                out.pending.erase(0, static_cast<std::size_t>(put));
+        }
+        protocol_.OnTick(SimClock::now(), out);
+        if (out.closeRequested && out.pending.empty()) {
+            pty_->CloseMaster();
+            lineClosed_ = true;
+            break;
+        }
+    }
+}

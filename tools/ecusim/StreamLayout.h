@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One quantity of the ECU's data stream: its type code and its place in the frame.
+struct StreamField {
+    std::string name;
+    int typeCode = 0;
+    int position = 0;
+};
+
+// The fields of the stream's data frames in frame order, with values that move smoothly
+// through each type's range, so a display shows a live engine.
+class StreamLayout {
+public:
+    // A few quantities a small engine would stream.
+    static StreamLayout BuiltIn();
+
+    // Keeps the fields in ascending order of position.
+    void Add(StreamField field);
+    const std::vector<StreamField>& Fields() const { return fields_; }
+    int ByteSize() const;
+    // The hex digits of one frame (no ':' and no checksum) at a time in seconds.
+    std::string FrameDigits(double seconds) const;
+
+    // Bytes in the frame of a type code: 1, 2, 4, or 0 for codes without a raw value.
+    static int BytesOf(int typeCode);
+
+private:
+    std::vector<StreamField> fields_;
+};

@@ -1,0 +1,110 @@
+#include "tools/ecusim/ConsoleOptions.h"
+#include "tools/ecusim/ConsoleSim.h"
+#include "tools/ecusim/DeviceStreamLayout.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+volatile std::sig_atomic_t stopSignal = 0;
+
+void OnSignal(int) {
+    stopSignal = 1;
+}
+
+const char kHelp[] = R"(usage: ecusim MODE [options]
+       ecusim MODE --help
+
+A stand-in ECU on a pseudo-terminal, for tests and demonstrations.
+
+Modes:
+  console   the console protocol: presence check, identification codes, block read and
+            write with the password, and the live data stream
+)";
+
+// Until a signal or the end of standard input.
+void Serve() {
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGHUP, OnSignal);
+    std::signal(SIGPIPE, SIG_IGN);
+    char buffer[256];
+    while (!stopSignal) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 200);
+        if (ready > 0) {
+            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+                return;
+        }
+    }
+}
+
+int RunConsole(const std::vector<std::string>& args) {
+    for (const auto& arg : args)
+        if (arg == "--help" || arg == "-h") {
+            std::cout << ConsoleOptions::Help();
+            return 0;
+        }
+    ConsoleOptions options;
+    StreamLayout layout = StreamLayout::BuiltIn();
+    try {
+        options = ConsoleOptions::Parse(args);
+        if (!options.devicePath.empty()) {
+            layout = DeviceStreamLayout::Read(options.devicePath);
+            if (!options.codesGiven) {
+                const auto code = DeviceStreamLayout::ConsoleCodeOf(options.devicePath);
+                if (!code)
+                    throw std::invalid_argument("no console code in the name of " +
+                                                options.devicePath + "; give --codes");
+                options.consoleCode = *code;
+            }
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "ecusim console: " << error.what() << "\n";
+        return 2;
+    }
+    ConsoleSim sim(options, layout);
+    try {
+        sim.Start();
+    } catch (const std::exception& error) {
+        std::cerr << "ecusim console: " << error.what() << "\n";
+        return 1;
+    }
+    if (!options.linkPath.empty()) {
+        struct stat old {};
+        if (::lstat(options.linkPath.c_str(), &old) == 0 && S_ISLNK(old.st_mode))
+            ::unlink(options.linkPath.c_str());
+        if (::symlink(sim.SlavePath().c_str(), options.linkPath.c_str()) != 0) {
+            std::cerr << "ecusim console: cannot link " << options.linkPath << "\n";
+            return 1;
+        }
+    }
+    std::cout << "ready " << sim.SlavePath() << std::endl;
+    Serve();
+    sim.Stop();
+    if (!options.linkPath.empty())
+        ::unlink(options.linkPath.c_str());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+        std::cout << kHelp;
+        return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "console")
+        return RunConsole({args.begin() + 1, args.end()});
+    std::cerr << "ecusim: unknown mode " << args[0] << "\n" << kHelp;
+    return 2;
+}
