@@ -183,6 +183,8 @@ void ConsoleEcu::Reply(std::string body, LineOutput& out) {
     std::uint8_t checksum = Checksum(body, body.size());
     if (options_.faults.badChecksumEvery > 0 && replies_ % options_.faults.badChecksumEvery == 0)
         ++checksum;
+    else if (options_.faults.badChecksumFor.find(letter_) != std::string::npos)
+        ++checksum;
     body += static_cast<char>(checksum);
     if (options_.faults.staleByteAt == replies_)
         body.insert(body.begin(), kStaleByte);
@@ -198,6 +200,7 @@ void ConsoleEcu::Reply(std::string body, LineOutput& out) {
 
 void ConsoleEcu::Handle(const std::string& frame, LineOutput& out) {
     const char letter = frame[1];
+    letter_ = letter;
     if (options_.faults.noAnswer.find(letter) != std::string::npos)
         return;
     std::lock_guard guard(lock_);

@@ -46,6 +46,7 @@ private:
     void Parse(LineOutput& out);
     void Handle(const std::string& frame, LineOutput& out);
     void Reply(std::string body, LineOutput& out);
+    char letter_ = 0;
     void Drop(std::size_t count);
     std::string Password() const;
 

@@ -71,6 +71,8 @@ ConsoleOptions ConsoleOptions::Parse(const std::vector<std::string>& args) {
             options.frameIntervalMs = Count(option, value());
         } else if (option == "--bad-checksum-every") {
             options.faults.badChecksumEvery = Count(option, value());
+        } else if (option == "--bad-checksum-for") {
+            options.faults.badChecksumFor += value();
         } else if (option == "--bad-frame-every") {
             options.faults.badFrameEvery = Count(option, value());
         } else if (option == "--lower-case") {
@@ -115,6 +117,8 @@ serves and runs until it is killed or its standard input closes.
 
 Faults (off unless given):
   --bad-checksum-every K   every K-th reply has its checksum off by one
+  --bad-checksum-for LETTERS
+                           replies to these command letters have their checksum off by one
   --bad-frame-every K      every K-th stream frame has its checksum off by one
   --lower-case             replies in lower case (":ok!"), checksums made to match
   --lower-digits           only the hex digits of value and data replies in lower case

@@ -8,6 +8,8 @@
 struct ConsoleFaults {
     // Every k-th reply carries its checksum plus one.
     int badChecksumEvery = 0;
+    // Replies to these command letters have their checksum off by one.
+    std::string badChecksumFor;
     // Every k-th stream frame carries its checksum plus one.
     int badFrameEvery = 0;
     // Replies in lower case, checksum computed on the lower-case bytes.

@@ -44,6 +44,13 @@ void PtyServer::Stop() {
         }
 }
 
+void PtyServer::HangUp() {
+    Stop();
+    if (pty_)
+        pty_->CloseMaster();
+    lineClosed_ = true;
+}
+
 std::vector<Burst> PtyServer::Bursts() const {
     std::lock_guard guard(lock_);
     return bursts_;

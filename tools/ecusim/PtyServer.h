@@ -29,6 +29,8 @@ public:
     // Throws std::runtime_error when no pseudo-terminal can be made.
     void Start();
     void Stop();
+    // Stops serving and hangs the line up, like a cable pulled out.
+    void HangUp();
     const std::string& SlavePath() const { return pty_->SlavePath(); }
     bool LineClosed() const { return lineClosed_; }
     std::vector<Burst> Bursts() const;
