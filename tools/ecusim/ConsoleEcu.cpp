@@ -149,6 +149,12 @@ void ConsoleEcu::Parse(LineOutput& out) {
             Drop(1);
             continue;
         }
+        // Arguments are digits: a ':' among them starts another frame.
+        const auto colon = input_.find(':', 2);
+        if (colon != std::string::npos && colon < std::min(input_.size(), length - 1)) {
+            Drop(1);
+            continue;
+        }
         if (input_.size() < length)
             return;
         if (static_cast<std::uint8_t>(input_[length - 1]) != Checksum(input_, length - 1)) {
