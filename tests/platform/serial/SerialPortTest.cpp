@@ -1,0 +1,139 @@
+#include "platform/serial/SerialPort.h"
+#include "platform/serial/PortNames.h"
+#include "tools/ecusim/PtyPair.h"
+
+#include <chrono>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+void Put(const PtyPair& pty, const std::string& bytes) {
+    ASSERT_EQ(::write(pty.Master(), bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+}
+
+struct ReadCase {
+    const char* what;
+    PortTimeouts timeouts;
+    std::size_t asked;
+    // Bytes the other side sends, each after its delay.
+    std::vector<std::pair<int, std::string>> sends;
+    std::size_t got;
+    int atLeastMs;
+    int atMostMs;
+};
+
+class ReadTimeouts : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadTimeouts, AReadEndsOnCountIntervalOrTotal) {
+    const auto& c = GetParam();
+    PtyPair pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.SlavePath()));
+    ASSERT_TRUE(port.SetTimeouts(c.timeouts));
+    std::thread peer([&] {
+        for (const auto& [delay, bytes] : c.sends) {
+            std::this_thread::sleep_for(milliseconds(delay));
+            Put(pty, bytes);
+        }
+    });
+    char buffer[64];
+    std::size_t done = 99;
+    const auto start = Clock::now();
+    EXPECT_TRUE(port.Read(buffer, c.asked, done));
+    const auto elapsed = Clock::now() - start;
+    peer.join();
+    EXPECT_EQ(done, c.got);
+    EXPECT_GE(elapsed, milliseconds(c.atLeastMs));
+    EXPECT_LE(elapsed, milliseconds(c.atMostMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, ReadTimeouts,
+    ::testing::Values(
+        ReadCase{"countReached", {1000, 100, 1000, 0, 0}, 4, {{0, "abcd"}}, 4, 0, 500},
+        ReadCase{"interval", {60, 0, 0, 0, 0}, 10, {{0, "abc"}}, 3, 55, 600},
+        ReadCase{"total", {0, 10, 100, 0, 0}, 5, {}, 0, 145, 800},
+        // The interval runs only between bytes: a slow first byte is still waited for.
+        ReadCase{"intervalAfterFirstByte", {50, 0, 400, 0, 0}, 3, {{150, "x"}}, 1, 195, 800},
+        ReadCase{"gapWithinInterval", {200, 0, 0, 0, 0}, 4, {{0, "ab"}, {80, "cd"}}, 4, 75, 600}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(SerialPort, OpenIsExclusiveUntilClosed) {
+    PtyPair pty;
+    SerialPort first, second;
+    ASSERT_TRUE(first.Open(pty.SlavePath()));
+    EXPECT_FALSE(second.Open(pty.SlavePath()));
+    first.Close();
+    EXPECT_TRUE(second.Open(pty.SlavePath()));
+    EXPECT_FALSE(SerialPort().Open("/dev/no-such-serial-device"));
+}
+
+TEST(SerialPort, WritingBackAnUnchangedStateChangesNothing) {
+    PtyPair pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.SlavePath()));
+    PortState before;
+    ASSERT_TRUE(port.GetState(before));
+    PortState changed = before;
+    changed.baudRate = 57600;
+    changed.stopBits = 2;
+    changed.xonXoff = true;
+    ASSERT_TRUE(port.SetState(changed));
+    PortState now;
+    ASSERT_TRUE(port.GetState(now));
+    EXPECT_EQ(now.baudRate, 57600);
+    EXPECT_EQ(now.stopBits, 2);
+    EXPECT_TRUE(now.xonXoff);
+    ASSERT_TRUE(port.SetState(before));
+    ASSERT_TRUE(port.GetState(now));
+    EXPECT_EQ(std::memcmp(&now.native, &before.native, sizeof(termios)), 0);
+    changed.baudRate = 12345;
+    EXPECT_FALSE(port.SetState(changed));
+}
+
+TEST(SerialPort, EveryCallFailsPromptlyOnceTheOtherSideHangsUp) {
+    PtyPair pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.SlavePath()));
+    ASSERT_TRUE(port.SetTimeouts({1000, 100, 3000, 100, 3000}));
+    std::thread hangUp([&] {
+        std::this_thread::sleep_for(milliseconds(100));
+        pty.CloseMaster();
+    });
+    char buffer[16];
+    std::size_t done = 0;
+    const auto start = Clock::now();
+    EXPECT_FALSE(port.Read(buffer, sizeof buffer, done));
+    hangUp.join();
+    EXPECT_FALSE(port.Write("abc", 3, done));
+    EXPECT_FALSE(port.Flush());
+    EXPECT_FALSE(port.PurgeInput());
+    EXPECT_FALSE(port.ClearErrors());
+    PortState state;
+    EXPECT_FALSE(port.GetState(state));
+    EXPECT_LT(Clock::now() - start, milliseconds(1000));
+}
+
+TEST(PortNames, ComNamesDefaultToSerialDevicesAndCanBeRemapped) {
+    PortNames::Clear();
+    EXPECT_EQ(PortNames::Resolve("COM1"), "/dev/ttyS0");
+    EXPECT_EQ(PortNames::Resolve("com4"), "/dev/ttyS3");
+    EXPECT_EQ(PortNames::Resolve("/dev/pts/7"), "/dev/pts/7");
+    EXPECT_EQ(PortNames::Resolve("COM0"), std::nullopt);
+    EXPECT_EQ(PortNames::Resolve("ttyUSB0"), std::nullopt);
+    EXPECT_TRUE(PortNames::AddMapping("COM2=/dev/ttyUSB0"));
+    EXPECT_EQ(PortNames::Resolve("COM2"), "/dev/ttyUSB0");
+    EXPECT_FALSE(PortNames::AddMapping("COM2"));
+    EXPECT_FALSE(PortNames::AddMapping("LPT1=/dev/lp0"));
+    PortNames::Clear();
+    EXPECT_EQ(PortNames::Resolve("COM2"), "/dev/ttyS1");
+}
+
+} // namespace
