@@ -83,43 +83,52 @@ unsigned IndexOf(const AStringList& list, const std::string& name) {
 std::optional<size_t> Find(std::string_view text, size_t from, std::string_view what) {
     if (what.empty() || from > text.size())
         return std::nullopt;
-    const size_t at = text.find(what, from);
-    if (at == std::string_view::npos)
+    // memmem is much faster than a first-character scan on texts where '<' is everywhere.
+    const void* at = ::memmem(text.data() + from, text.size() - from, what.data(), what.size());
+    if (!at)
         return std::nullopt;
-    return at;
+    return static_cast<size_t>(static_cast<const char*>(at) - text.data());
 }
 
 std::string NotFound(const std::string& tag) {
     return tag + " Not Found";
 }
 
-// Every byte of a file, or nothing when it cannot be opened or read as a regular file.
-std::optional<std::string> ReadWholeFile(const std::string& file) {
+// Every byte of a file followed by `spare` NULs, or nothing when it cannot be opened or read as
+// a regular file. The bytes go straight into the one buffer the document keeps.
+std::unique_ptr<char[]> ReadWholeFile(const std::string& file, size_t spare, size_t& size) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return std::nullopt;
+        return nullptr;
     struct stat st {};
-    std::optional<std::string> bytes;
-    if (::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode)) {
-        bytes.emplace();
-        if (st.st_size > 0)
-            bytes->reserve(static_cast<size_t>(st.st_size));
-        char chunk[65536];
-        for (;;) {
-            const ssize_t n = ::read(fd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                bytes.reset();
-                break;
-            }
-            if (n == 0)
-                break;
-            bytes->append(chunk, static_cast<size_t>(n));
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    size_t capacity = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 4096;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity + spare);
+    size = 0;
+    for (;;) {
+        if (size == capacity) { // the file grew since fstat
+            auto bigger = std::make_unique_for_overwrite<char[]>(2 * capacity + spare);
+            std::memcpy(bigger.get(), buffer.get(), size);
+            buffer = std::move(bigger);
+            capacity *= 2;
         }
+        const ssize_t n = ::read(fd, buffer.get() + size, capacity - size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return nullptr;
+        }
+        if (n == 0)
+            break;
+        size += static_cast<size_t>(n);
     }
     ::close(fd);
-    return bytes;
+    std::memset(buffer.get() + size, 0, spare);
+    return buffer;
 }
 
 // Output of Save, handed to the writer in large pieces.
@@ -150,14 +159,14 @@ private:
 } // namespace
 
 AppCfg::AppCfg()
-    : text_(1, '\0'), header1_(kHeader1), header2_(kHeader2), keyNames_(10, 10), keyValues_(10, 10),
-      listNames_(10, 10), tableNames_(10, 10), rootNames_(15, 15), listItems_(5, 5),
-      tableFields_(5, 5), tableRecords_(5, 5), tokens_(50, 30) {}
+    : text_(std::make_unique<char[]>(1)), header1_(kHeader1), header2_(kHeader2), keyNames_(10, 10),
+      keyValues_(10, 10), listNames_(10, 10), tableNames_(10, 10), rootNames_(15, 15),
+      listItems_(5, 5), tableFields_(5, 5), tableRecords_(5, 5), tokens_(50, 30) {}
 
 AppCfg::~AppCfg() = default;
 
 void AppCfg::Clear() {
-    text_.assign(1, '\0');
+    text_ = std::make_unique<char[]>(1);
     textEnd_ = 0;
     content_ = 0;
     docName_.clear();
@@ -398,21 +407,21 @@ void AppCfg::Save(const std::string& file, const std::string& docName, bool cdat
 
 void AppCfg::Load(const std::string& file) {
     Clear();
-    const std::optional<std::string> bytes = ReadWholeFile(file);
+    size_t size = 0;
+    std::unique_ptr<char[]> bytes = ReadWholeFile(file, 10, size);
     if (!bytes)
         throw EAppCfg("Load " + file);
-    text_.assign(bytes->size() + 10, '\0');
-    std::memcpy(text_.data(), bytes->data(), bytes->size());
-    textEnd_ = std::strlen(text_.data());
+    text_ = std::move(bytes);
+    textEnd_ = std::strlen(text_.get());
     Parse();
 }
 
 std::optional<size_t> AppCfg::FindText(size_t from, std::string_view text) const {
-    return Find(std::string_view(text_.data(), textEnd_), from, text);
+    return Find(std::string_view(text_.get(), textEnd_), from, text);
 }
 
 std::string AppCfg::Unwrap(size_t begin, size_t end) const {
-    std::string_view v(text_.data() + begin, end - begin);
+    std::string_view v(text_.get() + begin, end - begin);
     if (v.substr(0, kCdataOpen.size()) == kCdataOpen)
         v = v.substr(kCdataOpen.size(), v.size() >= kCdataOpen.size() + kCdataClose.size()
                                             ? v.size() - kCdataOpen.size() - kCdataClose.size()
@@ -422,7 +431,7 @@ std::string AppCfg::Unwrap(size_t begin, size_t end) const {
 
 void AppCfg::Parse() {
     const std::optional<size_t> decl = FindText(0, "<?");
-    if (!decl || *decl + 5 > textEnd_ || Upper({text_.data() + *decl + 2, 3}) != "XML")
+    if (!decl || *decl + 5 > textEnd_ || Upper({text_.get() + *decl + 2, 3}) != "XML")
         throw EAppCfg("XML Key Not Found");
     const std::optional<size_t> declEnd = FindText(0, "?>");
     if (!declEnd)
@@ -435,8 +444,8 @@ void AppCfg::Parse() {
     if (!open || !close || !doctype || *open < *declEnd + 3 || *doctype + doctypeLen >= *open ||
         *close < *open)
         throw EAppCfg("DTD Not Found");
-    docName_ = Upper(Trim({text_.data() + *doctype + doctypeLen, *open - *doctype - doctypeLen}));
-    const std::string_view dtd(text_.data() + *open + 1, *close - *open - 1);
+    docName_ = Upper(Trim({text_.get() + *doctype + doctypeLen, *open - *doctype - doctypeLen}));
+    const std::string_view dtd(text_.get() + *open + 1, *close - *open - 1);
 
     const std::optional<size_t> root = Find(dtd, 0, "<!ELEMENT " + docName_);
     if (!root)
@@ -572,7 +581,7 @@ void AppCfg::ReadLists() {
         const std::optional<size_t> e = FindText(content_, close);
         if (!e)
             throw EAppCfg(NotFound(close));
-        Tokenize({text_.data() + *s, std::min<size_t>(100, textEnd_ - *s)});
+        Tokenize({text_.get() + *s, std::min<size_t>(100, textEnd_ - *s)});
         if (tokens_[0] != "<" || tokens_[1] != name || tokens_[2] != "NITEMS" || tokens_[3] != "=")
             throw EAppCfg(open + " Bad Param");
         const int n = StrToInt(tokens_[5]);
@@ -615,7 +624,7 @@ void AppCfg::ReadTables() {
         const std::optional<size_t> e = FindText(content_, close);
         if (!e)
             throw EAppCfg(NotFound(close));
-        Tokenize({text_.data() + *s, std::min<size_t>(100, textEnd_ - *s)});
+        Tokenize({text_.get() + *s, std::min<size_t>(100, textEnd_ - *s)});
         if (tokens_[0] != "<" || tokens_[1] != name || tokens_[2] != "NRECORDS" ||
             tokens_[3] != "=")
             throw EAppCfg(open + " Bad Param");

@@ -7,6 +7,7 @@
 #include "platform/Exception.h"
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,8 +84,8 @@ private:
     unsigned TableIndex(const std::string& table) const;
     unsigned FieldIndex(unsigned table, const std::string& field) const;
 
-    std::vector<char> text_;
-    size_t textEnd_ = 0; // first NUL of text_: the readable text ends there
+    std::unique_ptr<char[]> text_; // NUL-terminated, with room to spare
+    size_t textEnd_ = 0;           // first NUL of text_: the readable text ends there
     size_t content_ = 0;
     std::string docName_;
     std::string header1_;

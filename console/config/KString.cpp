@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+namespace {
+char emptyText[1] = {'\0'};
+}
+
 KString::KString() : text_(Duplicate("")) {}
 
 KString::KString(const char* text) : text_(Duplicate(text)) {}
@@ -9,7 +13,12 @@ KString::KString(const char* text) : text_(Duplicate(text)) {}
 KString::KString(const KString& other) : text_(Duplicate(other.text_)) {}
 
 KString::~KString() {
-    delete[] text_;
+    Release();
+}
+
+void KString::Release() {
+    if (text_ != emptyText)
+        delete[] text_;
 }
 
 KString& KString::operator=(const KString& other) {
@@ -21,7 +30,7 @@ KString& KString::operator=(const KString& other) {
 KString& KString::operator=(const char* text) {
     // Copy first: text may point into our own buffer.
     char* copy = Duplicate(text);
-    delete[] text_;
+    Release();
     text_ = copy;
     return *this;
 }
@@ -31,8 +40,8 @@ bool KString::operator==(const char* text) const {
 }
 
 char* KString::Duplicate(const char* text) {
-    if (!text)
-        text = "";
+    if (!text || !*text)
+        return emptyText;
     const size_t size = std::strlen(text) + 1;
     char* copy = new char[size];
     std::memcpy(copy, text, size);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Heap string; the text is never null (an empty string holds a single NUL).
+// Heap string; the text is never null. Empty texts share one static NUL so that the many empty
+// values of a fresh record cost no allocation.
 class KString {
 public:
     KString();
@@ -17,6 +18,7 @@ public:
 
 private:
     static char* Duplicate(const char* text);
+    void Release();
 
     char* text_;
 };
