@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+// One output file of the data logger. Every Write goes straight to the file, whole or not at
+// all, so a recording that ends abruptly keeps every line written before.
+class MyFile {
+public:
+    // Creates the file for writing, replacing any file of that name. Only mode "w" is known.
+    MyFile(const std::string& path, const std::string& mode);
+    ~MyFile();
+    MyFile(const MyFile&) = delete;
+    MyFile& operator=(const MyFile&) = delete;
+
+    // 0 when the file is open, 1 when it could not be created.
+    int Status() const { return fd_ >= 0 ? 0 : 1; }
+
+    // True only when the file is open and every byte of text went into it. A write that fails
+    // part-way takes its bytes back out.
+    bool Write(const std::string& text);
+
+private:
+    int fd_ = -1;
+    long long size_ = 0;
+};
