@@ -1,0 +1,37 @@
+#pragma once
+
+#include "flasher/SerialSettings.h"
+#include "platform/serial/PortState.h"
+#include "platform/serial/PortTimeouts.h"
+#include "platform/serial/SerialPort.h"
+
+// The flash programmer's link: one exclusively opened port carrying raw bytes, with retries.
+// Every operation returns true or false and never throws.
+class ComPort {
+public:
+    explicit ComPort(SerialSettings settings);
+    ~ComPort();
+    ComPort(const ComPort&) = delete;
+    ComPort& operator=(const ComPort&) = delete;
+
+    // 0 when open and configured, else the failing step: 1 open, 2 read time-outs, 3 read
+    // state, 4 queue sizes, 5 parity, 6 stop bits, 7 apply state, 8 set time-outs.
+    int Status() const { return status_; }
+
+    bool Send(const unsigned char* buffer, int count);
+    // Exactly count bytes, or false.
+    bool Receive(unsigned char* buffer, int count);
+    bool ClearOutput();
+    bool ClearInput();
+    // Clears the port's error state only.
+    bool ClearErrors();
+
+private:
+    class TimeoutScope;
+
+    SerialSettings settings_;
+    int status_ = 0;
+    SerialPort port_;
+    PortState savedState_{};
+    PortTimeouts savedTimeouts_{};
+};

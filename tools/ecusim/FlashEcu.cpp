@@ -1,0 +1,261 @@
+#include "tools/ecusim/FlashEcu.h"
+
+#include "flasher/kernels/Kernels.h"
+#include "platform/files/SafeFileWriter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr std::size_t kFrameSize = 37;
+
+std::string Bytes(std::initializer_list<int> bytes) {
+    std::string text;
+    for (int b : bytes)
+        text += static_cast<char>(b);
+    return text;
+}
+
+} // namespace
+
+FlashEcu::FlashEcu(FlashOptions options)
+    : options_(std::move(options)), sectors_(KernelSectorCount(options_.cpuCode)),
+      kernelRate_(KernelFor(options_.cpuCode).baudRate),
+      // Whatever program was there before: anything the erase misses shows up.
+      flash_(FlashSize, 0x00) {
+    const DataStream image = BuildKernelImage(options_.cpuCode);
+    const auto bytes = image.Image();
+    kernel_.assign(bytes.begin(), bytes.begin() + image.ImageLength());
+}
+
+int FlashEcu::WireRate() const {
+    std::lock_guard guard(lock_);
+    switch (phase_) {
+    case Phase::Sync:
+    case Phase::LengthHigh:
+    case Phase::LengthLow:
+    case Phase::Kernel:
+    case Phase::Dead:
+        return BootRate;
+    default:
+        return kernelRate_;
+    }
+}
+
+void FlashEcu::OnByte(std::uint8_t byte, SimClock::time_point now, std::string& out) {
+    std::lock_guard guard(lock_);
+    switch (phase_) {
+    case Phase::Sync:
+        if (byte == 0x00) {
+            if (!options_.faults.noSyncAnswer)
+                out += Bytes({0x00});
+        } else if (byte == 0x55) {
+            out += Bytes({options_.faults.badSyncEcho ? 0xAB : 0xAA});
+            phase_ = Phase::LengthHigh;
+        }
+        break;
+    case Phase::LengthHigh:
+    case Phase::LengthLow:
+        out += static_cast<char>(byte);
+        lengthBytes_.push_back(byte);
+        if (phase_ == Phase::LengthHigh) {
+            phase_ = Phase::LengthLow;
+            break;
+        }
+        kernelLength_ = static_cast<std::size_t>(lengthBytes_[0]) << 8 | lengthBytes_[1];
+        kernelReceived_ = 0;
+        kernelMatches_ = kernelLength_ == kernel_.size();
+        if (!kernelMatches_)
+            problem_ = "kernel length " + std::to_string(kernelLength_) + ", expected " +
+                       std::to_string(kernel_.size());
+        phase_ = kernelLength_ == 0 ? Phase::Dead : Phase::Kernel;
+        break;
+    case Phase::Kernel:
+        out += static_cast<char>(byte);
+        if (kernelMatches_ && byte != kernel_[kernelReceived_]) {
+            kernelMatches_ = false;
+            char text[96];
+            std::snprintf(text, sizeof text, "kernel byte %zu is 0x%02X, expected 0x%02X",
+                          kernelReceived_, byte, kernel_[kernelReceived_]);
+            problem_ = text;
+        }
+        if (++kernelReceived_ == kernelLength_) {
+            if (kernelMatches_) {
+                phase_ = Phase::Start;
+                Report(now, out);
+            } else {
+                phase_ = Phase::Dead;
+            }
+        }
+        break;
+    case Phase::Start:
+        if (byte == 0x02) {
+            phase_ = Phase::Erase;
+            sector_ = options_.faults.firstSector;
+            Report(now, out);
+        }
+        break;
+    case Phase::Erase:
+        if (sector_ == options_.faults.eraseErrorSector) {
+            // The kernel gives up after its error was heard.
+            if (byte == 0x07)
+                phase_ = Phase::Stalled;
+            break;
+        }
+        if (byte != 0x08)
+            break;
+        if (sector_ < sectors_) {
+            const std::size_t size = FlashSize / static_cast<std::size_t>(sectors_);
+            std::fill_n(flash_.begin() + static_cast<long>(size) * sector_, size, 0xFF);
+        }
+        if (++sector_ >= sectors_)
+            phase_ = Phase::EraseEnd;
+        Report(now, out);
+        break;
+    case Phase::EraseEnd:
+        if (byte == 0x06) {
+            phase_ = Phase::Command;
+            SaveLocked();
+        }
+        break;
+    case Phase::Command:
+        Command(byte, out);
+        break;
+    case Phase::Block:
+        frame_.push_back(byte);
+        if (frame_.size() == kFrameSize)
+            Block(out);
+        break;
+    case Phase::Dead:
+    case Phase::Stalled:
+        break;
+    }
+}
+
+void FlashEcu::Command(std::uint8_t byte, std::string& out) {
+    // 'P' 0x25 and 'E' 0xFF are two-byte commands; anything else is line noise.
+    if (frame_.empty()) {
+        if (byte == 'P' || byte == 'E')
+            frame_.push_back(byte);
+        return;
+    }
+    const std::uint8_t first = frame_[0];
+    frame_.clear();
+    if (first == 'P' && byte == 0x25) {
+        if (options_.faults.stallAfter >= 0 && blocks_ >= options_.faults.stallAfter) {
+            phase_ = Phase::Stalled;
+            return;
+        }
+        out += 'K';
+        phase_ = Phase::Block;
+    } else if (first == 'E' && byte == 0xFF) {
+        ended_ = true;
+        SaveLocked();
+        out += 'E';
+    } else if (byte == 'P' || byte == 'E') {
+        frame_.push_back(byte);
+    }
+}
+
+void FlashEcu::Block(std::string& out) {
+    phase_ = Phase::Command;
+    unsigned sum = 'P' + 0x25;
+    for (std::size_t i = 0; i + 1 < kFrameSize; ++i)
+        sum += frame_[i];
+    const std::uint32_t address = static_cast<std::uint32_t>(frame_[0]) << 24 |
+                                  static_cast<std::uint32_t>(frame_[1]) << 16 |
+                                  static_cast<std::uint32_t>(frame_[2]) << 8 | frame_[3];
+    const bool checksumOk = static_cast<std::uint8_t>(sum) == frame_[kFrameSize - 1];
+    std::vector<std::uint8_t> data(frame_.begin() + 4, frame_.begin() + 36);
+    frame_.clear();
+    const FlashFaults& faults = options_.faults;
+    if (!checksumOk || faults.refuseC.count(address)) {
+        out += 'C';
+        return;
+    }
+    if (faults.refuseF1.count(address) || address % 32 != 0 || address + 32 > FlashSize) {
+        out += Bytes({0xF1});
+        return;
+    }
+    if (faults.refuseF2.count(address)) {
+        out += Bytes({0xF2, 0x00, 0x00, 0x00, 0x00});
+        return;
+    }
+    if (const auto report = faults.reports.find(address); report != faults.reports.end())
+        out += Bytes({'N', 'T', report->second});
+    // Programming only clears bits.
+    for (std::size_t i = 0; i < data.size(); ++i)
+        flash_[address + i] &= data[i];
+    ++blocks_;
+    out += Bytes({0xF0});
+}
+
+void FlashEcu::Report(SimClock::time_point now, std::string& out) {
+    lastReport_ = now;
+    switch (phase_) {
+    case Phase::Start:
+        out += Bytes({0x01});
+        break;
+    case Phase::Erase:
+        out += Bytes({sector_ == options_.faults.eraseErrorSector ? 0x05 : 0x04, sector_});
+        break;
+    case Phase::EraseEnd:
+        out += Bytes({0x04});
+        break;
+    default:
+        break;
+    }
+}
+
+void FlashEcu::OnTick(SimClock::time_point now, std::string& out) {
+    std::lock_guard guard(lock_);
+    if (phase_ != Phase::Start && phase_ != Phase::Erase && phase_ != Phase::EraseEnd)
+        return;
+    if (now - lastReport_ >= std::chrono::milliseconds(options_.repeatMs))
+        Report(now, out);
+}
+
+std::vector<std::uint8_t> FlashEcu::Flash() const {
+    std::lock_guard guard(lock_);
+    return flash_;
+}
+
+std::vector<std::uint8_t> FlashEcu::LengthBytes() const {
+    std::lock_guard guard(lock_);
+    return lengthBytes_;
+}
+
+int FlashEcu::BlocksWritten() const {
+    std::lock_guard guard(lock_);
+    return blocks_;
+}
+
+bool FlashEcu::KernelStarted() const {
+    std::lock_guard guard(lock_);
+    return phase_ != Phase::Sync && phase_ != Phase::LengthHigh && phase_ != Phase::LengthLow &&
+           phase_ != Phase::Kernel && phase_ != Phase::Dead;
+}
+
+bool FlashEcu::Ended() const {
+    std::lock_guard guard(lock_);
+    return ended_;
+}
+
+std::string FlashEcu::Problem() const {
+    std::lock_guard guard(lock_);
+    return problem_;
+}
+
+bool FlashEcu::Save() const {
+    std::lock_guard guard(lock_);
+    return SaveLocked();
+}
+
+bool FlashEcu::SaveLocked() const {
+    if (options_.flashOut.empty())
+        return true;
+    SafeFileWriter writer(options_.flashOut);
+    return writer.Write(reinterpret_cast<const char*>(flash_.data()), flash_.size()) &&
+           writer.Commit();
+}

@@ -1,0 +1,126 @@
+#include "tools/ecusim/FlashOptions.h"
+
+#include "flasher/kernels/Kernels.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace {
+
+int Count(const std::string& option, const std::string& text) {
+    std::size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used, 10);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != text.size() || value < 0)
+        throw std::invalid_argument(option + " wants a count, not \"" + text + "\"");
+    return value;
+}
+
+std::uint32_t Address(const std::string& option, const std::string& text) {
+    std::size_t used = 0;
+    unsigned long value = 0;
+    try {
+        value = std::stoul(text, &used, 16);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || value > 0xFFFFFFFFul)
+        throw std::invalid_argument(option + " wants a hex address, not \"" + text + "\"");
+    return static_cast<std::uint32_t>(value);
+}
+
+} // namespace
+
+FlashOptions FlashOptions::Parse(const std::vector<std::string>& args) {
+    FlashOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        const auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size())
+                throw std::invalid_argument(option + " needs a value");
+            return args[++i];
+        };
+        if (option == "--cpu") {
+            const std::string name = value();
+            options.cpuCode = -1;
+            for (int code = 0; code < CpuCount; ++code)
+                if (name == KernelFor(code).name)
+                    options.cpuCode = code;
+            if (options.cpuCode < 0)
+                throw std::invalid_argument("unknown CPU " + name);
+        } else if (option == "--flash-out") {
+            options.flashOut = value();
+        } else if (option == "--link") {
+            options.linkPath = value();
+        } else if (option == "--baud-pace") {
+            options.baudPace = true;
+        } else if (option == "--repeat-ms") {
+            options.repeatMs = std::max(1, Count(option, value()));
+        } else if (option == "--no-sync-answer") {
+            options.faults.noSyncAnswer = true;
+        } else if (option == "--bad-sync-echo") {
+            options.faults.badSyncEcho = true;
+        } else if (option == "--erase-error") {
+            options.faults.eraseErrorSector = Count(option, value());
+        } else if (option == "--first-sector") {
+            options.faults.firstSector = Count(option, value());
+        } else if (option == "--report") {
+            const std::string text = value();
+            const auto equals = text.find('=');
+            if (equals == std::string::npos)
+                throw std::invalid_argument(option + " wants ADDRESS=N, not \"" + text + "\"");
+            const int count = Count(option, text.substr(equals + 1));
+            if (count > 255)
+                throw std::invalid_argument(option + " wants a count up to 255");
+            options.faults.reports[Address(option, text.substr(0, equals))] = count;
+        } else if (option == "--refuse-f1") {
+            options.faults.refuseF1.insert(Address(option, value()));
+        } else if (option == "--refuse-c") {
+            options.faults.refuseC.insert(Address(option, value()));
+        } else if (option == "--refuse-f2") {
+            options.faults.refuseF2.insert(Address(option, value()));
+        } else if (option == "--stall-after") {
+            options.faults.stallAfter = Count(option, value());
+        } else {
+            throw std::invalid_argument("unknown option " + option);
+        }
+    }
+    if (options.flashOut.empty())
+        throw std::invalid_argument("--flash-out FILE is required");
+    return options;
+}
+
+std::string FlashOptions::Help() {
+    return R"(usage: ecusim flash --flash-out FILE [options]
+
+The microcontroller's serial boot mode and the boot kernel of the flash programmer: bit-rate
+matching (0x00, then 0x55 answered 0xAA), the kernel's length and bytes with echo (checked
+against the programmer's kernel for the CPU), then the kernel's start, sector erase reports,
+32-byte block programming and end. The flash (128 KiB, erased by sector) is saved to FILE
+after the erase and at the end command. Prints "ready <pseudo-terminal>" once it serves and
+runs until it is killed or its standard input closes.
+
+Options:
+  --cpu NAME          H83048, H8S2345 (default), H8S2345_14, SH7044 or SH7044F
+  --flash-out FILE    where the flash image is saved
+  --link PATH         also make PATH a symbolic link to the pseudo-terminal
+  --baud-pace         bytes take their wire time in both directions: 9600 baud in the boot
+                      mode, the kernel's rate after
+  --repeat-ms MS      a kernel report nobody answered is repeated after MS (default 10)
+
+Faults (off unless given):
+  --no-sync-answer    the 0x00 bytes get no answer
+  --bad-sync-echo     0x55 is answered with 0xAB
+  --erase-error N     erasing sector N fails (reported with 0x05 N)
+  --first-sector N    the erase reports begin at sector N
+  --report ADDR=N     the block at hex ADDR is answered "N" "T" N, then 0xF0 (repeatable)
+  --refuse-f1 ADDR    the block at hex ADDR is refused with 0xF1 (repeatable)
+  --refuse-c ADDR     the block at hex ADDR is refused with 'C' (repeatable)
+  --refuse-f2 ADDR    the block at hex ADDR is refused with 0xF2 and 4 bytes (repeatable)
+  --stall-after N     the kernel falls silent after N blocks
+)";
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// Ways the stand-in boot mode and kernel can misbehave; 0, -1 or empty means off.
+struct FlashFaults {
+    // The 0x00 bytes of the bit-rate matching get no answer.
+    bool noSyncAnswer = false;
+    // 0x55 is answered with 0xAB instead of 0xAA.
+    bool badSyncEcho = false;
+    // The erase of this sector fails (reported with 0x05).
+    int eraseErrorSector = -1;
+    // The erase reports begin at this sector.
+    int firstSector = 0;
+    // Blocks at these addresses get "N" "T" and the count before their 0xF0.
+    std::map<std::uint32_t, int> reports;
+    // Blocks at these addresses are refused with 0xF1, 'C', or 0xF2 and 4 bytes.
+    std::set<std::uint32_t> refuseF1;
+    std::set<std::uint32_t> refuseC;
+    std::set<std::uint32_t> refuseF2;
+    // The kernel falls silent after this many blocks.
+    int stallAfter = -1;
+};
+
+struct FlashOptions {
+    int cpuCode = 1;
+    std::string flashOut;
+    std::string linkPath;
+    // Pace both directions at the wire's rates: 9600 in the boot mode, the kernel's after.
+    bool baudPace = false;
+    // How often a kernel repeats a report nobody answered.
+    int repeatMs = 10;
+    FlashFaults faults;
+
+    // The options after "flash"; throws std::invalid_argument naming the bad option.
+    static FlashOptions Parse(const std::vector<std::string>& args);
+    static std::string Help();
+};

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "tools/ecusim/FlashEcu.h"
+#include "tools/ecusim/FlashOptions.h"
+#include "tools/ecusim/PtyPair.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+#include <thread>
+
+// The boot mode and kernel served on their own pseudo-terminal, for a program or a test.
+// With pacing, every byte takes its wire time at the line's current rate in each direction:
+// a byte the programmer writes reaches the ECU one byte time after the line is free, and an
+// answer reaches the programmer one byte time after it was sent.
+class FlashSim {
+public:
+    explicit FlashSim(FlashOptions options);
+    ~FlashSim();
+    FlashSim(const FlashSim&) = delete;
+    FlashSim& operator=(const FlashSim&) = delete;
+
+    // Throws std::runtime_error when no pseudo-terminal can be made.
+    void Start();
+    // Stops serving and saves the flash as it is.
+    void Stop();
+    const std::string& SlavePath() const { return pty_->SlavePath(); }
+    FlashEcu& Ecu() { return ecu_; }
+
+private:
+    struct Timed {
+        SimClock::time_point due;
+        std::uint8_t byte;
+    };
+
+    void Run();
+    SimClock::duration ByteTime() const;
+
+    FlashOptions options_;
+    FlashEcu ecu_;
+    std::unique_ptr<PtyPair> pty_;
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::deque<Timed> inbound_;
+    std::deque<Timed> outbound_;
+};
