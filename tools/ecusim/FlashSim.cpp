@@ -29,7 +29,6 @@ void FlashSim::Stop() {
     if (thread_.joinable()) {
         stop_ = true;
         thread_.join();
-        ecu_.Save();
     }
 }
 

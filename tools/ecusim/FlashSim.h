@@ -23,7 +23,6 @@ public:
 
     // Throws std::runtime_error when no pseudo-terminal can be made.
     void Start();
-    // Stops serving and saves the flash as it is.
     void Stop();
     const std::string& SlavePath() const { return pty_->SlavePath(); }
     FlashEcu& Ecu() { return ecu_; }

@@ -1,6 +1,8 @@
 #include "tools/ecusim/ConsoleOptions.h"
 #include "tools/ecusim/ConsoleSim.h"
 #include "tools/ecusim/DeviceStreamLayout.h"
+#include "tools/ecusim/FlashOptions.h"
+#include "tools/ecusim/FlashSim.h"
 
 #include <csignal>
 #include <cstdio>
@@ -28,6 +30,8 @@ A stand-in ECU on a pseudo-terminal, for tests and demonstrations.
 Modes:
   console   the console protocol: presence check, identification codes, block read and
             write with the password, and the live data stream
+  flash     the flash programmer's boot mode and boot kernel: bit-rate matching, kernel
+            transfer with echo, sector erase and block programming into a flash image file
 )";
 
 // Until a signal or the end of standard input.
@@ -95,6 +99,51 @@ int RunConsole(const std::vector<std::string>& args) {
     return 0;
 }
 
+bool Link(const std::string& linkPath, const std::string& target) {
+    struct stat old {};
+    if (::lstat(linkPath.c_str(), &old) == 0 && S_ISLNK(old.st_mode))
+        ::unlink(linkPath.c_str());
+    return ::symlink(target.c_str(), linkPath.c_str()) == 0;
+}
+
+int RunFlash(const std::vector<std::string>& args) {
+    for (const auto& arg : args)
+        if (arg == "--help" || arg == "-h") {
+            std::cout << FlashOptions::Help();
+            return 0;
+        }
+    FlashOptions options;
+    try {
+        options = FlashOptions::Parse(args);
+    } catch (const std::exception& error) {
+        std::cerr << "ecusim flash: " << error.what() << "\n";
+        return 2;
+    }
+    FlashSim sim(options);
+    try {
+        sim.Start();
+    } catch (const std::exception& error) {
+        std::cerr << "ecusim flash: " << error.what() << "\n";
+        return 1;
+    }
+    if (!options.linkPath.empty() && !Link(options.linkPath, sim.SlavePath())) {
+        std::cerr << "ecusim flash: cannot link " << options.linkPath << "\n";
+        return 1;
+    }
+    std::cout << "ready " << sim.SlavePath() << std::endl;
+    Serve();
+    sim.Stop();
+    if (!options.linkPath.empty())
+        ::unlink(options.linkPath.c_str());
+    if (!sim.Ecu().Problem().empty())
+        std::cerr << "ecusim flash: " << sim.Ecu().Problem() << "\n";
+    if (!sim.Ecu().Save()) {
+        std::cerr << "ecusim flash: cannot write " << options.flashOut << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +154,8 @@ int main(int argc, char** argv) {
     }
     if (args[0] == "console")
         return RunConsole({args.begin() + 1, args.end()});
+    if (args[0] == "flash")
+        return RunFlash({args.begin() + 1, args.end()});
     std::cerr << "ecusim: unknown mode " << args[0] << "\n" << kHelp;
     return 2;
 }
