@@ -559,12 +559,12 @@ void AppCfg::ReadKeys() {
 
 namespace {
 
-// How many elements whose start tags are at least `tagSize` long fit between s and e: a larger
-// count in a start tag cannot be read anyway, so no more is set aside for it.
-unsigned Room(int count, size_t s, size_t e, size_t tagSize) {
+// How many elements of at least `minSize` bytes (their tags, which cannot overlap) fit between
+// s and e: a larger count in a start tag cannot be read anyway, so no more is set aside for it.
+unsigned Room(int count, size_t s, size_t e, size_t minSize) {
     if (count <= 0)
         return 0;
-    const size_t room = (e >= s ? (e - s) / tagSize : 0) + 1;
+    const size_t room = (e >= s ? (e - s) / minSize : 0) + 1;
     return static_cast<unsigned>(std::min(room, static_cast<size_t>(count)));
 }
 
@@ -587,7 +587,8 @@ void AppCfg::ReadLists() {
         const int n = StrToInt(tokens_[5]);
 
         const std::string itemEnd = "</" + name + "_ITEM>";
-        const unsigned room = Room(n, *s, *e, open.size() + std::strlen("_ITEM POS=\"0\">"));
+        const unsigned room =
+            Room(n, *s, *e, open.size() + std::strlen("_ITEM POS=\"0\">") + itemEnd.size());
         AStringList& items = listItems_[l];
         items = AStringList(room, 5);
         for (unsigned i = 0; i < room; ++i)
@@ -638,7 +639,10 @@ void AppCfg::ReadTables() {
             fieldEnd.push_back("</" + std::string(fields[f].c_str()) + ">");
         }
         const std::string recordEnd = "</" + name + "_REC>";
-        const unsigned room = Room(n, *s, *e, open.size() + std::strlen("_REC POS=\"0\">"));
+        size_t recordSize = open.size() + std::strlen("_REC POS=\"0\">") + recordEnd.size();
+        for (unsigned f = 0; f < fieldCount; ++f)
+            recordSize += fieldStart[f].size() + fieldEnd[f].size();
+        const unsigned room = Room(n, *s, *e, recordSize);
         ATable& records = tableRecords_[t];
         records = ATable(room, 5);
         {

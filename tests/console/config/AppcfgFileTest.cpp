@@ -211,6 +211,20 @@ TEST(AppCfgFile, ReaderOnVariantsOfTheWorkedExample) {
         {"NITEMS=\"2\"", "NITEMS=\"2000000000\"", "<COLORS_ITEM POS=\"2\"> Not Found"},
         {"NITEMS=\"2\"", "NITEMS=\"1\"",
          "D=DOCSAMPLE|K VERSION=3.0|L COLORS[RED]|T CHANNELS(CODE,NAME){0,Speed}{1,Throttle}"},
+        // tokens of a start tag: token 5 is the count, token 4 is not looked at
+        {"NITEMS=\"2\"", "NITEMS='2'", kSampleDump},
+        {"NITEMS=\"2\"", "NITEMS=\"02\"", kSampleDump},
+        {"NITEMS=\"2\"", "NITEMS=\"2E1\"", kSampleDump},
+        {"NITEMS=\"2\"", "NITEMS=\"+2\"", "EConvertError '+' is not a valid integer value"},
+        {"NITEMS=\"2\"", "NITEMS=\"2e+\"", "EConvertError '2e+' is not a valid integer value"},
+        {"NITEMS=\"2\"", "NITEMS=\"-.\"", "EConvertError '-.' is not a valid integer value"},
+        {"NITEMS=\"2\"", "NITEMS=x2\"", "EConvertError '\"' is not a valid integer value"},
+        {"NITEMS=\"2\"", "NITEMS=[2]", "EConvertError '>' is not a valid integer value"},
+        {"NITEMS=\"2\"", "NITEMS=\"\xA7\"", "EConvertError '\xA7' is not a valid integer value"},
+        {"<!ELEMENT VERSION (#PCDATA)>", "<! ELEMENT\tVERSION(#PCDATA )>", kSampleDump},
+        {"(COLORS_ITEM*)", "( COLORS_ITEM *)", kSampleDump},
+        {"(COLORS_ITEM*)", "(COLORS_ITEM+)", "COLORS Kind Error"},
+        {"(COLORS_ITEM*)", "(COLORS_REC*)", "<COLORS Bad Param"},
         {"<COLORS_ITEM POS=\"0\">", "<COLORS_ITEM POS = \"0\">",
          "<COLORS_ITEM POS=\"0\"> Not Found"},
         {"<COLORS_ITEM POS=\"0\">RED</COLORS_ITEM>\n<COLORS_ITEM POS=\"1\">GREEN</COLORS_ITEM>",
@@ -335,6 +349,17 @@ TEST(AppCfgFile, DocumentsBuiltInMemorySavedAndLoaded) {
          "D=D|K K=x", "D=D|K K=<![CDATA[x]]>"},
         {"value holding its own end tag", [](AppCfg& d) { d.SetKey("K", "a</K>b"); }, "a</K>b",
          "D=D|K K=a", "D=D|K K="},
+        {"order of keys, lists and tables",
+         [](AppCfg& d) {
+             d.SetKey("B", "2");
+             d.AddTable("T2");
+             d.AddList("L2");
+             d.SetKey("A", "1");
+             d.AddTable("T1");
+             d.AddList("L1");
+         },
+         "<!ELEMENT D (B,A,L2,L1,T2,T1)>", "D=D|K B=2|K A=1|L L2[]|L L1[]|T T2()|T T1()",
+         "D=D|K B=2|K A=1|L L2[]|L L1[]|T T2()|T T1()"},
         {"key named like the start of a list",
          [](AppCfg& d) {
              d.SetKey("LIST1X", "v");
