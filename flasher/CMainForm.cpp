@@ -1,0 +1,266 @@
+#include "flasher/CMainForm.h"
+
+#include "flasher/CBaudRateForm.h"
+#include "flasher/CPortaComForm.h"
+#include "flasher/FlashDownload.h"
+#include "flasher/ProgramFile.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = "Fessolt Marvessa v. 0.0.0.1";
+
+QAction* AddItem(QMenu* menu, const char* name, const char* caption, const char* shortcut) {
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(name);
+    if (shortcut)
+        item->setShortcut(QKeySequence(shortcut));
+    return item;
+}
+
+} // namespace
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("MainForm");
+    setWindowTitle(kCaption + "  [:Senza Titolo]");
+
+    QMenu* file = menuBar()->addMenu("&File");
+    file->setObjectName("File");
+    apri_ = AddItem(file, "Apri", "&Open...", "Ctrl+A");
+    chiudi_ = AddItem(file, "Chiudi", "&Close", "Ctrl+C");
+    downLoad_ = AddItem(file, "DownLoad", "&DownLoad", "Ctrl+D");
+    QAction* esci = AddItem(file, "Esci", "&Exit", "Ctrl+E");
+    chiudi_->setEnabled(false);
+    downLoad_->setEnabled(false);
+    connect(apri_, &QAction::triggered, this, &TMainForm::ApriClick);
+    connect(chiudi_, &QAction::triggered, this, &TMainForm::ChiudiClick);
+    connect(downLoad_, &QAction::triggered, this, &TMainForm::DownLoadClick);
+    connect(esci, &QAction::triggered, this, &TMainForm::EsciClick);
+
+    QMenu* setup = menuBar()->addMenu("&Setup COM");
+    setup->setObjectName("SetupComm");
+    QAction* porta = AddItem(setup, "PortaCom", "Com &Port...", "Ctrl+P");
+    QAction* baud = AddItem(setup, "BaudRate", "&Baud Rate...", "Ctrl+B");
+    baud->setVisible(false);
+    connect(porta, &QAction::triggered, this, &TMainForm::PortaComClick);
+    connect(baud, &QAction::triggered, this, &TMainForm::BaudRateClick);
+
+    // Only the H8S2345 is offered; the download knows every CPU.
+    QMenu* cpu = menuBar()->addMenu("&CPU");
+    cpu->setObjectName("CPUType");
+    AddCpu(cpu, "CPU_H8S2345", "H&8S2345", 1, true)->setChecked(true);
+    AddCpu(cpu, "CPU_H8S2345_14", "H8S&2345_14", 2, false);
+    AddCpu(cpu, "CPU_SH7044", "S&H7044", 3, false);
+    AddCpu(cpu, "CPU_H83048", "H8&3048", 0, false);
+    AddCpu(cpu, "CPU_SH7044F", "SH7&044F", 4, false);
+
+    QToolBar* buttons = addToolBar("SpeedButtons");
+    buttons->setObjectName("SpeedButtons");
+    buttons->setMovable(false);
+    auto* apriButton = new QToolButton(buttons);
+    apriButton->setObjectName("ApriSpeedButton");
+    apriButton->setText("Apri");
+    apriButton->setToolTip("Apri");
+    buttons->addWidget(apriButton);
+    auto* dlButton = new QToolButton(buttons);
+    dlButton->setObjectName("DlSpeedButton");
+    dlButton->setText("DownLoad");
+    dlButton->setToolTip("DownLoad");
+    buttons->addWidget(dlButton);
+    connect(apriButton, &QToolButton::clicked, this, &TMainForm::ApriClick);
+    connect(dlButton, &QToolButton::clicked, this, &TMainForm::DownLoadClick);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    vistaFile_ = new QPlainTextEdit(central);
+    vistaFile_->setObjectName("VistaFileRichEdit");
+    vistaFile_->setReadOnly(true);
+    vistaFile_->setVisible(false);
+    progressMonitor_ = new QPlainTextEdit(central);
+    progressMonitor_->setObjectName("ProgressMonitorRichEdit");
+    progressMonitor_->setReadOnly(true);
+    stat_ = new QPlainTextEdit(central);
+    stat_->setObjectName("StatRichEdit");
+    progressBar_ = new QProgressBar(central);
+    progressBar_->setObjectName("DownLoadProgressBar");
+    progressBar_->setRange(0, 100);
+    progressBar_->setValue(0);
+    layout->addWidget(vistaFile_);
+    layout->addWidget(progressMonitor_, 2);
+    layout->addWidget(stat_, 1);
+    layout->addWidget(progressBar_);
+    setCentralWidget(central);
+
+    statusBar()->setObjectName("StatusBar");
+    statusText_ = new QLabel(statusBar());
+    statusText_->setObjectName("StatusText");
+    statusText_->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(statusText_, 1);
+
+    tempo_ = new QTimer(this);
+    tempo_->setObjectName("Tempo");
+    tempo_->setInterval(1000);
+    connect(tempo_, &QTimer::timeout, this, [this] { ++ticks_; });
+    tempo_->start();
+
+    resize(560, 480);
+}
+
+TMainForm::~TMainForm() = default;
+
+QAction* TMainForm::AddCpu(QMenu* menu, const char* name, const char* caption, int code,
+                           bool visible) {
+    QAction* item = AddItem(menu, name, caption, nullptr);
+    item->setCheckable(true);
+    item->setVisible(visible);
+    cpuItems_.push_back(item);
+    // Clicking the checked item leaves it checked and changes nothing.
+    connect(item, &QAction::triggered, this, [this, item, code] { CpuClick(item, code); });
+    return item;
+}
+
+void TMainForm::CpuClick(QAction* item, int code) {
+    if (!item->isChecked()) {
+        item->setChecked(true);
+        return;
+    }
+    for (QAction* other : cpuItems_)
+        if (other != item)
+            other->setChecked(false);
+    cpuCode_ = code;
+}
+
+void TMainForm::SetFileMenu(bool open, bool close, bool download) {
+    apri_->setEnabled(open);
+    chiudi_->setEnabled(close);
+    downLoad_->setEnabled(download);
+}
+
+void TMainForm::ApriClick() {
+    if (downloading_)
+        return;
+    const auto path = AppDialogs().OpenFile("Apri file Q31",
+                                            "Files exec (*.kpg);;Tutti i Files (*)", std::string());
+    if (!path)
+        return;
+    stat_->clear();
+    progressMonitor_->clear();
+    statusText_->clear();
+    fileLines_.emplace();
+    setWindowTitle(kCaption + " [:" + QString::fromStdString(*path) + "]");
+    *fileLines_ = ReadProgramLines(*path);
+    QString text;
+    for (const std::string& line : *fileLines_)
+        text += QString::fromStdString(line) + '\n';
+    vistaFile_->setPlainText(text);
+    SetFileMenu(false, true, true);
+}
+
+void TMainForm::ChiudiClick() {
+    if (downloading_)
+        return;
+    chiudi_->setEnabled(false);
+    downLoad_->setEnabled(false);
+    vistaFile_->clear();
+    statusText_->clear();
+    progressMonitor_->clear();
+    fileLines_.reset();
+    apri_->setEnabled(true);
+}
+
+void TMainForm::DownLoadClick() {
+    // The waits serve window messages: a second click must not start a download inside this one.
+    if (!fileLines_ || downloading_)
+        return;
+    downloading_ = true;
+    {
+        BusyCursor busy;
+        FlashDownload download(*this);
+        try {
+            download.Run(*fileLines_, cpuCode_, settings_, sectorCount_);
+        } catch (...) {
+            downloading_ = false;
+            throw;
+        }
+    }
+    downloading_ = false;
+}
+
+void TMainForm::EsciClick() {
+    close();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // The download runs on this window's stack; it ends on its own within its time limits.
+    if (downloading_)
+        event->ignore();
+    else
+        event->accept();
+}
+
+void TMainForm::PortaComClick() {
+    portaComForm_.reset();
+    portaComForm_ = std::make_unique<TPortaComForm>(this);
+    portaComForm_->exec();
+    settings_.portName = portaComForm_->ItemText().toStdString();
+}
+
+void TMainForm::BaudRateClick() {
+    baudRateForm_.reset();
+    baudRateForm_ = std::make_unique<TBaudRateForm>(this);
+    baudRateForm_->exec();
+    settings_.baudRate = baudRateForm_->BaudRate();
+}
+
+void TMainForm::AddProgressLine(const std::string& line) {
+    progressMonitor_->appendPlainText(QString::fromStdString(line));
+}
+
+void TMainForm::ClearProgressLines() {
+    progressMonitor_->clear();
+}
+
+void TMainForm::AddStatLine(const std::string& line) {
+    stat_->appendPlainText(QString::fromStdString(line));
+}
+
+void TMainForm::ClearStatLines() {
+    stat_->clear();
+}
+
+void TMainForm::SetStatusText(const std::string& text) {
+    statusText_->setText(QString::fromStdString(text));
+}
+
+void TMainForm::SetProgressRange(int max) {
+    progressBar_->setRange(0, max);
+}
+
+void TMainForm::SetProgressPosition(int position) {
+    progressBar_->setValue(position);
+}
+
+void TMainForm::ShowError(const std::string& text, const std::string& caption) {
+    AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+}
+
+void TMainForm::ServeMessages() {
+    ProcessMessages();
+}
+
+void TMainForm::DownloadEnded(bool) {
+    SetFileMenu(true, false, false);
+}

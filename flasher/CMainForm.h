@@ -1,0 +1,79 @@
+#pragma once
+
+#include "flasher/DownloadObserver.h"
+#include "flasher/SerialSettings.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QTimer;
+class QToolButton;
+class TBaudRateForm;
+class TPortaComForm;
+
+// Fessolt's main window: open a program file, choose port and CPU, download it.
+class TMainForm : public QMainWindow, private DownloadObserver {
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    const SerialSettings& Settings() const { return settings_; }
+    int CpuCode() const { return cpuCode_; }
+    int SectorCount() const { return sectorCount_; }
+    bool HasFile() const { return fileLines_.has_value(); }
+
+    void ApriClick();
+    void ChiudiClick();
+    void DownLoadClick();
+    void EsciClick();
+    void PortaComClick();
+    void BaudRateClick();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QAction* AddCpu(QMenu* menu, const char* name, const char* caption, int code, bool visible);
+    void CpuClick(QAction* item, int code);
+    void SetFileMenu(bool open, bool close, bool download);
+
+    void AddProgressLine(const std::string& line) override;
+    void ClearProgressLines() override;
+    void AddStatLine(const std::string& line) override;
+    void ClearStatLines() override;
+    void SetStatusText(const std::string& text) override;
+    void SetProgressRange(int max) override;
+    void SetProgressPosition(int position) override;
+    void ShowError(const std::string& text, const std::string& caption) override;
+    long Ticks() override { return ticks_; }
+    void ServeMessages() override;
+    void DownloadEnded(bool success) override;
+
+    SerialSettings settings_;
+    int cpuCode_ = 1;
+    int sectorCount_ = 16;
+    std::optional<std::vector<std::string>> fileLines_;
+    long ticks_ = 0;
+    bool downloading_ = false;
+
+    QAction* apri_;
+    QAction* chiudi_;
+    QAction* downLoad_;
+    std::vector<QAction*> cpuItems_;
+    QPlainTextEdit* vistaFile_;
+    QPlainTextEdit* progressMonitor_;
+    QPlainTextEdit* stat_;
+    QLabel* statusText_;
+    QProgressBar* progressBar_;
+    QTimer* tempo_;
+    std::unique_ptr<TPortaComForm> portaComForm_;
+    std::unique_ptr<TBaudRateForm> baudRateForm_;
+};

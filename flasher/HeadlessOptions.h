@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The command line of fessolt: a download without a window, or the window.
+struct HeadlessOptions {
+    bool help = false;
+    bool version = false;
+    // Empty: open the window.
+    std::string downloadFile;
+    int cpuCode = 1;
+    std::string portName = "COM1";
+    // COMn=DEVICE, in the order given.
+    std::vector<std::string> portMappings;
+
+    // Throws std::invalid_argument naming the bad argument.
+    static HeadlessOptions Parse(const std::vector<std::string>& args);
+    static std::string Help();
+    static std::string Version();
+};

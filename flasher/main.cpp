@@ -1,0 +1,47 @@
+#include "flasher/CMainForm.h"
+#include "flasher/HeadlessDownload.h"
+#include "flasher/HeadlessOptions.h"
+#include "platform/serial/PortNames.h"
+#include "platform/ui/Application.h"
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    HeadlessOptions options;
+    try {
+        options = HeadlessOptions::Parse({argv + 1, argv + argc});
+        for (const std::string& mapping : options.portMappings)
+            if (!PortNames::AddMapping(mapping))
+                throw std::invalid_argument("--port wants COMn=DEVICE, not \"" + mapping + "\"");
+    } catch (const std::exception& error) {
+        std::cerr << "fessolt: " << error.what() << "\n" << HeadlessOptions::Help();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << HeadlessOptions::Help();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << HeadlessOptions::Version();
+        return 0;
+    }
+    if (!options.downloadFile.empty()) {
+        HeadlessDownload download(std::cout, std::cerr);
+        return download.Run(options.downloadFile, options.cpuCode, options.portName);
+    }
+
+    Application app(argc, argv);
+    app.setApplicationDisplayName("Fessolt");
+    InitFormatsFromSystemLocale();
+    try {
+        TMainForm window;
+        window.show();
+        return app.exec();
+    } catch (const std::exception& error) {
+        Application::ShowError(error.what());
+        return 1;
+    }
+}
