@@ -1,0 +1,252 @@
+#include "AcquisitionRig.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+namespace {
+
+using B = ConsoleControls::SpeedButton;
+using I = ConsoleControls::MenuItem;
+
+// How many descriptors of this process are open on `path`.
+int OpenCount(const std::string& path) {
+    int count = 0;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return 0;
+    while (const dirent* e = ::readdir(dir)) {
+        char target[512];
+        const std::string link = std::string("/proc/self/fd/") + e->d_name;
+        const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (n > 0 && std::string(target, static_cast<std::size_t>(n)) == path)
+            ++count;
+    }
+    ::closedir(dir);
+    return count;
+}
+
+// A packet of `bytes` bytes made of 32-bit and 8-bit quantities.
+std::unique_ptr<PacchettoCons> PacketOfBytes(int bytes) {
+    std::vector<std::uint8_t> types;
+    for (int left = bytes; left > 0; left -= left >= 4 ? 4 : 1)
+        types.push_back(left >= 4 ? 2 : 0);
+    const std::size_t n = types.size();
+    std::vector<int> positions(n);
+    for (std::size_t i = 0; i < n; ++i)
+        positions[i] = static_cast<int>(i) + 1;
+    return std::make_unique<PacchettoCons>(
+        types, std::vector<double>(n, 0), std::vector<std::string>(n, "q"),
+        std::vector<double>(n, 0), std::vector<double>(n, 1), positions, std::vector<int>(n, 0));
+}
+
+enum class Setup { None, PortHeld, HangUpBeforeCheck, PacketTooBig };
+
+struct ErrorCase {
+    const char* name;
+    std::vector<std::string> flags;
+    Setup setup;
+    std::string device; // empty: the sample device file
+    int message;
+    std::string tail;  // what follows the message text
+    int startCommands; // how many stream starts the ECU saw
+};
+
+std::ostream& operator<<(std::ostream& out, const ErrorCase& c) {
+    return out << c.name;
+}
+
+class AcquisitionErrors : public AcquisitionRig, public ::testing::WithParamInterface<ErrorCase> {};
+
+TEST_P(AcquisitionErrors, EndWithOneMessageBoxAndTheLinkClosed) {
+    const ErrorCase& c = GetParam();
+    StartEcu(c.flags);
+    std::unique_ptr<ComPort> holder;
+    if (c.setup == Setup::PortHeld) {
+        holder = std::make_unique<ComPort>(Settings());
+        ASSERT_EQ(holder->Status(), 0);
+    }
+    if (c.setup == Setup::PacketTooBig)
+        packet_ = PacketOfBytes(AcquisizioneTh::kMaxByteSize + 1);
+
+    MakeWorker(c.device.empty() ? SamplePath() : c.device);
+    if (c.setup == Setup::HangUpBeforeCheck) {
+        // The line goes once the worker holds the port and waits for its first check.
+        ticker_->Pause(true);
+        worker_->Start();
+        ASSERT_TRUE(WaitUntil([&] { return OpenCount(sim_->SlavePath()) >= 2; }));
+        sim_->Server().HangUp();
+        ticker_->Pause(false);
+    } else {
+        worker_->Start();
+    }
+
+    ASSERT_TRUE(WaitFinished());
+    ASSERT_TRUE(WaitUntil([&] { return endedByError_.load(); }));
+    const auto boxes = controls_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "M" + std::to_string(c.message) + c.tail);
+    EXPECT_EQ(boxes[0].caption, "M109");
+    EXPECT_EQ(sim_->Ecu().FrameCount('T'), c.startCommands);
+    ExpectBlankValues();
+
+    holder.reset();
+    if (c.setup != Setup::HangUpBeforeCheck) {
+        ComPort again(Settings());
+        EXPECT_EQ(again.Status(), 0) << "the worker still holds the port";
+    }
+    worker_.reset();
+    ExpectIdleControls();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handshake, AcquisitionErrors,
+    ::testing::Values(
+        ErrorCase{"PortHeldElsewhere", {}, Setup::PortHeld, "", 38, "", 0},
+        ErrorCase{"LineGoneBeforeCheck", {}, Setup::HangUpBeforeCheck, "", 39, "", 0},
+        ErrorCase{"NoAnswerToCheck", {"--no-answer", "?"}, Setup::None, "", 40, "", 0},
+        ErrorCase{"CheckNotAcknowledged", {"--lower-case"}, Setup::None, "", 41, "", 0},
+        ErrorCase{"CodeQueryFails", {"--bad-checksum-for", "Q"}, Setup::None, "", 42, "", 0},
+        ErrorCase{"CodesDiffer", {"--wrong-code-at", "1"}, Setup::None, "", 42, "DEMO0000", 0},
+        ErrorCase{"FileNameWithoutCode", {}, Setup::None, "/x/CNS_ABC$01.DCN", 42, kDemoCode, 0},
+        ErrorCase{"PacketTooBig", {}, Setup::PacketTooBig, "", 41, "", 0},
+        ErrorCase{"NoAnswerToStart", {"--no-answer", "T"}, Setup::None, "", 41, "", 1},
+        ErrorCase{"StartReplyChecksum", {"--bad-checksum-for", "T"}, Setup::None, "", 40, "", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConsoleCodeOfFile, TakesEightCharactersBetweenUnderscoreAndDollar) {
+    EXPECT_EQ(AcquisizioneTh::ConsoleCodeOfFile("C:\\data\\CNS_ABCDEFGH$01.DCN"), "ABCDEFGH");
+    EXPECT_EQ(AcquisizioneTh::ConsoleCodeOfFile("/data/CNS_ABCDEFGH$01.DCN"), "ABCDEFGH");
+    EXPECT_EQ(AcquisizioneTh::ConsoleCodeOfFile("CNS_ABC$01.DCN"), "");
+    EXPECT_EQ(AcquisizioneTh::ConsoleCodeOfFile("CNS_ABCDEFGHI$01.DCN"), "");
+    // Everything from the first '.' on is dropped before the code is looked for.
+    EXPECT_EQ(AcquisizioneTh::ConsoleCodeOfFile("/a.b/CNS.ABCDEFGH$01.DCN"), "");
+    EXPECT_EQ(AcquisizioneTh::ConsoleCodeOfFile("/data/CNS_ABCDEFGH.DCN"), "");
+}
+
+using AcquisitionRun = AcquisitionRig;
+
+// One streaming run with every third frame's checksum wrong and the recording on from the first
+// accepted frame: the .tut file then holds every accepted frame, which the viewer's refreshes
+// must match.
+TEST_F(AcquisitionRun, RefreshesEveryFifteenthAcceptedFrameAndCountsBadFrames) {
+    StartEcu({"--bad-frame-every", "3"});
+    packet_->Hide(1);
+    packet_->Hide(4);
+    const int shown = ShownCount();
+    MakeWorker();
+    worker_->SetLogging(true);
+    worker_->Start();
+
+    ASSERT_TRUE(
+        WaitUntil([&] { return static_cast<int>(controls_.Values().size()) >= 4 * shown; }));
+    EXPECT_FALSE(controls_.Shown(B::AvviaConsole));
+    EXPECT_TRUE(controls_.Shown(B::FermaConsole));
+    EXPECT_FALSE(controls_.Enabled(I::AvviaConsole));
+    EXPECT_TRUE(controls_.Enabled(I::FermaConsole));
+    EXPECT_TRUE(controls_.Enabled(I::DataLogger));
+    EXPECT_FALSE(controls_.Enabled(I::AvviaAcquisizione));
+    EXPECT_TRUE(controls_.Enabled(I::FermaAcquisizione));
+    worker_->RequestStop();
+    ASSERT_TRUE(WaitFinished());
+    EXPECT_FALSE(controls_.Shown(B::FermaConsole));
+    EXPECT_FALSE(controls_.Enabled(I::DataLogger));
+    EXPECT_FALSE(sim_->Ecu().Streaming()) << "the stop sequence did not stop the stream";
+    worker_.reset();
+    EXPECT_TRUE(controls_.Boxes().empty());
+    EXPECT_FALSE(endedByError_);
+
+    const auto tut = LoggerFiles(".tut");
+    ASSERT_EQ(tut.size(), 1u);
+    auto lines = Split(ReadWholeFile(DataFolder() + "/" + tut[0]), "\r\n");
+    ASSERT_EQ(lines.back(), "");
+    lines.pop_back();
+    lines.erase(lines.begin()); // header
+    const int frames = static_cast<int>(lines.size());
+
+    // The value calls: refreshes of all shown boxes, then one blanking at the stop.
+    const auto values = controls_.Values();
+    ASSERT_EQ(values.size() % static_cast<std::size_t>(shown), 0u);
+    const int groups = static_cast<int>(values.size()) / shown;
+    ASSERT_EQ(groups - 1, frames / 15) << frames << " accepted frames";
+    for (int g = 0; g < groups; ++g) {
+        const auto fields = g + 1 < groups
+                                ? Split(lines[static_cast<std::size_t>(15 * g + 14)], "\t")
+                                : std::vector<std::string>();
+        int n = 0;
+        for (int i = 0; i < packet_->QuantityCount(); ++i) {
+            if (!packet_->IsShown(i))
+                continue;
+            const auto& [box, text] = values[static_cast<std::size_t>(g * shown + n)];
+            EXPECT_EQ(box, n);
+            EXPECT_EQ(text, fields.empty() ? "" : fields[static_cast<std::size_t>(i)])
+                << "refresh " << g << ", quantity " << packet_->QuantityAt(i)->Name();
+            ++n;
+        }
+    }
+
+    const auto panel0 = controls_.Panel(0);
+    ASSERT_GE(panel0.size(), 3u);
+    EXPECT_EQ(panel0[0], "M37 M27: 0");
+    int count = 0;
+    for (std::size_t k = 1; k + 1 < panel0.size(); ++k)
+        EXPECT_EQ(panel0[k], "M37 M27:" + std::to_string(++count));
+    EXPECT_GE(count, frames / 4) << "too few frames were found wrong";
+    ExpectIdleControls();
+}
+
+TEST_F(AcquisitionRun, StopAskedDuringTheHandshakeIsServedOnceTheStreamRuns) {
+    StartEcu();
+    MakeWorker();
+    ticker_->Pause(true);
+    worker_->Start();
+    worker_->RequestStop();
+    ticker_->Pause(false);
+
+    ASSERT_TRUE(WaitFinished()) << "the stop request was lost";
+    EXPECT_EQ(sim_->Ecu().FrameCount('T'), 1);
+    EXPECT_FALSE(sim_->Ecu().Streaming());
+    EXPECT_TRUE(controls_.Boxes().empty());
+    EXPECT_EQ(controls_.LastPanel(3), "M34");
+    ExpectBlankValues();
+    worker_.reset();
+    EXPECT_FALSE(endedByError_);
+    ExpectIdleControls();
+}
+
+TEST_F(AcquisitionRun, PacketOfTheLargestFrameThatFitsStartsTheStream) {
+    StartEcu();
+    packet_ = PacketOfBytes(AcquisizioneTh::kMaxByteSize);
+    StartWorker();
+    ASSERT_TRUE(WaitUntil([&] { return sim_->Ecu().FrameCount('T') == 1; }));
+    StopConsole();
+    EXPECT_TRUE(controls_.Boxes().empty());
+}
+
+TEST_F(AcquisitionRun, LineDroppingMidStreamEndsWithErrorAndLeavesWholeLines) {
+    StartEcu({"--close-after", "40"});
+    MakeWorker();
+    worker_->SetLogging(true);
+    worker_->Start();
+    ASSERT_TRUE(WaitFinished());
+    ASSERT_TRUE(WaitUntil([&] { return endedByError_.load(); }));
+    const auto boxes = controls_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "M41");
+    ExpectBlankValues();
+    worker_.reset();
+    ExpectIdleControls();
+
+    const auto tut = LoggerFiles(".tut");
+    ASSERT_EQ(tut.size(), 1u);
+    const std::string text = ReadWholeFile(DataFolder() + "/" + tut[0]);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    auto lines = Split(text, "\r\n");
+    lines.pop_back();
+    EXPECT_GE(lines.size(), 2u);
+    for (std::size_t k = 1; k < lines.size(); ++k)
+        EXPECT_EQ(Split(lines[k], "\t").size(), static_cast<std::size_t>(packet_->QuantityCount()))
+            << "line " << k;
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+#include "console/live/MessageList.h"
+#include "console/live/MyFile.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+TEST(MyFile, ReplacesAFileOfTheSameName) {
+    TempFolder folder;
+    WriteWholeFile(folder / "a.tut", "old contents that are longer\r\n");
+    {
+        MyFile file(folder / "a.tut", "w");
+        ASSERT_EQ(file.Status(), 0);
+        EXPECT_TRUE(file.Write("x\r\n"));
+    }
+    EXPECT_EQ(ReadWholeFile(folder / "a.tut"), "x\r\n");
+}
+
+TEST(MyFile, FileThatCannotBeCreatedRefusesEveryWrite) {
+    TempFolder folder;
+    MyFile file(folder / "missing/a.tut", "w");
+    EXPECT_EQ(file.Status(), 1);
+    EXPECT_FALSE(file.Write("x\r\n"));
+}
+
+// A disk that fills up in the middle of a line must not leave the half line behind.
+TEST(MyFile, LineThatDoesNotFitIsLeftOutWhole) {
+    TempFolder folder;
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    {
+        MyFile file(folder / "a.tut", "w");
+        ASSERT_EQ(file.Status(), 0);
+        rlimit small = saved;
+        small.rlim_cur = 40;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool first = file.Write(std::string(30, 'a') + "\r\n");
+        const bool second = file.Write(std::string(30, 'b') + "\r\n");
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_TRUE(first);
+        EXPECT_FALSE(second);
+        EXPECT_TRUE(file.Write("c\r\n")) << "the file must go on after a failed line";
+    }
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(ReadWholeFile(folder / "a.tut"), std::string(30, 'a') + "\r\nc\r\n");
+}
+
+TEST(MessageList, GivesTextsByNumberAndNamesAMissingOne) {
+    MessageList list;
+    list.Add(" first ");
+    list.Add("second");
+    EXPECT_EQ(list[0], " first ");
+    EXPECT_EQ(list.At(1), "second");
+    try {
+        (void)list.At(2);
+        FAIL() << "no error for a number beyond the end";
+    } catch (const EMessageList& error) {
+        EXPECT_STREQ(error.what(),
+                     "MessageList: there is no message 2; the message file has 2 messages");
+    }
+    EXPECT_THROW((void)list.At(-1), EMessageList);
+}
+
+} // namespace
