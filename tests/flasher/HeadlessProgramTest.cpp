@@ -1,0 +1,134 @@
+#include "tests/flasher/GeneratedImage.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// ecusim as its own process, fed through a pipe on its standard input: closing the pipe ends it.
+class EcusimProcess {
+public:
+    explicit EcusimProcess(std::vector<std::string> args) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(in[1]);
+            ::close(out[0]);
+            std::vector<char*> argv;
+            args.insert(args.begin(), ECUSIM_PATH);
+            for (auto& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            ::execv(ECUSIM_PATH, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        stdin_ = in[1];
+        FILE* readyOut = ::fdopen(out[0], "r");
+        char line[256] = {};
+        if (readyOut && std::fgets(line, sizeof line, readyOut)) {
+            std::string text(line);
+            if (text.rfind("ready ", 0) == 0)
+                slave_ = text.substr(6, text.find_last_not_of("\r\n") - 5);
+        }
+        if (readyOut)
+            std::fclose(readyOut);
+    }
+    ~EcusimProcess() { Stop(); }
+
+    const std::string& Slave() const { return slave_; }
+    // Ends it by closing its input; its exit status.
+    int Stop() {
+        if (pid_ <= 0)
+            return -1;
+        ::close(stdin_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int stdin_ = -1;
+    std::string slave_;
+};
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+ProgramRun Fessolt(const TempFolder& folder, const std::string& arguments) {
+    const std::string out = folder / "fessolt.out", err = folder / "fessolt.err";
+    const std::string command =
+        std::string(FESSOLT_PATH) + " " + arguments + " >" + out + " 2>" + err;
+    ProgramRun run;
+    const int status = std::system(command.c_str());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadWholeFile(out);
+    run.err = ReadWholeFile(err);
+    return run;
+}
+
+TEST(HeadlessProgram, DownloadsAGeneratedImageBitExact) {
+    TempFolder folder;
+    const GeneratedImage image =
+        MakeGeneratedImage(folder.Path(), {{0x0, 0x2000}, {0x8000, 0x8020}, {0x1FF00, 0x20000}});
+    ASSERT_FALSE(image.kpgPath.empty()) << "srec_cat failed";
+    EcusimProcess ecu({"flash", "--cpu", "SH7044F", "--flash-out", folder / "flash.bin"});
+    ASSERT_FALSE(ecu.Slave().empty());
+
+    const ProgramRun run =
+        Fessolt(folder, "--download " + image.kpgPath +
+                            " --cpu SH7044F --com COM2 --port COM2=" + ecu.Slave());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("Sector n. 31 deleted.\nProgramming...\n"), std::string::npos);
+    EXPECT_NE(
+        run.out.find("DownLoading Programma terminato\nDownLoad Completato con successo!!!\n"),
+        std::string::npos)
+        << run.out;
+    EXPECT_EQ(ecu.Stop(), 0);
+    EXPECT_EQ(ReadWholeFile(folder / "flash.bin"),
+              std::string(image.expected.begin(), image.expected.end()));
+}
+
+TEST(HeadlessProgram, AnErrorGoesToStandardErrorWithStatusOne) {
+    TempFolder folder;
+    const std::string kpg = folder / "p.kpg";
+    WriteWholeFile(kpg, "S1130100000102030405060708090A0B0C0D0E0F68\n");
+    EcusimProcess ecu({"flash", "--flash-out", folder / "flash.bin", "--refuse-f2", "100"});
+    ASSERT_FALSE(ecu.Slave().empty());
+
+    const ProgramRun run = Fessolt(folder, "--download " + kpg + " --port COM1=" + ecu.Slave());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Error 0x0006: Error downloading user program. Retry.\n");
+    EXPECT_NE(run.out.find("Programming...\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("Completato"), std::string::npos);
+}
+
+TEST(HeadlessProgram, HelpAndBadArguments) {
+    TempFolder folder;
+    const ProgramRun help = Fessolt(folder, "--help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--download FILE"), std::string::npos);
+    const ProgramRun bad = Fessolt(folder, "--download x.kpg --cpu Z80");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("unknown CPU Z80"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+#include "flasher/CMainForm.h"
+#include "flasher/EFlashImage.h"
+#include "platform/serial/PortNames.h"
+#include "platform/ui/Application.h"
+#include "tests/flasher/SRecordText.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempFolder.h"
+#include "tools/ecusim/FlashSim.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+Application* app = nullptr;
+
+class MainFormTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_flasher_window";
+        static char* argv[] = {name, nullptr};
+        if (!app)
+            app = new Application(argc, argv);
+    }
+
+    void SetUp() override {
+        kpg = folder / "program.kpg";
+        WriteWholeFile(kpg, "S00600004844521B\r\n" + MakeSRecord("S1", 0x100, 2, Bytes(1, 32)) +
+                                "\r\nS9030000FC\r\n");
+        // A second is 20 ms here, so the exit pause after an error is short.
+        form.findChild<QTimer*>("Tempo")->setInterval(20);
+    }
+    void TearDown() override { PortNames::Clear(); }
+
+    QAction* Item(const char* name) { return form.findChild<QAction*>(name); }
+    QString Text(const char* name) { return form.findChild<QPlainTextEdit*>(name)->toPlainText(); }
+    QString Status() { return form.findChild<QLabel*>("StatusText")->text(); }
+    void ExpectFileMenu(bool open, bool close, bool download) {
+        EXPECT_EQ(Item("Apri")->isEnabled(), open);
+        EXPECT_EQ(Item("Chiudi")->isEnabled(), close);
+        EXPECT_EQ(Item("DownLoad")->isEnabled(), download);
+    }
+    void Open(const std::string& path) {
+        dialogs.files.push_back(path);
+        Item("Apri")->trigger();
+    }
+    // Picks an item of the modal dialog's radio group once it shows, then closes it.
+    static void ChooseInModal(const char* group, int index) {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [timer, group, index] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            timer->stop();
+            timer->deleteLater();
+            auto items = modal->findChild<QGroupBox*>(group)->findChildren<QRadioButton*>();
+            items.at(index)->click();
+            modal->findChild<QAbstractButton*>("CloseBitBtn")->click();
+        });
+        timer->start(5);
+    }
+    std::unique_ptr<FlashSim> StartEcu(const std::string& port,
+                                       const std::function<void(FlashOptions&)>& setUp = {}) {
+        FlashOptions options;
+        options.flashOut = folder / "flash.bin";
+        if (setUp)
+            setUp(options);
+        auto sim = std::make_unique<FlashSim>(options);
+        sim->Start();
+        PortNames::Map(port, sim->SlavePath());
+        return sim;
+    }
+
+    TempFolder folder;
+    std::string kpg;
+    ScriptedDialogs dialogs;
+    TMainForm form;
+};
+
+TEST_F(MainFormTest, StartState) {
+    EXPECT_EQ(form.windowTitle(), "Fessolt Marvessa v. 0.0.0.1  [:Senza Titolo]");
+    ExpectFileMenu(true, false, false);
+    EXPECT_FALSE(Item("BaudRate")->isVisible());
+    EXPECT_TRUE(Item("CPU_H8S2345")->isChecked());
+    EXPECT_TRUE(Item("CPU_H8S2345")->isVisible());
+    for (const char* hidden : {"CPU_H8S2345_14", "CPU_SH7044", "CPU_H83048", "CPU_SH7044F"})
+        EXPECT_FALSE(Item(hidden)->isVisible()) << hidden;
+    EXPECT_EQ(form.CpuCode(), 1);
+    EXPECT_EQ(form.Settings().portName, "COM1");
+    EXPECT_EQ(form.Settings().baudRate, 38400);
+    EXPECT_FALSE(form.findChild<QPlainTextEdit*>("VistaFileRichEdit")->isVisibleTo(&form));
+    EXPECT_EQ(form.findChild<QToolButton*>("DlSpeedButton")->toolTip(), "DownLoad");
+    EXPECT_EQ(form.findChild<QToolButton*>("ApriSpeedButton")->toolTip(), "Apri");
+}
+
+TEST_F(MainFormTest, OpenCloseAndTheSpeedButtonAfterClose) {
+    Item("Apri")->trigger(); // cancelled
+    EXPECT_EQ(form.windowTitle(), "Fessolt Marvessa v. 0.0.0.1  [:Senza Titolo]");
+    ExpectFileMenu(true, false, false);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "Apri file Q31");
+
+    Open(kpg);
+    EXPECT_EQ(form.windowTitle(),
+              QString::fromStdString("Fessolt Marvessa v. 0.0.0.1 [:" + kpg + "]"));
+    ExpectFileMenu(false, true, true);
+    EXPECT_TRUE(Text("VistaFileRichEdit").startsWith("S00600004844521B\nS123"));
+
+    Item("Chiudi")->trigger();
+    ExpectFileMenu(true, false, false);
+    EXPECT_FALSE(form.HasFile());
+    EXPECT_TRUE(Text("VistaFileRichEdit").isEmpty());
+    EXPECT_EQ(form.windowTitle(),
+              QString::fromStdString("Fessolt Marvessa v. 0.0.0.1 [:" + kpg + "]"));
+
+    // With an ECU on the line, a download that started would reach it.
+    auto sim = StartEcu("COM1");
+    form.findChild<QToolButton*>("DlSpeedButton")->click();
+    EXPECT_TRUE(sim->Ecu().LengthBytes().empty());
+    EXPECT_TRUE(Text("ProgressMonitorRichEdit").isEmpty());
+    EXPECT_EQ(dialogs.asked.size(), 2u);
+}
+
+TEST_F(MainFormTest, UnreadableFileNamesItButKeepsTheMenus) {
+    const std::string missing = folder / "missing.kpg";
+    EXPECT_THROW(Open(missing), EFlashImage);
+    EXPECT_EQ(form.windowTitle(),
+              QString::fromStdString("Fessolt Marvessa v. 0.0.0.1 [:" + missing + "]"));
+    ExpectFileMenu(true, false, false);
+}
+
+TEST_F(MainFormTest, CpuItemsCheckOneAtATime) {
+    Item("CPU_SH7044F")->trigger();
+    EXPECT_EQ(form.CpuCode(), 4);
+    EXPECT_TRUE(Item("CPU_SH7044F")->isChecked());
+    EXPECT_FALSE(Item("CPU_H8S2345")->isChecked());
+    Item("CPU_SH7044F")->trigger(); // the checked one: nothing changes
+    EXPECT_TRUE(Item("CPU_SH7044F")->isChecked());
+    EXPECT_EQ(form.CpuCode(), 4);
+    Item("CPU_H83048")->trigger();
+    EXPECT_EQ(form.CpuCode(), 0);
+    EXPECT_FALSE(Item("CPU_SH7044F")->isChecked());
+}
+
+TEST_F(MainFormTest, PortAndBaudDialogsThenADownloadLeavesTheKernelRate) {
+    ChooseInModal("PortaComRadioGroup", 2);
+    Item("PortaCom")->trigger();
+    EXPECT_EQ(form.Settings().portName, "COM3");
+    ChooseInModal("BaudRateRadioGroup", 0);
+    Item("BaudRate")->trigger();
+    EXPECT_EQ(form.Settings().baudRate, 9600);
+
+    auto sim = StartEcu("COM3");
+    Open(kpg);
+    Item("DownLoad")->trigger();
+    EXPECT_EQ(Status(), "DownLoad Completato con successo!!!");
+    EXPECT_EQ(form.Settings().baudRate, 38400);
+    EXPECT_EQ(sim->Ecu().BlocksWritten(), 1);
+    EXPECT_TRUE(Text("ProgressMonitorRichEdit").endsWith("DownLoading Programma terminato"));
+    ExpectFileMenu(true, false, false);
+    EXPECT_TRUE(form.HasFile()); // the speed button can download it again
+}
+
+TEST_F(MainFormTest, FailedDownloadShowsTheBoxAndClearsTheLines) {
+    auto sim = StartEcu("COM1", [](FlashOptions& o) { o.faults.badSyncEcho = true; });
+    Open(kpg);
+    form.findChild<QToolButton*>("DlSpeedButton")->click();
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1].text, "Error 0x0000: Error receiving eco. Retry.");
+    EXPECT_EQ(dialogs.asked[1].caption, "Downloading...");
+    EXPECT_EQ(dialogs.asked[1].icon, Dialogs::Icon::Error);
+    EXPECT_TRUE(Text("ProgressMonitorRichEdit").isEmpty());
+    EXPECT_TRUE(Text("StatRichEdit").isEmpty());
+    EXPECT_TRUE(Status().isEmpty());
+    ExpectFileMenu(true, false, false);
+}
+
+} // namespace
