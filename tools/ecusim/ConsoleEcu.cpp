@@ -9,6 +9,8 @@ namespace {
 // A partial frame older than this is dropped, as the ECU's receiver would.
 constexpr auto kFrameGap = std::chrono::milliseconds(300);
 constexpr char kStaleByte = '#';
+// Line noise before a frame: anything but the ':' that opens one.
+const std::string kFrameNoise = "#\r\n 7";
 
 std::uint8_t Checksum(const std::string& bytes, std::size_t count) {
     unsigned sum = 0;
@@ -85,6 +87,10 @@ int ConsoleEcu::StreamFramesSent() const {
 bool ConsoleEcu::Streaming() const {
     std::lock_guard guard(lock_);
     return streaming_;
+}
+
+bool ConsoleEcu::Refused(char letter) const {
+    return options_.faults.nakFor.find(letter) != std::string::npos;
 }
 
 std::string ConsoleEcu::Password() const {
@@ -180,6 +186,8 @@ void ConsoleEcu::Parse(LineOutput& out) {
 
 void ConsoleEcu::Reply(std::string body, LineOutput& out) {
     ++replies_;
+    if (Refused(letter_))
+        body = ":NO!";
     if (options_.faults.lowerCase)
         for (char& c : body)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -208,6 +216,8 @@ void ConsoleEcu::Handle(const std::string& frame, LineOutput& out) {
     const char letter = frame[1];
     letter_ = letter;
     if (options_.faults.noAnswer.find(letter) != std::string::npos)
+        return;
+    if (options_.faults.muteAfter > 0 && replies_ >= options_.faults.muteAfter)
         return;
     std::lock_guard guard(lock_);
     if (streaming_) {
@@ -244,6 +254,8 @@ void ConsoleEcu::Handle(const std::string& frame, LineOutput& out) {
     }
     case 'T':
         Reply(":OK!", out);
+        if (Refused(letter))
+            break;
         streaming_ = true;
         stalled_ = false;
         streamStart_ = SimClock::now();
@@ -300,6 +312,8 @@ void ConsoleEcu::OnTick(SimClock::time_point now, LineOutput& out) {
     if (options_.faults.badFrameEvery > 0 && framesSent_ % options_.faults.badFrameEvery == 0)
         ++checksum;
     frame += static_cast<char>(checksum);
+    if (options_.faults.frameNoiseEvery > 0 && framesSent_ % options_.faults.frameNoiseEvery == 0)
+        frame.insert(0, kFrameNoise);
     out.Send(frame);
     nextFrame_ = now + std::chrono::milliseconds(options_.frameIntervalMs);
     if (options_.faults.stallAfter > 0 && framesSent_ >= options_.faults.stallAfter)

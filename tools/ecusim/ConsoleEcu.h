@@ -49,6 +49,7 @@ private:
     char letter_ = 0;
     void Drop(std::size_t count);
     std::string Password() const;
+    bool Refused(char letter) const;
 
     ConsoleOptions options_;
     StreamLayout layout_;

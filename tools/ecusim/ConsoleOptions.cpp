@@ -91,6 +91,12 @@ ConsoleOptions ConsoleOptions::Parse(const std::vector<std::string>& args) {
             options.faults.closeAfter = Count(option, value());
         } else if (option == "--stale-byte") {
             options.faults.staleByteAt = Count(option, value());
+        } else if (option == "--nak-for") {
+            options.faults.nakFor += value();
+        } else if (option == "--mute-after") {
+            options.faults.muteAfter = Count(option, value());
+        } else if (option == "--frame-noise-every") {
+            options.faults.frameNoiseEvery = Count(option, value());
         } else {
             throw std::invalid_argument("unknown option " + option);
         }
@@ -128,6 +134,10 @@ Faults (off unless given):
   --wrong-code-at N        the N-th console code query (Q) answers a different code
   --close-after N          hang the line up after N stream frames
   --stale-byte N           send one stray byte before the N-th reply
+  --nak-for LETTERS        answer these command letters with ":NO!" (right checksum); a
+                           refused T starts no stream
+  --mute-after N           answer no command after the N-th reply; a running stream goes on
+  --frame-noise-every K    send a few bytes other than ':' before every K-th stream frame
 
 Memory: a protected calibration area at 00010000 (256 bytes, readable after S) and the
 password at the password address; other addresses read as FF until written with W.

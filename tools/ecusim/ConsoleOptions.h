@@ -28,6 +28,13 @@ struct ConsoleFaults {
     int closeAfter = 0;
     // The n-th reply is preceded by one stray byte.
     int staleByteAt = 0;
+    // Replies to these command letters are ":NO!" with a right checksum; a refused T starts
+    // no stream.
+    std::string nakFor;
+    // After n replies no command is answered any more; a running stream goes on.
+    int muteAfter = 0;
+    // Every k-th stream frame is preceded by a few bytes that are not ':'.
+    int frameNoiseEvery = 0;
 };
 
 struct ConsoleOptions {
