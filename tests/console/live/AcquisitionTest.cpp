@@ -105,12 +105,14 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"LineGoneBeforeCheck", {}, Setup::HangUpBeforeCheck, "", 39, "", 0},
         ErrorCase{"NoAnswerToCheck", {"--no-answer", "?"}, Setup::None, "", 40, "", 0},
         ErrorCase{"CheckNotAcknowledged", {"--lower-case"}, Setup::None, "", 41, "", 0},
+        ErrorCase{"CheckRefused", {"--nak-for", "?"}, Setup::None, "", 41, "", 0},
         ErrorCase{"CodeQueryFails", {"--bad-checksum-for", "Q"}, Setup::None, "", 42, "", 0},
         ErrorCase{"CodesDiffer", {"--wrong-code-at", "1"}, Setup::None, "", 42, "DEMO0000", 0},
         ErrorCase{"FileNameWithoutCode", {}, Setup::None, "/x/CNS_ABC$01.DCN", 42, kDemoCode, 0},
         ErrorCase{"PacketTooBig", {}, Setup::PacketTooBig, "", 41, "", 0},
         ErrorCase{"NoAnswerToStart", {"--no-answer", "T"}, Setup::None, "", 41, "", 1},
-        ErrorCase{"StartReplyChecksum", {"--bad-checksum-for", "T"}, Setup::None, "", 40, "", 1}),
+        ErrorCase{"StartReplyChecksum", {"--bad-checksum-for", "T"}, Setup::None, "", 40, "", 1},
+        ErrorCase{"StartRefused", {"--nak-for", "T"}, Setup::None, "", 44, "", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConsoleCodeOfFile, TakesEightCharactersBetweenUnderscoreAndDollar) {
@@ -129,7 +131,7 @@ using AcquisitionRun = AcquisitionRig;
 // accepted frame: the .tut file then holds every accepted frame, which the viewer's refreshes
 // must match.
 TEST_F(AcquisitionRun, RefreshesEveryFifteenthAcceptedFrameAndCountsBadFrames) {
-    StartEcu({"--bad-frame-every", "3"});
+    StartEcu({"--bad-frame-every", "3", "--frame-noise-every", "2"});
     packet_->Hide(1);
     packet_->Hide(4);
     const int shown = ShownCount();
@@ -190,7 +192,37 @@ TEST_F(AcquisitionRun, RefreshesEveryFifteenthAcceptedFrameAndCountsBadFrames) {
     int count = 0;
     for (std::size_t k = 1; k + 1 < panel0.size(); ++k)
         EXPECT_EQ(panel0[k], "M37 M27:" + std::to_string(++count));
+    // One frame in three is wrong: about one wrong for two accepted.
     EXPECT_GE(count, frames / 4) << "too few frames were found wrong";
+    EXPECT_LE(count, frames) << "good frames were found wrong";
+    ExpectIdleControls();
+}
+
+TEST_F(AcquisitionRun, BytesBeforeTheColonAreSkipped) {
+    StartEcu({"--frame-noise-every", "1"});
+    StartWorker();
+    ASSERT_TRUE(
+        WaitUntil([&] { return static_cast<int>(controls_.Values().size()) >= 2 * ShownCount(); }));
+    EXPECT_EQ(worker_->ChecksumErrors(), 0);
+    StopConsole();
+    EXPECT_EQ(controls_.Panel(0).front(), "M37 M27: 0");
+    EXPECT_EQ(controls_.Panel(0).size(), 2u) << controls_.Panel(0)[1];
+}
+
+TEST_F(AcquisitionRun, StopSequenceGivesUpOnAnEcuThatKeepsStreaming) {
+    // Presence check, code query and stream start are answered, nothing after.
+    StartEcu({"--mute-after", "3"});
+    StartWorker();
+    ASSERT_TRUE(WaitUntil([&] { return controls_.LastPanel(3) == "M34"; }));
+    worker_->RequestStop();
+    ASSERT_TRUE(WaitFinished());
+    ASSERT_TRUE(WaitUntil([&] { return endedByError_.load(); }));
+    const auto boxes = controls_.Boxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "M41");
+    EXPECT_EQ(sim_->Ecu().FrameCount('?'), 1 + AcquisizioneTh::kStopAttempts);
+    ExpectBlankValues();
+    worker_.reset();
     ExpectIdleControls();
 }
 
