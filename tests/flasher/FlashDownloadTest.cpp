@@ -119,6 +119,10 @@ struct EraseCase {
     std::vector<int> reported;
 };
 
+void PrintTo(const EraseCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class EraseTest : public FlashDownloadTest, public ::testing::WithParamInterface<EraseCase> {};
 
 std::vector<int> Range(int from, int to) {
@@ -187,6 +191,10 @@ struct FaultCase {
     int cpu;
     std::string error;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FaultTest : public FlashDownloadTest, public ::testing::WithParamInterface<FaultCase> {};
 
