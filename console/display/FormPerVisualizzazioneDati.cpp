@@ -1,0 +1,61 @@
+#include "console/display/FormPerVisualizzazioneDati.h"
+
+#include "platform/ui/Fonts.h"
+
+#include <QEvent>
+#include <QMdiArea>
+#include <QResizeEvent>
+
+TFormPerVis::TFormPerVis(QMdiArea* owner) : client_(new QWidget) {
+    setObjectName("FormPerVis");
+    setWindowTitle("Console Dati");
+    QFont font = SansFont(8);
+    font.setPixelSize(10);
+    setFont(font);
+    setGeometry(234, 111, 696, 480);
+
+    client_->setObjectName("FormPerVisClient");
+    client_->installEventFilter(this);
+    setWidget(client_);
+
+    owner->addSubWindow(this);
+    move(0, 0);
+    if (parentWidget())
+        resize(parentWidget()->size());
+}
+
+void TFormPerVis::FormResize() {
+    FitToParent();
+}
+
+void TFormPerVis::FormDblClick() {
+    FitToParent();
+}
+
+void TFormPerVis::FitToParent() {
+    // Resizing here raises another resize event; that one must not start over.
+    if (fitting_ || !parentWidget())
+        return;
+    fitting_ = true;
+    hide();
+    move(0, 0);
+    resize(parentWidget()->size());
+    show();
+    fitting_ = false;
+}
+
+void TFormPerVis::resizeEvent(QResizeEvent* event) {
+    QMdiSubWindow::resizeEvent(event);
+    // A hidden window gets its pending resize while being shown; fitting then would hide it
+    // in the middle of showing.
+    if (isVisible() && event->size() != event->oldSize())
+        FormResize();
+}
+
+bool TFormPerVis::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == client_ && event->type() == QEvent::MouseButtonDblClick) {
+        FormDblClick();
+        return true;
+    }
+    return QMdiSubWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,158 @@
+#include "console/display/PannelloVisore.h"
+
+#include "console/display/FormPerVisualizzazioneDati.h"
+#include "console/live/PacchettoCons.h"
+#include "platform/ui/Fonts.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRect>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kLabelPointSize = 10;
+constexpr int kNormalBoxPointSize = 14;
+constexpr int kNormalRows = 20;
+constexpr int kZoomRows = 10;
+constexpr int kNormalWidth = 100;
+constexpr int kMargin = 10;
+
+// A window too small for the layout's sums gives negative sizes; nothing is drawn then.
+QRect Bounds(int left, int top, int width, int height) {
+    return QRect(left, top, std::max(0, width), std::max(0, height));
+}
+
+} // namespace
+
+PannelloVisore::PannelloVisore(TFormPerVis* host, const PacchettoCons* console)
+    : host_(host), console_(console) {
+    NormalLayout();
+}
+
+PannelloVisore::~PannelloVisore() {
+    DestroyControls();
+}
+
+void PannelloVisore::NormalLayout() {
+    const std::vector<int> shown = StartLayout();
+    const int n = shownCount_;
+    half_ = n / 2;
+    const int W = host_->width();
+    const int H = host_->height();
+    const int L = host_->x();
+    const int T = host_->y();
+    const int r = H / kNormalRows;
+    for (int k = 0; k < n; ++k) {
+        const bool leftColumn = k < half_;
+        const int x = leftColumn ? 0 : W / 2;
+        const int v = leftColumn ? W / 4 : W / 2 + W / 4;
+        const int f = leftColumn ? 0 : half_;
+        const int top = T + (k - f) * r + kMargin;
+        AddControls(shown[static_cast<std::size_t>(k)],
+                    Bounds(L + x + kMargin, top, kNormalWidth, r),
+                    Bounds(L + v + kMargin, top, kNormalWidth, r), kNormalBoxPointSize);
+    }
+}
+
+void PannelloVisore::ZoomLayout() {
+    const std::vector<int> shown = StartLayout();
+    const int n = shownCount_;
+    if (n == 0)
+        return;
+    const int W = host_->width();
+    const int H = host_->height();
+    const int L = host_->x();
+    const int T = host_->y();
+    const int p = H / std::min(n, kZoomRows);
+    const int v = W / 4;
+    int h = p - 20;
+    int w = (3 * W) / 4 - 20;
+    // Boxes six times as wide as high, unless the width does not allow it.
+    if (6 * h > w) {
+        h = w / 6;
+        w = w - 20;
+    } else {
+        w = 6 * h;
+    }
+    // The digits fill the box: a font as many points high as the box is pixels, at the
+    // screen's resolution.
+    const int pointSize = std::max(1, (h * 72) / host_->ClientArea()->logicalDpiY());
+    for (int m = 0; m < n; ++m) {
+        const int top = T + p * m + kMargin;
+        AddControls(shown[static_cast<std::size_t>(m)], Bounds(L + kMargin, top, w, h),
+                    Bounds(L + v + kMargin, top, w, h), pointSize);
+    }
+}
+
+void PannelloVisore::SetValueText(int n, const std::string& text) {
+    QLineEdit* box = ValueBox(n);
+    if (box)
+        box->setText(QString::fromStdString(text).toUpper());
+}
+
+QLabel* PannelloVisore::Label(int n) const {
+    if (n < 0 || n >= static_cast<int>(labels_.size()))
+        return nullptr;
+    return labels_[static_cast<std::size_t>(n)];
+}
+
+QLineEdit* PannelloVisore::ValueBox(int n) const {
+    if (n < 0 || n >= static_cast<int>(boxes_.size()))
+        return nullptr;
+    return boxes_[static_cast<std::size_t>(n)];
+}
+
+std::vector<int> PannelloVisore::StartLayout() {
+    DestroyControls();
+    std::vector<int> shown;
+    const int count = console_ ? console_->QuantityCount() : 0;
+    for (int i = 0; i < count; ++i)
+        if (console_->IsShown(i) == 1)
+            shown.push_back(i);
+    shownCount_ = static_cast<int>(shown.size());
+    labels_.reserve(shown.size());
+    boxes_.reserve(shown.size());
+    return shown;
+}
+
+void PannelloVisore::DestroyControls() {
+    for (QPointer<QLabel>& label : labels_)
+        delete label.data();
+    for (QPointer<QLineEdit>& box : boxes_)
+        delete box.data();
+    labels_.clear();
+    boxes_.clear();
+}
+
+void PannelloVisore::AddControls(int quantity, const QRect& labelBounds, const QRect& boxBounds,
+                                 int boxPointSize) {
+    QWidget* parent = host_->ClientArea();
+
+    auto* label = new QLabel(parent);
+    QFont labelFont = host_->font();
+    labelFont.setPointSize(kLabelPointSize);
+    label->setFont(labelFont);
+    label->setGeometry(labelBounds);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(QString::fromStdString(console_->QuantityAt(quantity)->Name()));
+    // Auto-size: the label takes its text's size, keeping its place.
+    label->adjustSize();
+
+    auto* box = new QLineEdit(parent);
+    QFont boxFont = MonoFont(boxPointSize);
+    boxFont.setBold(true);
+    box->setFont(boxFont);
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Text, Qt::black);
+    box->setPalette(palette);
+    box->setReadOnly(true);
+    box->setGeometry(boxBounds);
+
+    label->show();
+    box->show();
+    labels_.emplace_back(label);
+    boxes_.emplace_back(box);
+}
