@@ -218,15 +218,16 @@ bool SerialPort::SetState(const PortState& state) {
     return true;
 }
 
+// The time-outs live here, not in the driver: no need to ask the device.
 bool SerialPort::GetTimeouts(PortTimeouts& timeouts) const {
-    if (!Alive())
+    if (fd_ < 0)
         return false;
     timeouts = timeouts_;
     return true;
 }
 
 bool SerialPort::SetTimeouts(const PortTimeouts& timeouts) {
-    if (!Alive())
+    if (fd_ < 0)
         return false;
     timeouts_ = timeouts;
     return true;
@@ -238,7 +239,7 @@ bool SerialPort::SetQueueSizes(std::size_t, std::size_t) {
 
 bool SerialPort::Read(void* buffer, std::size_t count, std::size_t& done) {
     done = 0;
-    if (!Alive())
+    if (fd_ < 0)
         return false;
     auto* bytes = static_cast<unsigned char*>(buffer);
     const auto start = Clock::now();
@@ -247,6 +248,24 @@ bool SerialPort::Read(void* buffer, std::size_t count, std::size_t& done) {
         static_cast<std::uint64_t>(timeouts_.readMultiplier) * count + timeouts_.readConstant);
     const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
     auto lastByte = start;
+    if (count == 0)
+        return true;
+    // Take what is already waiting before polling: a streaming line nearly always has it.
+    // Nothing yet (EAGAIN, or 0 from a line set to return at once) leaves it to the poll below,
+    // which also sees a device that has gone.
+    for (;;) {
+        const ssize_t got = ::read(fd_, bytes, count);
+        if (got > 0) {
+            done = static_cast<std::size_t>(got);
+            lastByte = Clock::now();
+            break;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0 || errno == EAGAIN)
+            break;
+        return false;
+    }
     while (done < count) {
         int wait = -1;
         if (hasTotal)
@@ -336,12 +355,13 @@ bool SerialPort::Flush() {
     }
 }
 
+// A purge does not look for a vanished device: the next read or write will.
 bool SerialPort::PurgeInput() {
-    return Alive() && ::tcflush(fd_, TCIFLUSH) == 0;
+    return fd_ >= 0 && ::tcflush(fd_, TCIFLUSH) == 0;
 }
 
 bool SerialPort::PurgeOutput() {
-    return Alive() && ::tcflush(fd_, TCOFLUSH) == 0;
+    return fd_ >= 0 && ::tcflush(fd_, TCOFLUSH) == 0;
 }
 
 bool SerialPort::ClearErrors() {
