@@ -1,6 +1,6 @@
 #include "flasher/Record.h"
 
-#include "flasher/HexField.h"
+#include "platform/HexText.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ std::string_view Field(std::string_view line, std::size_t from, std::size_t leng
 }
 
 std::uint8_t ReadByte(std::string_view line, std::size_t from) {
-    return static_cast<std::uint8_t>(ReadHexField(Field(line, from, 2)));
+    return static_cast<std::uint8_t>(ReadHexText(Field(line, from, 2)));
 }
 
 } // namespace
@@ -41,7 +41,7 @@ Record::Record(std::string_view line) {
         kind_ = KindOther;
         return;
     }
-    address_ = ReadHexField(Field(line, 5, addressDigits));
+    address_ = ReadHexText(Field(line, 5, addressDigits));
     const std::size_t firstData = 5 + addressDigits;
     data_.resize(static_cast<std::size_t>(length));
     for (std::size_t j = 0; j < data_.size(); ++j) {

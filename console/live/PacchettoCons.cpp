@@ -1,6 +1,6 @@
 #include "console/live/PacchettoCons.h"
 
-#include "console/live/HexText.h"
+#include "platform/HexText.h"
 
 #include <stdexcept>
 #include <utility>

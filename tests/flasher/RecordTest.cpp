@@ -1,5 +1,4 @@
 #include "flasher/EFlashImage.h"
-#include "flasher/HexField.h"
 #include "flasher/RecordArricchito.h"
 
 #include <gtest/gtest.h>
@@ -139,31 +138,6 @@ TEST(Record, CopyFromTakesEveryFieldAndOwnsItsData) {
     EXPECT_EQ(copy.Kind(), Record::KindHeader);
     EXPECT_EQ(copy.Address(), 0u);
     EXPECT_EQ(copy.DataLength(), 0);
-}
-
-TEST(HexField, ReadsTheLeadingHexDigits) {
-    const struct {
-        const char* text;
-        std::uint32_t value;
-    } cases[] = {
-        {"", 0},
-        {"G1", 0},
-        {"ff", 0},
-        {"0", 0},
-        {"7F", 0x7F},
-        {"FFFFFFFF", 0xFFFFFFFFu},
-        {"12 34", 0x12},
-        {"  \r\n\x17"
-         "AB",
-         0xAB},
-        {"-1", 0},
-        {"0x10", 0},
-        {"9aF", 0x9},
-        {"ABCDEF01", 0xABCDEF01u},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(ReadHexField(c.text), c.value) << '"' << c.text << '"';
-    }
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "flasher/kernels/Kernels.h"
-#include "flasher/HexField.h"
+#include "platform/HexText.h"
 #include "flasher/RecordArricchito.h"
 #include "flasher/kernels/EKernel.h"
 
@@ -40,7 +40,7 @@ const KernelFigures kKernels[] = {
 std::string HeaderText(const std::string& line) {
     std::string text;
     for (std::size_t at = 8; at + 2 < line.size(); at += 2) {
-        text += static_cast<char>(ReadHexField(line.substr(at, 2)));
+        text += static_cast<char>(ReadHexText(line.substr(at, 2)));
     }
     return text;
 }
@@ -84,7 +84,7 @@ TEST(Kernels, EachCpuKernelHasItsFigures) {
         EXPECT_EQ(end.substr(0, 2), k.endType);
         EXPECT_EQ(RecordArricchito(end).Kind(), Record::KindEnd);
         const std::size_t entryDigits = end.size() - 6; // type, count and checksum around it
-        EXPECT_EQ(ReadHexField(end.substr(4, entryDigits)), k.entry);
+        EXPECT_EQ(ReadHexText(end.substr(4, entryDigits)), k.entry);
 
         // What the boot transfer sends.
         const DataStream image = BuildKernelImage(k.code);

@@ -1,4 +1,4 @@
-#include "console/live/HexText.h"
+#include "platform/HexText.h"
 
 std::uint32_t ReadHexText(std::string_view text) {
     std::size_t i = 0;
