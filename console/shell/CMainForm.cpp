@@ -1,0 +1,920 @@
+#include "console/shell/CMainForm.h"
+
+#include "console/config/Appcfg.h"
+#include "console/display/COpzioni.h"
+#include "console/display/FormPerVisualizzazioneDati.h"
+#include "console/display/PannelloVisore.h"
+#include "console/link/CBaudRateSel.h"
+#include "console/link/CSelCOMForm.h"
+#include "console/link/ComPort.h"
+#include "console/live/BuildConsolePacket.h"
+#include "console/live/PacchettoCons.h"
+#include "console/shell/DeviceFileNames.h"
+#include "console/shell/EcuIdentity.h"
+#include "console/shell/LoadMessages.h"
+#include "platform/Convert.h"
+#include "platform/files/Files.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Fonts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kDesignedCaption = "Tollmar 2.0.0.x - OEM - Marvessa";
+const std::string kCaptionPrefix = "Tollmar 1.0.1.0 - OEM - Marvessa : ";
+const std::string kNoDevice = "NO_DEVICE";
+constexpr int kTimerMs = 100;
+constexpr std::array<int, 4> kPanelWidths = {100, 420, 75, 150};
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Message texts read as they are; a '&' in them is no keyboard shortcut.
+QString MenuText(const std::string& text) {
+    QString escaped = Q(text);
+    escaped.replace('&', "&&");
+    return escaped;
+}
+
+// Tool tips take rich text when it looks like it; message texts must not be interpreted.
+QString PlainHint(const std::string& text) {
+    return "<p style='white-space:pre'>" + Q(text).toHtmlEscaped() + "</p>";
+}
+
+// "Description|a;b|Other|c" in the form Qt's file dialog wants: "Description (a b);;Other (c)".
+std::string QtFilter(const std::string& filter) {
+    std::string out;
+    std::size_t at = 0;
+    while (at <= filter.size()) {
+        const auto bar = filter.find('|', at);
+        const std::string description = filter.substr(at, bar - at);
+        std::string patterns;
+        if (bar != std::string::npos) {
+            const auto next = filter.find('|', bar + 1);
+            patterns = filter.substr(bar + 1, next - bar - 1);
+            at = next == std::string::npos ? filter.size() + 1 : next + 1;
+        } else {
+            at = filter.size() + 1;
+        }
+        for (char& c : patterns)
+            if (c == ';')
+                c = ' ';
+        if (!out.empty())
+            out += ";;";
+        out += patterns.empty() ? description : description + " (" + patterns + ")";
+    }
+    return out;
+}
+
+// Where a file dialog with no file name starts: the installed data files, else the current
+// folder.
+std::string DialogStart() {
+    const QString shipped = QCoreApplication::applicationDirPath() + "/../share/dravina";
+    if (QDir(shipped).exists())
+        return QDir(shipped).absolutePath().toStdString();
+    return CurrentFolder();
+}
+
+// Blanks and control characters off both ends.
+std::string Trim(const std::string& text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const char* caption) {
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(name);
+    return item;
+}
+
+QMenu* AddMenu(QMenuBar* bar, const char* name, const char* caption) {
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(QString(name) + "Item");
+    return menu;
+}
+
+void EnableMenu(QMenu* menu, bool enabled) {
+    menu->setEnabled(enabled);
+    menu->menuAction()->setEnabled(enabled);
+}
+
+QToolButton* AddSpeedButton(QWidget* panel, const char* name, const QRect& bounds,
+                            QStyle::StandardPixmap glyph, const char* hint) {
+    auto* button = new QToolButton(panel);
+    button->setObjectName(name);
+    button->setGeometry(bounds);
+    button->setIcon(panel->style()->standardIcon(glyph));
+    button->setIconSize(QSize(bounds.width() - 12, bounds.height() - 12));
+    button->setAutoRaise(true);
+    button->setToolTip(PlainHint(hint));
+    return button;
+}
+
+} // namespace
+
+const std::string TMainForm::kDeviceFilter =
+    "Console Files (CNS*.dcn)|Cns*.dcn;CNS*.dcn;Cns*.DCN;CNS*.DCN";
+const std::string TMainForm::kEcuDeviceFilter =
+    "Console Files (Cns*.DCN)|Cns*.dcn;CNS*.dcn;Cns*.DCN;CNS*.DCN";
+const std::string TMainForm::kMessageFilter = "File *.dvl|*.lng;*.DVL";
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("MainForm");
+    setWindowTitle(kDesignedCaption);
+    QFont font = SansFont(8);
+    font.setPixelSize(11);
+    setFont(font);
+    setGeometry(112, 129, 772, 587);
+
+    BuildMenu();
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* speedButtonPanel = new QWidget(central);
+    speedButtonPanel->setObjectName("SpeedButtonPanel");
+    speedButtonPanel->setFixedHeight(49);
+    BuildSpeedButtons(speedButtonPanel);
+    layout->addWidget(speedButtonPanel);
+
+    pageControl_ = new QTabWidget(central);
+    pageControl_->setObjectName("PageControl");
+    consolePage_ = new QWidget(pageControl_);
+    consolePage_->setObjectName("Console");
+    auto* pageLayout = new QVBoxLayout(consolePage_);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    visPanel_ = new QMdiArea(consolePage_);
+    visPanel_->setObjectName("VisPanel");
+    visPanel_->setFrameShape(QFrame::NoFrame);
+    pageLayout->addWidget(visPanel_);
+    pageControl_->addTab(consolePage_, "Console");
+    connect(pageControl_, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
+    layout->addWidget(pageControl_, 1);
+    setCentralWidget(central);
+
+    BuildStatusBar();
+
+    countTimer_ = new QTimer(this);
+    countTimer_->setObjectName("CountTimer");
+    countTimer_->setInterval(kTimerMs);
+    connect(countTimer_, &QTimer::timeout, this, [this] { ++tickCount_; });
+    countTimer_->start();
+    medTimer_ = new QTimer(this);
+    medTimer_->setObjectName("MedTimer");
+    medTimer_->setInterval(kTimerMs);
+    connect(medTimer_, &QTimer::timeout, this, [this] { ++averageTickCount_; });
+    medTimer_->start();
+
+    deviceDialog_ = {"Seleziona Dispositivo", kDeviceFilter, ""};
+
+    // Windows larger than the screen are cut down to it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize room = screen->availableGeometry().size();
+        for (QWidget* window : QApplication::topLevelWidgets())
+            window->resize(std::min(window->width(), room.width()),
+                           std::min(window->height(), room.height()));
+    }
+
+    startFolder_ = CurrentFolder();
+    settings_.Open(startFolder_);
+
+    createGuard_ = true;
+    showGuard_ = true;
+    FormCreate();
+    FormShow();
+    FormResize();
+
+    if (!fields_.ConsoleDeviceFile.empty()) {
+        if (FileExists(fields_.ConsoleDeviceFile))
+            OpenConsoleDevice(fields_.ConsoleDeviceFile);
+        else
+            DispositivoClick();
+    }
+}
+
+TMainForm::~TMainForm() {
+    QApplication::instance()->removeEventFilter(this);
+    // The worker changes this window's controls until it is gone.
+    StopAcquisition();
+    viewer_.reset();
+}
+
+void TMainForm::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MainMenu");
+
+    apri_ = AddMenu(bar, "Apri", "Apri");
+    salvaCome_ = AddItem(apri_, "SalvaCome", "Salva Come...");
+    salva_ = AddItem(apri_, "Salva", "Salva");
+    dispositivo_ = AddItem(apri_, "Dispositivo", "Modello...");
+    opzioni_ = AddItem(apri_, "Opzioni", "Opzioni...");
+    esci_ = AddItem(apri_, "Esci", "Esci");
+    salvaCome_->setEnabled(false);
+    salva_->setEnabled(false);
+    opzioni_->setEnabled(false);
+    connect(dispositivo_, &QAction::triggered, this, [this] { DispositivoClick(); });
+    connect(opzioni_, &QAction::triggered, this, [this] { OpzioniClick(); });
+    connect(esci_, &QAction::triggered, this, [this] { EsciClick(); });
+
+    consoleMenu_ = AddMenu(bar, "ConsoleMenu", "Console");
+    avviaConsole_ = AddItem(consoleMenu_, "AvviaConsole", "Avvia");
+    fermaConsole_ = AddItem(consoleMenu_, "FermaConsole", "Ferma");
+    zoom_ = AddItem(consoleMenu_, "Zoom", "Zoom");
+    ripristina_ = AddItem(consoleMenu_, "Ripristina", "Ripristina");
+    linguaggio_ = AddItem(consoleMenu_, "Linguaggio", "Linguaggio");
+    codici_ = AddItem(consoleMenu_, "Codici", "Codici");
+    fermaConsole_->setEnabled(false);
+    zoom_->setCheckable(true);
+    connect(avviaConsole_, &QAction::triggered, this, [this] { AvviaConsoleClick(); });
+    connect(fermaConsole_, &QAction::triggered, this, [this] { FermaConsoleClick(); });
+    connect(zoom_, &QAction::triggered, this, [this] { ZoomClick(); });
+    connect(ripristina_, &QAction::triggered, this, [this] { RipristinaClick(); });
+    connect(linguaggio_, &QAction::triggered, this, [this] { LinguaggioClick(); });
+
+    dataLogger_ = AddMenu(bar, "DataLogger", "DataLogger");
+    avviaAcquisizione_ = AddItem(dataLogger_, "AvviaAcquisizione", "Avvia");
+    fermaAcquisizione_ = AddItem(dataLogger_, "FermaAcquisizione", "Ferma");
+    EnableMenu(dataLogger_, false);
+    connect(avviaAcquisizione_, &QAction::triggered, this, [this] { AvviaAcquisizioneClick(); });
+    connect(fermaAcquisizione_, &QAction::triggered, this, [this] { FermaAcquisizioneClick(); });
+
+    com_ = AddMenu(bar, "COM", "COM");
+    porta_ = AddItem(com_, "Porta", "Porta...");
+    baudRate_ = AddItem(com_, "BaudRate", "BaudRate...");
+    baudRate_->setVisible(false);
+    connect(porta_, &QAction::triggered, this, [this] { PortaClick(); });
+    connect(baudRate_, &QAction::triggered, this, [this] { BaudRateClick(); });
+
+    diagnostica_ = bar->addAction("Diagnostica");
+    diagnostica_->setObjectName("Diagnostica");
+    fineLinea_ = bar->addAction("Fine Linea");
+    fineLinea_->setObjectName("FineLinea");
+    connect(diagnostica_, &QAction::triggered, this, [this] { DiagnosticaClick(); });
+    connect(fineLinea_, &QAction::triggered, this, [this] { FineLineaClick(); });
+}
+
+void TMainForm::BuildSpeedButtons(QWidget* panel) {
+    avviaAcquisizioneButton_ =
+        AddSpeedButton(panel, "AvviaAcquisizioneSpeedButton", QRect(6, 3, 43, 38),
+                       QStyle::SP_DialogSaveButton, "Inizia Acquisizione");
+    fermaAcquisizioneButton_ =
+        AddSpeedButton(panel, "FermaAcquisizioneSpeedButton", QRect(55, 3, 42, 38),
+                       QStyle::SP_DialogCloseButton, "Finisci Acquisizione");
+    avviaConsoleButton_ = AddSpeedButton(panel, "AvviaConsoleSpeedButton", QRect(125, 3, 44, 38),
+                                         QStyle::SP_MediaPlay, "Avvia Console");
+    fermaConsoleButton_ = AddSpeedButton(panel, "FermaConsoleSpeedButton", QRect(174, 3, 43, 38),
+                                         QStyle::SP_MediaStop, "Ferma Console");
+    diagnosiButton_ = AddSpeedButton(panel, "DiagnosiSpeedButton", QRect(270, 4, 37, 37),
+                                     QStyle::SP_MessageBoxWarning, "Diagnosi");
+    fineLineaButton_ = AddSpeedButton(panel, "FineLineaSpeedButton", QRect(313, 5, 35, 36),
+                                      QStyle::SP_FileDialogDetailedView, "Fine Linea");
+    for (QToolButton* hidden : {avviaAcquisizioneButton_, fermaAcquisizioneButton_,
+                                avviaConsoleButton_, fermaConsoleButton_})
+        hidden->setVisible(false);
+    connect(avviaAcquisizioneButton_, &QToolButton::clicked, this,
+            [this] { AvviaAcquisizioneClick(); });
+    connect(fermaAcquisizioneButton_, &QToolButton::clicked, this,
+            [this] { FermaAcquisizioneClick(); });
+    connect(avviaConsoleButton_, &QToolButton::clicked, this, [this] { AvviaConsoleClick(); });
+    connect(fermaConsoleButton_, &QToolButton::clicked, this, [this] { FermaConsoleClick(); });
+    connect(diagnosiButton_, &QToolButton::clicked, this, [this] { DiagnosticaClick(); });
+    connect(fineLineaButton_, &QToolButton::clicked, this, [this] { FineLineaClick(); });
+
+    multiMapWarningLabel_ = new QLabel(panel);
+    multiMapWarningLabel_->setObjectName("MlutiMapWarningLabel");
+    multiMapWarningLabel_->setTextFormat(Qt::PlainText);
+    QFont font = multiMapWarningLabel_->font();
+    font.setPixelSize(15);
+    multiMapWarningLabel_->setFont(font);
+    multiMapWarningLabel_->setStyleSheet("color: black");
+    multiMapWarningLabel_->move(282, 4);
+    multiMapWarningLabel_->setVisible(false);
+}
+
+void TMainForm::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar");
+    const std::array<const char*, 4> texts = {"Chks", "File", "Tempo", "Stato"};
+    for (int i = 0; i < 4; ++i) {
+        auto* panel = new QLabel(texts[i], bar);
+        panel->setObjectName(QString("StatusPanel%1").arg(i));
+        panel->setTextFormat(Qt::PlainText);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(i == 3 ? QFrame::Raised : QFrame::Sunken);
+        if (i < 3) {
+            panel->setFixedWidth(kPanelWidths[i]);
+            bar->addWidget(panel);
+        } else {
+            panel->setMinimumWidth(kPanelWidths[i]);
+            bar->addWidget(panel, 1);
+        }
+        statusPanels_[i] = panel;
+    }
+}
+
+// ---- window events
+
+void TMainForm::FormCreate() {
+    if (!createGuard_)
+        return;
+    viewer_.reset();
+    fields_.SerialSettings = SerialSettings();
+    captionPrefix_ = kCaptionPrefix;
+    acqThread_.reset();
+    consolePacket_.reset();
+    calibrationEnabled_ = false;
+}
+
+void TMainForm::FormShow() {
+    if (!showGuard_)
+        return;
+    if (!keyPreview_) {
+        keyPreview_ = true;
+        QApplication::instance()->installEventFilter(this);
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
+    ReadSettings();
+    LoadMessages();
+    ApplyMessages();
+}
+
+void TMainForm::FormResize() {
+    if (formPerVis_)
+        formPerVis_->FormResize();
+    if (viewer_ && zoomMark_)
+        viewer_->ZoomLayout();
+}
+
+void TMainForm::FormCloseQuery(QCloseEvent* event) {
+    // Stays open unless every step below went through.
+    event->ignore();
+    if (AppDialogs().Message(Message(71), Message(72), Dialogs::Icon::Warning,
+                             Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
+        return;
+    BusyCursor busy;
+    StopAcquisition();
+    WriteSettings();
+    messages_.Clear();
+    closed_ = true;
+    event->accept();
+}
+
+void TMainForm::FormKeyDown(QKeyEvent*) {}
+
+void TMainForm::PageControlChange() {
+    if (pageControl_->currentWidget() != consolePage_)
+        return;
+    ReshowDataWindow();
+    LayOutViewer();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    if (closed_) {
+        event->accept();
+        return;
+    }
+    FormCloseQuery(event);
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (keyPreview_ && event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this)
+            FormKeyDown(static_cast<QKeyEvent*>(event));
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- settings and messages
+
+void TMainForm::ReadSettings() {
+    ConsoleSettings::ReadResult result;
+    {
+        BusyCursor busy;
+        result = settings_.ReadSettings(fields_);
+    }
+    if (result.disableConsoleCommands) {
+        avviaConsole_->setEnabled(false);
+        fermaConsole_->setEnabled(false);
+        zoom_->setEnabled(false);
+        ripristina_->setEnabled(false);
+        EnableMenu(dataLogger_, false);
+    }
+    if (result.closeWindow)
+        close();
+}
+
+void TMainForm::WriteSettings() {
+    settings_.WriteSettings(fields_, consolePacket_.get());
+}
+
+void TMainForm::LoadMessages() {
+    messages_.Clear();
+    if (!FileExists(fields_.MessagesFile)) {
+        AppDialogs().Message("Messages File Not Found", "Loading Messages",
+                             Dialogs::Icon::Information, Dialogs::Buttons::Ok);
+        // The console shows no text without a message file: the dialog comes back until one
+        // is picked.
+        const FileDialogState dialog{"", kMessageFilter, ""};
+        std::optional<std::string> picked;
+        while (!(picked = RunFileDialog(dialog)))
+            ;
+        fields_.MessagesFile = *picked;
+        LoadMessages();
+        ApplyMessages();
+        WriteSettings();
+    }
+    ::LoadMessages(fields_.MessagesFile, messages_);
+}
+
+void TMainForm::ApplyMessages() {
+    if (messages_.Count() == 0)
+        return;
+    apri_->setTitle(MenuText(Message(0)));
+    salvaCome_->setText(MenuText(Message(6)));
+    salva_->setText(MenuText(Message(7)));
+    dispositivo_->setText(MenuText(Message(9)));
+    opzioni_->setText(MenuText(Message(11)));
+    esci_->setText(MenuText(Message(12)));
+    pageControl_->setTabText(0, MenuText(Message(1)));
+    avviaConsole_->setText(MenuText(Message(13)));
+    fermaConsole_->setText(MenuText(Message(14)));
+    zoom_->setText(MenuText(Message(15)));
+    ripristina_->setText(MenuText(Message(16)));
+    linguaggio_->setText(MenuText(Message(17)));
+    dataLogger_->setTitle(MenuText(Message(2)));
+    avviaAcquisizione_->setText(MenuText(Message(22)));
+    fermaAcquisizione_->setText(MenuText(Message(23)));
+    com_->setTitle(MenuText(Message(3)));
+    porta_->setText(MenuText(Message(25)));
+    for (int i = 0; i < 4; ++i)
+        statusPanels_[i]->setText(Q(Message(27 + i)));
+    pageControl_->setTabText(0, MenuText(Message(49)));
+    avviaAcquisizioneButton_->setToolTip(PlainHint(Message(59)));
+    fermaAcquisizioneButton_->setToolTip(PlainHint(Message(60)));
+    avviaConsoleButton_->setToolTip(PlainHint(Message(61)));
+    fermaConsoleButton_->setToolTip(PlainHint(Message(62)));
+    if (formPerVis_)
+        formPerVis_->setWindowTitle(Q(Message(31)));
+    codici_->setText(MenuText(Message(18)));
+    multiMapWarningLabel_->setText(Q(Message(134)));
+    diagnostica_->setText(MenuText(Message(136)));
+    fineLinea_->setText(MenuText(Message(148)));
+}
+
+void TMainForm::LinguaggioClick() {
+    const FileDialogState remembered = deviceDialog_;
+    deviceDialog_ = {"", kMessageFilter, ""};
+    std::optional<std::string> picked;
+    try {
+        picked = RunFileDialog(deviceDialog_);
+        if (picked) {
+            fields_.MessagesFile = *picked;
+            LoadMessages();
+            ApplyMessages();
+        }
+    } catch (...) {
+        deviceDialog_ = remembered;
+        throw;
+    }
+    deviceDialog_ = remembered;
+}
+
+// ---- console start and stop
+
+bool TMainForm::IdentifyEcu(EcuIdentity& ecu) {
+    switch (ecu.Read(fields_.SerialSettings)) {
+    case EcuIdentity::Result::PortFailed:
+        ErrorBox(38, 109);
+        return false;
+    case EcuIdentity::Result::NoAnswer:
+        ErrorBox(40, 109);
+        return false;
+    case EcuIdentity::Result::QueryFailed:
+        ErrorBox(42, 32);
+        return false;
+    case EcuIdentity::Result::Read:
+        break;
+    }
+    return true;
+}
+
+bool TMainForm::ConnectEcu() {
+    EcuIdentity ecu;
+    bool identified = false;
+    {
+        BusyCursor busy;
+        identified = IdentifyEcu(ecu);
+    }
+    if (!identified)
+        return false;
+
+    const std::string calibrationSuffix = CalibrationSuffix(fields_.ConsoleDeviceFile);
+    const DeviceFileName loaded = ParseConsoleFileName(fields_.ConsoleDeviceFile);
+    const std::string calibrationFile = "GEN_" + ecu.calibrationCode + "$" + calibrationSuffix;
+    if (calibrationFile_ != kNoDevice && calibrationFile_ == calibrationFile &&
+        loaded.code == ecu.consoleCode)
+        return true;
+
+    calibrationFile_ = calibrationFile;
+    const std::string calibrationPath = fields_.CalibrationFolder.empty()
+                                            ? calibrationFile_
+                                            : fields_.CalibrationFolder + "/" + calibrationFile_;
+
+    if (loaded.code != ecu.consoleCode) {
+        const std::string wanted =
+            "CNS_" + ecu.consoleCode + "$" + DeviceSuffix(fields_.ConsoleDeviceFile);
+        const std::string folder = CurrentFolder();
+        std::optional<std::string> path;
+        if (const auto found = FindFileNoCase(folder, wanted)) {
+            path = folder + "/" + *found;
+        } else {
+            const std::string filter = deviceDialog_.filter;
+            deviceDialog_.filter = kEcuDeviceFilter;
+            deviceDialog_.fileName.clear();
+            path = RunFileDialog(deviceDialog_);
+            deviceDialog_.filter = filter;
+            if (path)
+                fields_.ConsoleDeviceFile = *path;
+        }
+        if (!path)
+            return false;
+        OpenConsoleDevice(*path);
+        // Its close question may have been answered Yes.
+        if (closed_)
+            return false;
+    }
+
+    // No calibration set is held while calibration is off; with it on, the descriptor named
+    // by calibrationPath would be checked and loaded here.
+    if (calibrationEnabled_) {
+        try {
+            ParseCalibrationFileName(calibrationPath);
+        } catch (const EZirIzi&) {
+            ErrorBox(69, 70);
+            return false;
+        }
+    }
+
+    WriteSettings();
+    return true;
+}
+
+void TMainForm::OpenConsoleDevice(const std::string& path) {
+    BusyCursor busy;
+    StopAcquisition();
+
+    deviceDoc_ = std::make_unique<AppCfg>();
+    deviceDoc_->Load(path);
+
+    fields_.ConsoleDeviceFile = path;
+    const std::string fileName = FileNamePart(path);
+    setWindowTitle(Q(captionPrefix_ + " [" + fileName + "]"));
+
+    // The viewer and the data window show the old packet: they go before it does.
+    DestroyDisplay();
+    consolePacket_.reset();
+    try {
+        consolePacket_ = BuildConsolePacket(*deviceDoc_);
+    } catch (...) {
+        EnterNoPacketState();
+        throw;
+    }
+    if (!consolePacket_) {
+        EnterNoPacketState();
+        AppDialogs().Message(Message(84) + fileName, Message(85), Dialogs::Icon::Error,
+                             Dialogs::Buttons::Ok);
+        close();
+        return;
+    }
+
+    avviaConsole_->setEnabled(true);
+    zoom_->setEnabled(true);
+    ripristina_->setEnabled(true);
+    EnableMenu(dataLogger_, false);
+    avviaConsoleButton_->setVisible(true);
+
+    if (settings_.ApplyChannelSettings(*consolePacket_).closeWindow)
+        close();
+
+    formPerVis_ = new TFormPerVis(visPanel_);
+    formPerVis_->setWindowFlags(formPerVis_->windowFlags() | Qt::WindowMinMaxButtonsHint);
+    if (messages_.Count() > 0)
+        formPerVis_->setWindowTitle(Q(Message(31)));
+    formPerVis_->move(0, 0);
+    formPerVis_->resize(visPanel_->viewport()->size());
+    formPerVis_->show();
+    viewer_ = std::make_unique<PannelloVisore>(formPerVis_, consolePacket_.get());
+
+    ReadSerialSettingsFromDevice();
+    opzioni_->setEnabled(true);
+}
+
+void TMainForm::ReadSerialSettingsFromDevice() {
+    SerialSettings& serial = fields_.SerialSettings;
+    if (!serial.portName.empty() || serial.baudRate >= 4800)
+        return;
+    deviceDoc_ = std::make_unique<AppCfg>();
+    deviceDoc_->Load(fields_.ConsoleDeviceFile);
+    const std::string table = deviceDoc_->TableName(0);
+    const unsigned records = deviceDoc_->RecordCount(table);
+    auto field = [&](const char* name, unsigned r) {
+        return Trim(deviceDoc_->GetField(table, name, r));
+    };
+    for (unsigned r = 0; r < records; ++r) {
+        if (field("CODICE_OGGETTO", r) != "8")
+            continue;
+        if (serial.portName.empty())
+            serial.portName = field("NOME_OGGETTO", r);
+        serial.baudRate = StrToInt(field("NUMERO_POSIZIONE", r));
+        serial.byteSize = StrToInt(field("NUMERO_GRUPPO", r));
+        serial.parity = StrToInt(field("TASTO_DECR", r));
+        serial.stopBits = StrToInt(field("TASTO_INCR", r));
+        serial.blockSize = StrToInt(field("TIPO_OGGETTO", r));
+        const std::string& name = serial.portName;
+        if (name != "COM1" && name != "COM2" && name != "COM3" && name != "COM4")
+            serial.portName = "COM1";
+        break;
+    }
+}
+
+void TMainForm::StopAcquisition() {
+    AcquisizioneTh* thread = acqThread_.get();
+    if (!thread)
+        return;
+    thread->RequestStop();
+    // The worker's window work runs in this thread: keep serving it while waiting. A command
+    // served meanwhile may end the same worker; then it is no longer ours to touch.
+    while (acqThread_.get() == thread && !thread->IsFinished()) {
+        ProcessMessages();
+        QThread::msleep(1);
+    }
+    if (acqThread_.get() == thread)
+        acqThread_.reset();
+}
+
+void TMainForm::AcqThreadEnded(unsigned serial) {
+    if (serial == threadSerial_)
+        acqThread_.reset();
+}
+
+void TMainForm::AvviaConsoleClick() {
+    if (acqThread_)
+        return;
+    if (!ConnectEcu())
+        return;
+    if (!consolePacket_) {
+        AppDialogs().Message(Message(84) + FileNamePart(fields_.ConsoleDeviceFile), Message(85),
+                             Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        return;
+    }
+    const unsigned serial = ++threadSerial_;
+    // The worker tells of its own end from its thread; the window destroys it in its own.
+    auto ended = [this, serial] {
+        QMetaObject::invokeMethod(
+            this, [this, serial] { AcqThreadEnded(serial); }, Qt::QueuedConnection);
+    };
+    acqThread_ = std::make_unique<AcquisizioneTh>(
+        startFolder_, messages_, fields_.ConsoleDeviceFile, averageTickCount_, tickCount_,
+        *consolePacket_, *this, fields_.SerialSettings, bridge_, ended);
+    tickCount_ = 0;
+    averageTickCount_ = 0;
+    acqThread_->Start();
+}
+
+void TMainForm::FermaConsoleClick() {
+    BusyCursor busy;
+    StopAcquisition();
+}
+
+void TMainForm::DispositivoClick() {
+    deviceDialog_.title = Message(101);
+    deviceDialog_.fileName.clear();
+    if (const auto path = RunFileDialog(deviceDialog_)) {
+        multiMapWarningLabel_->setVisible(false);
+        OpenConsoleDevice(*path);
+    }
+}
+
+// ---- the other commands
+
+void TMainForm::EsciClick() {
+    close();
+}
+
+void TMainForm::ZoomClick() {
+    if (viewer_) {
+        if (zoomMark_)
+            viewer_->NormalLayout();
+        else
+            viewer_->ZoomLayout();
+        zoomMark_ = !zoomMark_;
+        ReshowDataWindow();
+    }
+    // The action toggles itself when triggered; the mark follows the layout only.
+    zoom_->setChecked(zoomMark_);
+}
+
+void TMainForm::RipristinaClick() {
+    if (formPerVis_)
+        formPerVis_->FormResize();
+}
+
+void TMainForm::OpzioniClick() {
+    AcquisizioneTh* thread = acqThread_.get();
+    if (thread)
+        thread->Suspend();
+    {
+        TOpzioniForm dialog(this, &messages_, viewer_.get(), consolePacket_.get());
+        dialog.SetSaveAction([this] { WriteSettings(); });
+        try {
+            dialog.exec();
+        } catch (...) {
+            if (thread && acqThread_.get() == thread)
+                thread->Resume();
+            throw;
+        }
+    }
+    if (viewer_ && zoomMark_)
+        viewer_->ZoomLayout();
+    if (thread && acqThread_.get() == thread)
+        thread->Resume();
+}
+
+void TMainForm::PortaClick() {
+    TSelCOMForm dialog(this, &messages_);
+    dialog.SelectPort(fields_.SerialSettings.portName);
+    dialog.exec();
+    fields_.SerialSettings.portName = dialog.PortName();
+}
+
+void TMainForm::BaudRateClick() {
+    TBaudRateForm dialog(this, fields_.SerialSettings);
+    dialog.exec();
+    fields_.SerialSettings.baudRate = dialog.BaudRate();
+}
+
+bool TMainForm::CheckWorkshopPort() {
+    ComPort port(fields_.SerialSettings);
+    if (port.Status() != 0) {
+        ErrorBox(38, 109);
+        return false;
+    }
+    if (!port.Ping()) {
+        ErrorBox(40, 109);
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::DiagnosticaClick() {
+    // The trouble-code dialog is not part of this build; the port check is what it needs first.
+    CheckWorkshopPort();
+}
+
+void TMainForm::FineLineaClick() {
+    // The end-of-line dialog is not part of this build; the port check is what it needs first.
+    CheckWorkshopPort();
+}
+
+void TMainForm::AvviaAcquisizioneClick() {
+    if (acqThread_)
+        acqThread_->SetLogging(true);
+}
+
+void TMainForm::FermaAcquisizioneClick() {
+    if (acqThread_)
+        acqThread_->SetLogging(false);
+}
+
+// ---- the worker's view of the window
+
+void TMainForm::ShowButton(SpeedButton button, bool shown) {
+    switch (button) {
+    case SpeedButton::AvviaConsole:
+        avviaConsoleButton_->setVisible(shown);
+        break;
+    case SpeedButton::FermaConsole:
+        fermaConsoleButton_->setVisible(shown);
+        break;
+    case SpeedButton::AvviaAcquisizione:
+        avviaAcquisizioneButton_->setVisible(shown);
+        break;
+    case SpeedButton::FermaAcquisizione:
+        fermaAcquisizioneButton_->setVisible(shown);
+        break;
+    }
+}
+
+void TMainForm::EnableItem(MenuItem item, bool enabled) {
+    switch (item) {
+    case MenuItem::AvviaConsole:
+        avviaConsole_->setEnabled(enabled);
+        break;
+    case MenuItem::FermaConsole:
+        fermaConsole_->setEnabled(enabled);
+        break;
+    case MenuItem::AvviaAcquisizione:
+        avviaAcquisizione_->setEnabled(enabled);
+        break;
+    case MenuItem::FermaAcquisizione:
+        fermaAcquisizione_->setEnabled(enabled);
+        break;
+    case MenuItem::DataLogger:
+        EnableMenu(dataLogger_, enabled);
+        break;
+    }
+}
+
+void TMainForm::SetStatusText(int panel, const std::string& text) {
+    if (panel >= 0 && panel < static_cast<int>(statusPanels_.size()))
+        statusPanels_[panel]->setText(Q(text));
+}
+
+void TMainForm::SetValueText(int n, const std::string& text) {
+    if (viewer_)
+        viewer_->SetValueText(n, text);
+}
+
+void TMainForm::ShowError(const std::string& text, const std::string& caption) {
+    AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+}
+
+// ---- helpers
+
+std::optional<std::string> TMainForm::RunFileDialog(const FileDialogState& dialog) const {
+    return AppDialogs().OpenFile(dialog.title, QtFilter(dialog.filter),
+                                 dialog.fileName.empty() ? DialogStart() : dialog.fileName);
+}
+
+void TMainForm::ErrorBox(int text, int caption) const {
+    AppDialogs().Message(Message(text), Message(caption), Dialogs::Icon::Error,
+                         Dialogs::Buttons::Ok);
+}
+
+void TMainForm::DestroyDisplay() {
+    viewer_.reset();
+    delete formPerVis_.data();
+}
+
+void TMainForm::EnterNoPacketState() {
+    DestroyDisplay();
+    opzioni_->setEnabled(false);
+    zoom_->setEnabled(false);
+    ripristina_->setEnabled(false);
+    avviaConsole_->setEnabled(false);
+    avviaConsoleButton_->setVisible(false);
+}
+
+void TMainForm::LayOutViewer() {
+    if (!viewer_)
+        return;
+    if (zoomMark_)
+        viewer_->ZoomLayout();
+    else
+        viewer_->NormalLayout();
+}
+
+void TMainForm::ReshowDataWindow() {
+    if (!formPerVis_)
+        return;
+    formPerVis_->hide();
+    formPerVis_->show();
+}

@@ -1,0 +1,194 @@
+#pragma once
+
+#include "console/display/FormPerVisualizzazioneDati.h"
+#include "console/live/CAcquisizioneTh.h"
+#include "console/live/ConsoleControls.h"
+#include "console/live/MessageList.h"
+#include "console/shell/ConsoleSettings.h"
+#include "console/shell/SettingsFields.h"
+#include "platform/ui/QtUiBridge.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+class AppCfg;
+class EcuIdentity;
+class PacchettoCons;
+class PannelloVisore;
+class QAction;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+
+// Dravina's main window: owns the settings, the messages, the loaded console device with its
+// packet, the data window with the viewer, and the acquisition worker of a console run.
+class TMainForm : public QMainWindow, public ConsoleControls {
+public:
+    // The file dialog that serves the console device files and the message files.
+    struct FileDialogState {
+        std::string title;
+        std::string filter; // "description|pattern;pattern"
+        std::string fileName;
+    };
+
+    static const std::string kDeviceFilter;
+    static const std::string kEcuDeviceFilter;
+    static const std::string kMessageFilter;
+
+    // Reads the settings file of the current folder (writing a default one first), loads the
+    // message file and the remembered console device.
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Commands.
+    void DispositivoClick();
+    void OpzioniClick();
+    void EsciClick();
+    void AvviaConsoleClick();
+    void FermaConsoleClick();
+    void ZoomClick();
+    void RipristinaClick();
+    void LinguaggioClick();
+    void AvviaAcquisizioneClick();
+    void FermaAcquisizioneClick();
+    void PortaClick();
+    void BaudRateClick();
+    void DiagnosticaClick();
+    void FineLineaClick();
+
+    // The console start and its parts.
+    bool ConnectEcu();
+    bool IdentifyEcu(EcuIdentity& ecu);
+    void OpenConsoleDevice(const std::string& path);
+    void ReadSerialSettingsFromDevice();
+    void StopAcquisition();
+
+    // Settings and messages.
+    void ReadSettings();
+    void WriteSettings();
+    void LoadMessages();
+    void ApplyMessages();
+
+    // What a command left behind.
+    const std::string& StartFolder() const { return startFolder_; }
+    const SettingsFields& Fields() const { return fields_; }
+    const std::string& CalibrationFile() const { return calibrationFile_; }
+    bool CalibrationEnabled() const { return calibrationEnabled_; }
+    const MessageList& Messages() const { return messages_; }
+    const AppCfg* DeviceDoc() const { return deviceDoc_.get(); }
+    PacchettoCons* ConsolePacket() const { return consolePacket_.get(); }
+    PannelloVisore* Viewer() const { return viewer_.get(); }
+    TFormPerVis* FormPerVis() const { return formPerVis_; }
+    AcquisizioneTh* AcqThread() const { return acqThread_.get(); }
+    std::uint32_t TickCount() const { return tickCount_; }
+    std::uint32_t AverageTickCount() const { return averageTickCount_; }
+    const FileDialogState& DeviceOpenDialog() const { return deviceDialog_; }
+    // The close question was answered Yes: the program ends.
+    bool Closed() const { return closed_; }
+
+    // The worker's view of the window.
+    void ShowButton(SpeedButton button, bool shown) override;
+    void EnableItem(MenuItem item, bool enabled) override;
+    void SetStatusText(int panel, const std::string& text) override;
+    void SetValueText(int n, const std::string& text) override;
+    void ShowError(const std::string& text, const std::string& caption) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildSpeedButtons(QWidget* panel);
+    void BuildStatusBar();
+
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void FormCloseQuery(QCloseEvent* event);
+    void FormKeyDown(QKeyEvent* event);
+    void PageControlChange();
+
+    std::optional<std::string> RunFileDialog(const FileDialogState& dialog) const;
+    const std::string& Message(int n) const { return messages_.At(n); }
+    void ErrorBox(int text, int caption) const;
+    // Port check of the workshop commands; true when the ECU answered.
+    bool CheckWorkshopPort();
+    void DestroyDisplay();
+    // A device that yields no packet leaves nothing that could use one.
+    void EnterNoPacketState();
+    void LayOutViewer();
+    void ReshowDataWindow();
+    void AcqThreadEnded(unsigned serial);
+
+    ConsoleSettings settings_;
+    SettingsFields fields_;
+    std::string startFolder_;
+    std::string calibrationFile_;
+    std::string captionPrefix_;
+    MessageList messages_;
+    std::unique_ptr<AppCfg> deviceDoc_;
+    std::unique_ptr<PacchettoCons> consolePacket_;
+    std::unique_ptr<PannelloVisore> viewer_;
+    QPointer<TFormPerVis> formPerVis_;
+    std::unique_ptr<AcquisizioneTh> acqThread_;
+    unsigned threadSerial_ = 0;
+    AcquisizioneTh::Ticks tickCount_{0};
+    AcquisizioneTh::Ticks averageTickCount_{0};
+    QtUiBridge bridge_;
+    FileDialogState deviceDialog_;
+    bool calibrationEnabled_ = false;
+    bool multiMap_ = false;
+    bool createGuard_ = false;
+    bool showGuard_ = false;
+    bool keyPreview_ = false;
+    bool zoomMark_ = false;
+    bool closed_ = false;
+
+    QMenu* apri_;
+    QAction* salvaCome_;
+    QAction* salva_;
+    QAction* dispositivo_;
+    QAction* opzioni_;
+    QAction* esci_;
+    QMenu* consoleMenu_;
+    QAction* avviaConsole_;
+    QAction* fermaConsole_;
+    QAction* zoom_;
+    QAction* ripristina_;
+    QAction* linguaggio_;
+    QAction* codici_;
+    QMenu* dataLogger_;
+    QAction* avviaAcquisizione_;
+    QAction* fermaAcquisizione_;
+    QMenu* com_;
+    QAction* porta_;
+    QAction* baudRate_;
+    QAction* diagnostica_;
+    QAction* fineLinea_;
+
+    QToolButton* avviaAcquisizioneButton_;
+    QToolButton* fermaAcquisizioneButton_;
+    QToolButton* avviaConsoleButton_;
+    QToolButton* fermaConsoleButton_;
+    QToolButton* diagnosiButton_;
+    QToolButton* fineLineaButton_;
+    QLabel* multiMapWarningLabel_;
+    QTabWidget* pageControl_;
+    QWidget* consolePage_;
+    QMdiArea* visPanel_;
+    std::array<QLabel*, 4> statusPanels_{};
+    QTimer* countTimer_;
+    QTimer* medTimer_;
+};

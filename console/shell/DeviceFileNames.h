@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/Exception.h"
+
+#include <string>
+
+class EZirIzi : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The code and the upper-cased file name of a device file name "<prefix><code>$<suffix>".
+struct DeviceFileName {
+    std::string code;
+    std::string fileName;
+};
+
+// "CNS_<code>$...DCN": the console code of 1 to 8 characters; "NO_DEVICE" stands for itself.
+// Any other name raises EZirIzi "Bad DB Id".
+DeviceFileName ParseConsoleFileName(const std::string& path);
+// The same for calibration descriptors, "GEN_<code>$...DGN".
+DeviceFileName ParseCalibrationFileName(const std::string& path);
+
+// The text after the last '$' of a console device file name ("01.DCN").
+std::string DeviceSuffix(const std::string& consoleDeviceFile);
+// The calibration descriptor's suffix that goes with a console device file ("01.DGN").
+std::string CalibrationSuffix(const std::string& consoleDeviceFile);

@@ -1,0 +1,49 @@
+#include "console/shell/CMainForm.h"
+#include "console/shell/ShellOptions.h"
+#include "platform/files/Files.h"
+#include "platform/serial/PortNames.h"
+#include "platform/ui/Application.h"
+
+#include <exception>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+int main(int argc, char** argv) {
+    ShellOptions options;
+    try {
+        options = ShellOptions::Parse({argv + 1, argv + argc});
+        for (const std::string& mapping : options.portMappings)
+            if (!PortNames::AddMapping(mapping))
+                throw std::invalid_argument("--port wants COMn=DEVICE, not \"" + mapping + "\"");
+        if (!options.startFolder.empty() && !SetCurrentFolder(options.startFolder))
+            throw std::invalid_argument("cannot enter the start folder \"" + options.startFolder +
+                                        "\"");
+    } catch (const std::exception& error) {
+        std::cerr << "dravina: " << error.what() << "\n" << ShellOptions::Help();
+        return 2;
+    }
+    if (options.help) {
+        std::cout << ShellOptions::Help();
+        return 0;
+    }
+    if (options.version) {
+        std::cout << ShellOptions::Version();
+        return 0;
+    }
+
+    Application app(argc, argv);
+    app.setApplicationDisplayName("Tollmar");
+    InitFormatsFromSystemLocale();
+    // An error that ends the start-up is shown in the error box; the program then ends quietly.
+    try {
+        TMainForm window;
+        if (window.Closed())
+            return 0;
+        window.show();
+        app.exec();
+    } catch (const std::exception& error) {
+        Application::ShowError(error.what());
+    }
+    return 0;
+}
