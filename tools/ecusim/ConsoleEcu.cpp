@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -60,11 +61,76 @@ ConsoleEcu::ConsoleEcu(ConsoleOptions options, StreamLayout layout)
         password[i] = static_cast<std::uint8_t>(Nibble(options_.password[2 * i]) * 16 +
                                                 Nibble(options_.password[2 * i + 1]));
     memory_.Write(options_.passwordAddress, password);
+    SeedWorkshop();
+    for (const auto& patch : options_.memory)
+        memory_.Write(patch.address, patch.bytes);
+}
+
+// A bike that has been on the road: a few trouble codes, its numbers and its hours.
+void ConsoleEcu::SeedWorkshop() {
+    memory_.AddRegion("diagnostics", kDiagnosticStart, kDiagnosticSize);
+    std::vector<std::uint8_t> flags(16, 0x00);
+    flags[0] = 0x0C; // P0118, P0119: coolant temperature
+    flags[5] = 0x01; // P1231
+    flags[6] = 0x08; // P1501
+    memory_.Write(kDiagnosticStart + 8, flags);
+
+    memory_.AddRegion("end-of-line", kEndOfLineStart, kEndOfLineWritable);
+    memory_.AddRegion("end-of-line factory", kEndOfLineStart + kEndOfLineWritable,
+                      kEndOfLineSize - kEndOfLineWritable, false, true);
+    std::vector<std::uint8_t> block(kEndOfLineSize, 0x00);
+    block[0] = 0x1A; // throttle closed
+    block[1] = 0xE4; // throttle open
+    block[2] = 0x80; // CO minimum 1.000
+    block[3] = 0x80;
+    block[4] = 0x80; // injection total 1.000
+    block[5] = 0x82;
+    block[6] = 0x81;
+    const std::string frameNumber = "ZDMVA12B0CB004711";
+    const std::string engineNumber = "AM6-3344521";
+    std::copy(frameNumber.begin(), frameNumber.end(), block.begin() + 8);
+    std::copy(engineNumber.begin(), engineNumber.end(), block.begin() + 28);
+    block[48] = 15; // 15 May 2003
+    block[49] = 5;
+    block[50] = 0x07;
+    block[51] = 0xD3;
+    block[52] = 0x01; // map 258
+    block[53] = 0x02;
+    block[54] = 0x80; // idle offsets 0.00 and 1.17
+    block[55] = 0x83;
+    block[56] = 0x4B;
+    block[57] = 0x31;
+    block[58] = 0x30;
+    block[59] = 0x33;
+    memory_.Write(kEndOfLineStart, block);
+
+    memory_.AddRegion("hour meter", kHourMeterStart, kHourMeterSize);
+    memory_.Write(kHourMeterStart, {0x00, 0x01, 0x21, 0x70}); // 1234 h 56 min
+
+    memory_.AddRegion("throttle", options_.throttleAddress, 1);
+    memory_.Write(options_.throttleAddress, {0x1C});
+}
+
+// A triangle between the end points above, read at the moment the console asks.
+void ConsoleEcu::SweepThrottle() {
+    constexpr double kSecondsPerWay = 4.0;
+    constexpr double kClosed = 0x1A;
+    constexpr double kOpen = 0xE4;
+    const double t = std::chrono::duration<double>(SimClock::now() - created_).count();
+    const double phase = std::fmod(t / kSecondsPerWay, 2.0);
+    const double share = phase < 1.0 ? phase : 2.0 - phase;
+    memory_.Write(options_.throttleAddress,
+                  {static_cast<std::uint8_t>(kClosed + share * (kOpen - kClosed))});
 }
 
 std::vector<std::uint8_t> ConsoleEcu::ReadMemory(std::uint32_t address, std::uint32_t count) const {
     std::lock_guard guard(lock_);
     return memory_.Read(address, count);
+}
+
+void ConsoleEcu::WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+    std::lock_guard guard(lock_);
+    memory_.Write(address, bytes);
 }
 
 std::vector<ReceivedFrame> ConsoleEcu::Frames() const {
@@ -270,6 +336,9 @@ void ConsoleEcu::Handle(const std::string& frame, LineOutput& out) {
             Reply(":PAS", out);
             break;
         }
+        if (options_.throttleSweep && options_.throttleAddress >= address &&
+            options_.throttleAddress - address < count)
+            SweepThrottle();
         std::string body = ":OK!";
         for (const auto byte : memory_.Read(address, count))
             AppendHexByte(body, byte);
@@ -292,7 +361,10 @@ void ConsoleEcu::Handle(const std::string& frame, LineOutput& out) {
                 return;
             bytes[i] = static_cast<std::uint8_t>(byte);
         }
-        memory_.Write(address, bytes);
+        if (address == kDiagnosticStart && count == 1 && bytes[0] == 0x00)
+            memory_.Write(kDiagnosticStart + 8, std::vector<std::uint8_t>(16, 0x00));
+        else
+            memory_.WriteFromLink(address, bytes);
         Reply(":OK!", out);
         break;
     }

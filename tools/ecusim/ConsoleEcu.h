@@ -32,6 +32,8 @@ public:
     // Seed the memory before serving starts; afterwards use ReadMemory.
     EcuMemory& Memory() { return memory_; }
     std::vector<std::uint8_t> ReadMemory(std::uint32_t address, std::uint32_t count) const;
+    // While serving, e.g. to move the throttle byte from a test.
+    void WriteMemory(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
     // Every frame with a right checksum, answered or not, in order of arrival.
     std::vector<ReceivedFrame> Frames() const;
     // How many received frames begin with ':' and this letter.
@@ -41,6 +43,16 @@ public:
 
     static constexpr std::uint32_t kCalibrationStart = 0x00010000;
     static constexpr std::uint32_t kCalibrationSize = 256;
+    // Bytes 0-7 internal, 8-23 the trouble-code flags.
+    static constexpr std::uint32_t kDiagnosticStart = 0x00020000;
+    static constexpr std::uint32_t kDiagnosticSize = 24;
+    // The first 56 bytes are written back by the workshop; the last 4 are the factory's.
+    static constexpr std::uint32_t kEndOfLineStart = 0x00020800;
+    static constexpr std::uint32_t kEndOfLineSize = 60;
+    static constexpr std::uint32_t kEndOfLineWritable = 56;
+    // Engine minutes, most significant byte first.
+    static constexpr std::uint32_t kHourMeterStart = 0x00021810;
+    static constexpr std::uint32_t kHourMeterSize = 4;
 
 private:
     void Parse(LineOutput& out);
@@ -50,6 +62,8 @@ private:
     void Drop(std::size_t count);
     std::string Password() const;
     bool Refused(char letter) const;
+    void SeedWorkshop();
+    void SweepThrottle();
 
     ConsoleOptions options_;
     StreamLayout layout_;
@@ -68,6 +82,7 @@ private:
     int framesSent_ = 0;
     SimClock::time_point streamStart_{};
     SimClock::time_point nextFrame_{};
+    SimClock::time_point created_ = SimClock::now();
 
     mutable std::mutex lock_;
     std::vector<ReceivedFrame> frames_;

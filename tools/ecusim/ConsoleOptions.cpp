@@ -1,6 +1,8 @@
 #include "tools/ecusim/ConsoleOptions.h"
 
 #include <cctype>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace {
@@ -25,6 +27,57 @@ int Count(const std::string& option, const std::string& value) {
     if (used != value.size() || n < 0)
         throw std::invalid_argument(option + " needs a whole number, not '" + value + "'");
     return n;
+}
+
+std::uint32_t Address(const std::string& option, const std::string& text) {
+    if (!IsHex8(text))
+        throw std::invalid_argument(option + " needs an address of 8 hex digits 0-9, A-F, not '" +
+                                    text + "'");
+    return static_cast<std::uint32_t>(std::stoul(text, nullptr, 16));
+}
+
+// "ADDRESS=HEXBYTES" or, from a memory file, "ADDRESS HEXBYTES".
+MemoryPatch Patch(const std::string& option, const std::string& address, const std::string& hex) {
+    MemoryPatch patch;
+    patch.address = Address(option, address);
+    if (hex.empty() || hex.size() % 2 != 0)
+        throw std::invalid_argument(option + " needs pairs of hex digits, not '" + hex + "'");
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const std::string pair = hex.substr(i, 2);
+        if (!std::isxdigit(static_cast<unsigned char>(pair[0])) ||
+            !std::isxdigit(static_cast<unsigned char>(pair[1])))
+            throw std::invalid_argument(option + " needs pairs of hex digits, not '" + hex + "'");
+        patch.bytes.push_back(static_cast<std::uint8_t>(std::stoul(pair, nullptr, 16)));
+    }
+    return patch;
+}
+
+std::vector<MemoryPatch> ReadMemoryFile(const std::string& path) {
+    std::ifstream in(path);
+    if (!in)
+        throw std::invalid_argument("--memory: cannot read " + path);
+    std::vector<MemoryPatch> patches;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        const auto hash = line.find('#');
+        if (hash != std::string::npos)
+            line.erase(hash);
+        std::istringstream words(line);
+        std::string address;
+        std::string hex;
+        std::string rest;
+        if (!(words >> address))
+            continue;
+        words >> hex;
+        if (words >> rest)
+            throw std::invalid_argument("--memory: " + path + " line " + std::to_string(number) +
+                                        ": ADDRESS HEXBYTES expected");
+        patches.push_back(
+            Patch("--memory: " + path + " line " + std::to_string(number), address, hex));
+    }
+    return patches;
 }
 
 } // namespace
@@ -97,6 +150,20 @@ ConsoleOptions ConsoleOptions::Parse(const std::vector<std::string>& args) {
             options.faults.muteAfter = Count(option, value());
         } else if (option == "--frame-noise-every") {
             options.faults.frameNoiseEvery = Count(option, value());
+        } else if (option == "--poke") {
+            const std::string& text = value();
+            const auto equals = text.find('=');
+            if (equals == std::string::npos)
+                throw std::invalid_argument("--poke needs ADDRESS=HEXBYTES");
+            options.memory.push_back(
+                Patch(option, text.substr(0, equals), text.substr(equals + 1)));
+        } else if (option == "--memory") {
+            for (auto& patch : ReadMemoryFile(value()))
+                options.memory.push_back(std::move(patch));
+        } else if (option == "--throttle-address") {
+            options.throttleAddress = Address(option, value());
+        } else if (option == "--throttle-sweep") {
+            options.throttleSweep = true;
         } else {
             throw std::invalid_argument("unknown option " + option);
         }
@@ -139,7 +206,19 @@ Faults (off unless given):
   --mute-after N           answer no command after the N-th reply; a running stream goes on
   --frame-noise-every K    send a few bytes other than ':' before every K-th stream frame
 
+Workshop memory (set before serving; later options win):
+  --poke ADDRESS=HEX       put the bytes HEX (pairs of hex digits) at ADDRESS (8 hex digits);
+                           repeatable; e.g. --poke 00020008=3D makes the first flag byte
+                           report P0105, P0118, P0119, P0122 and P0123
+  --memory FILE            the same from a file: one "ADDRESS HEXBYTES" a line, '#' comments
+  --throttle-address HEX8  where the throttle sensor's raw byte is read (default 00020A10,
+                           the code 9 row of the sample device file)
+  --throttle-sweep         the throttle byte moves between closed and open, about 4 s a way
+
 Memory: a protected calibration area at 00010000 (256 bytes, readable after S) and the
-password at the password address; other addresses read as FF until written with W.
+password at the password address; the diagnostic block at 00020000 (24 bytes; flags in
+bytes 8-23, a few set; writing the one byte 00 at 00020000 clears them), the end-of-line
+block at 00020800 (60 bytes, the last 4 not writable), the hour meter at 00021810 (4 bytes,
+minutes) and the throttle byte; other addresses read as FF until written with W.
 )";
 }

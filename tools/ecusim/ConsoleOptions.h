@@ -37,6 +37,12 @@ struct ConsoleFaults {
     int frameNoiseEvery = 0;
 };
 
+// Bytes put into the ECU's memory before it serves.
+struct MemoryPatch {
+    std::uint32_t address = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
 struct ConsoleOptions {
     std::string calibrationCode = "CAL00001";
     std::string consoleCode = "CNS00001";
@@ -49,6 +55,12 @@ struct ConsoleOptions {
     int paceRate = 0;
     int frameIntervalMs = 20;
     ConsoleFaults faults;
+    // Applied in order over the built-in workshop content.
+    std::vector<MemoryPatch> memory;
+    // The throttle sensor's raw byte, as the sample device file's code 9 row names it.
+    std::uint32_t throttleAddress = 0x00020A10;
+    // The throttle byte sweeps between closed and open while the line is served.
+    bool throttleSweep = false;
 
     // The options after "console"; throws std::invalid_argument naming the bad option.
     static ConsoleOptions Parse(const std::vector<std::string>& args);

@@ -1,8 +1,8 @@
 #include "tools/ecusim/EcuMemory.h"
 
 void EcuMemory::AddRegion(const std::string& name, std::uint32_t start, std::uint32_t size,
-                          bool passwordProtected) {
-    regions_.push_back({name, start, size, passwordProtected});
+                          bool passwordProtected, bool readOnly) {
+    regions_.push_back({name, start, size, passwordProtected, readOnly});
 }
 
 const EcuMemory::Region* EcuMemory::FindRegion(const std::string& name) const {
@@ -15,6 +15,18 @@ const EcuMemory::Region* EcuMemory::FindRegion(const std::string& name) const {
 void EcuMemory::Write(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes_[static_cast<std::uint32_t>(address + i)] = bytes[i];
+}
+
+void EcuMemory::WriteFromLink(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto at = static_cast<std::uint32_t>(address + i);
+        bool readOnly = false;
+        for (const auto& region : regions_)
+            if (region.readOnly && at >= region.start && at - region.start < region.size)
+                readOnly = true;
+        if (!readOnly)
+            bytes_[at] = bytes[i];
+    }
 }
 
 std::vector<std::uint8_t> EcuMemory::Read(std::uint32_t address, std::uint32_t count) const {
