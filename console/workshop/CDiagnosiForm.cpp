@@ -1,0 +1,154 @@
+#include "console/workshop/CDiagnosiForm.h"
+
+#include "console/live/MessageList.h"
+#include "console/workshop/DiagnosticExchange.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+#include "platform/ui/Fonts.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kButtonPanelHeight = 65;
+constexpr int kRowHeight = 30;
+constexpr std::array<int, 3> kColumnWidths = {64, 288, 409};
+constexpr std::array<int, 3> kHeaders = {145, 146, 147};
+
+QString Plain(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Buttons and tabs would take a '&' of a message as a shortcut mark.
+QString Caption(const std::string& text) {
+    return Plain(text).replace('&', "&&");
+}
+
+QPushButton* BigButton(QWidget* parent, const char* name, const QColor& color) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    QFont font = SansFont(18);
+    font.setPixelSize(24);
+    button->setFont(font);
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::ButtonText, color);
+    button->setPalette(palette);
+    return button;
+}
+
+void SetCell(QTableWidget* grid, int row, int column, const QString& text) {
+    auto* item = grid->item(row, column);
+    if (item == nullptr) {
+        item = new QTableWidgetItem;
+        item->setFlags(Qt::ItemIsEnabled);
+        grid->setItem(row, column, item);
+    }
+    item->setText(text);
+}
+
+} // namespace
+
+TDiagnosiForm::TDiagnosiForm(QWidget* owner, const MessageList& messages)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      messages_(messages) {
+    setObjectName("DiagnosiForm");
+    setWindowTitle(Plain(messages_[138]));
+    setFixedSize(779, 411);
+
+    buttonPanel_ = new QWidget(this);
+    buttonPanel_->setObjectName("ButtonPanel");
+    buttonPanel_->setFixedHeight(kButtonPanelHeight);
+    leggiDiagnosiButton_ = BigButton(buttonPanel_, "LeggiDiagnosiButton", Qt::blue);
+    leggiDiagnosiButton_->setText(Caption(messages_[139]));
+    cancellaDiagnosiButton_ = BigButton(buttonPanel_, "CancellaDiagnosiButton", Qt::red);
+    cancellaDiagnosiButton_->setText(Caption(messages_[140]));
+    auto* buttons = new QHBoxLayout(buttonPanel_);
+    buttons->addWidget(leggiDiagnosiButton_);
+    buttons->addWidget(cancellaDiagnosiButton_);
+    connect(leggiDiagnosiButton_, &QPushButton::clicked, this,
+            [this] { LeggiDiagnosiButtonClick(); });
+    connect(cancellaDiagnosiButton_, &QPushButton::clicked, this,
+            [this] { CancellaDiagnosiButtonClick(); });
+
+    diagnosiPageControl_ = new QTabWidget(this);
+    diagnosiPageControl_->setObjectName("DiagnosiPageControl");
+    AddPage("SensoriSheet", "SensoriStringGrid", 141, 10, grids_[0]);
+    AddPage("AttuatoriSheet", "AttuatoriStringGrid", 142, 7, grids_[1]);
+    AddPage("IniezioneSheet", "IniezioneStringGrid", 143, 4, grids_[2]);
+    AddPage("AccensioneSheet", "AccensioneStringGrid", 144, 4, grids_[3]);
+    diagnosiPageControl_->setCurrentIndex(0);
+
+    for (const auto& code : TroubleCodeTable()) {
+        QTableWidget* grid = GridOf(code.page);
+        SetCell(grid, code.row, 0, code.code);
+        SetCell(grid, code.row, 2, Plain(messages_[code.description]));
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(buttonPanel_);
+    layout->addWidget(diagnosiPageControl_);
+}
+
+QWidget* TDiagnosiForm::AddPage(const char* sheetName, const char* gridName, int title, int rows,
+                                QTableWidget*& grid) {
+    auto* sheet = new QWidget;
+    sheet->setObjectName(sheetName);
+    grid = new QTableWidget(rows, 3, sheet);
+    grid->setObjectName(gridName);
+    // Row 0 is the grid's own header row, as the codes' rows count from 1.
+    grid->horizontalHeader()->hide();
+    grid->verticalHeader()->hide();
+    grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int column = 0; column < 3; ++column) {
+        grid->setColumnWidth(column, kColumnWidths[static_cast<std::size_t>(column)]);
+        SetCell(grid, 0, column, Plain(messages_[kHeaders[static_cast<std::size_t>(column)]]));
+    }
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(grid);
+    diagnosiPageControl_->addTab(sheet, Caption(messages_[title]));
+    return sheet;
+}
+
+QTableWidget* TDiagnosiForm::GridOf(DiagnosiPage page) const {
+    return grids_[static_cast<std::size_t>(page)];
+}
+
+void TDiagnosiForm::GiveUp() {
+    AppDialogs().Message(messages_[111], messages_[110], Dialogs::Icon::Warning,
+                         Dialogs::Buttons::Ok);
+    reject();
+}
+
+void TDiagnosiForm::LeggiDiagnosiButtonClick() {
+    std::optional<TroubleFlags> flags;
+    {
+        BusyCursor busy;
+        flags = DiagnosticExchange::ReadFlags(*port_);
+    }
+    if (!flags) {
+        GiveUp();
+        return;
+    }
+    flags_ = *flags;
+    for (const auto& code : TroubleCodeTable())
+        SetCell(GridOf(code.page), code.row, 1, FlagBitSet(flags_, code.flagBit) ? "ERROR" : "OK");
+}
+
+void TDiagnosiForm::CancellaDiagnosiButtonClick() {
+    bool cleared = false;
+    {
+        BusyCursor busy;
+        cleared = DiagnosticExchange::Clear(*port_);
+    }
+    if (!cleared)
+        GiveUp();
+}

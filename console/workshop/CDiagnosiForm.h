@@ -1,0 +1,45 @@
+#pragma once
+
+#include "console/workshop/TroubleCodes.h"
+
+#include <QDialog>
+
+#include <array>
+
+class ComPort;
+class MessageList;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+class QWidget;
+
+// The diagnostics dialog: reads the ECU's trouble-code flags and shows each of the 21 codes
+// as "ERROR" or "OK" on four pages; clears the ECU's stored codes.
+class TDiagnosiForm : public QDialog {
+public:
+    // Nothing is owned. The port is set before the dialog is shown.
+    TDiagnosiForm(QWidget* owner, const MessageList& messages);
+
+    void SetPort(ComPort* port) { port_ = port; }
+    const TroubleFlags& FlagBytes() const { return flags_; }
+
+    void LeggiDiagnosiButtonClick();
+    void CancellaDiagnosiButtonClick();
+
+private:
+    QWidget* AddPage(const char* sheetName, const char* gridName, int title, int rows,
+                     QTableWidget*& grid);
+    QTableWidget* GridOf(DiagnosiPage page) const;
+    // A command that failed its 5 tries ends the dialog after the warning.
+    void GiveUp();
+
+    const MessageList& messages_;
+    ComPort* port_ = nullptr;
+    TroubleFlags flags_{};
+
+    QWidget* buttonPanel_;
+    QPushButton* leggiDiagnosiButton_;
+    QPushButton* cancellaDiagnosiButton_;
+    QTabWidget* diagnosiPageControl_;
+    std::array<QTableWidget*, 4> grids_{};
+};

@@ -1,0 +1,537 @@
+#include "console/workshop/CFineLineaForm.h"
+
+#include "console/live/MessageList.h"
+#include "console/workshop/ClickLabel.h"
+#include "console/workshop/EndOfLineExchange.h"
+#include "console/workshop/EndOfLineScales.h"
+#include "platform/Convert.h"
+#include "platform/ui/BusyCursor.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kTimerInterval = 100;
+constexpr int kNumberTyped = 18;
+constexpr std::uint32_t kResetAddress = EndOfLineExchange::kBlockAddress + 0x0C;
+
+QString Plain(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Buttons and tabs would take a '&' of a message as a shortcut mark.
+QString Caption(const std::string& text) {
+    return Plain(text).replace('&', "&&");
+}
+
+std::string TextOf(const QLineEdit* edit) {
+    return edit->text().toStdString();
+}
+
+// The frame and engine numbers are the ECU's bytes, one character each.
+QString FromBytes(const std::string& bytes) {
+    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
+
+std::string ToBytes(const QLineEdit* edit) {
+    return edit->text().toLatin1().toStdString();
+}
+
+void SetTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+// Clears the flag however the exchange ends.
+class BusyFlag {
+public:
+    explicit BusyFlag(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+    ~BusyFlag() { flag_ = was_; }
+    BusyFlag(const BusyFlag&) = delete;
+    BusyFlag& operator=(const BusyFlag&) = delete;
+
+private:
+    bool& flag_;
+    bool was_;
+};
+
+} // namespace
+
+TFineLineaForm::TFineLineaForm(QWidget* owner, const MessageList& messages)
+    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      messages_(messages) {
+    setObjectName("FineLineaForm");
+    setWindowTitle(Plain(messages_[149]));
+    setFixedSize(686, 449);
+
+    BuildThrottlePanel();
+    BuildMapPanel();
+    BuildStatsPanel();
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(fMinFMaxPanel_);
+    layout->addWidget(mapDependPanel_);
+    layout->addWidget(statsPanel_);
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName("Timer");
+    timer_->setInterval(kTimerInterval);
+    connect(timer_, &QTimer::timeout, this, [this] { TimerTimer(); });
+
+    // The dialog sees every key first, whichever field has the focus.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+QLineEdit* TFineLineaForm::Edit(QWidget* parent, const char* name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    return edit;
+}
+
+QLabel* TFineLineaForm::Label(QWidget* parent, const char* name, const std::string& text) {
+    auto* label = new QLabel(Plain(text), parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+void TFineLineaForm::BuildThrottlePanel() {
+    fMinFMaxPanel_ = new QWidget(this);
+    fMinFMaxPanel_->setObjectName("FMinFMaxPanel");
+    auto* grid = new QGridLayout(fMinFMaxPanel_);
+    fMinEdit_ = Edit(fMinFMaxPanel_, "FMinEdit");
+    fMaxEdit_ = Edit(fMinFMaxPanel_, "FMaxEdit");
+    fMinSetLabel_ = new ClickLabel(fMinFMaxPanel_);
+    fMinSetLabel_->setObjectName("FMinSetLabel");
+    fMaxSetLabel_ = new ClickLabel(fMinFMaxPanel_);
+    fMaxSetLabel_->setObjectName("FMaxSetLabel");
+    for (QLineEdit* edit : {fMinEdit_, fMaxEdit_}) {
+        edit->setReadOnly(true);
+        edit->setEnabled(false);
+    }
+    for (ClickLabel* label : {fMinSetLabel_, fMaxSetLabel_}) {
+        label->clear();
+        SetTextColor(label, Qt::red);
+    }
+    fMinSetLabel_->onClick = [this] { FMinSetLabelClick(); };
+    fMinSetLabel_->onDoubleClick = [this] { FMinSetLabelDblClick(); };
+    fMaxSetLabel_->onClick = [this] { FMaxSetLabelClick(); };
+    fMaxSetLabel_->onDoubleClick = [this] { FMaxSetLabelDblClick(); };
+    grid->addWidget(Label(fMinFMaxPanel_, "FMinLabel", messages_[150]), 0, 0);
+    grid->addWidget(fMinEdit_, 0, 1);
+    grid->addWidget(fMinSetLabel_, 0, 2);
+    grid->addWidget(Label(fMinFMaxPanel_, "FMaxLabel", messages_[151]), 1, 0);
+    grid->addWidget(fMaxEdit_, 1, 1);
+    grid->addWidget(fMaxSetLabel_, 1, 2);
+}
+
+void TFineLineaForm::BuildMapPanel() {
+    mapDependPanel_ = new QWidget(this);
+    mapDependPanel_->setObjectName("MapDependPanel");
+    pageControl1_ = new QTabWidget(mapDependPanel_);
+    pageControl1_->setObjectName("PageControl1");
+    auto* layout = new QVBoxLayout(mapDependPanel_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pageControl1_);
+
+    struct Page {
+        const char* sheet;
+        int title;
+        const char* coLabel;
+        int coText;
+        const char* coEdit;
+        const char* injLabel;
+        int injText;
+        const char* injEdit;
+        const char* idleLabel;
+        int idleText;
+        const char* idleEdit;
+    };
+    const Page pages[] = {
+        {"Mappa0TabSheet", 155, "COMin0Label", 157, "COMin0Edit", "CInjTotale0Label", 158,
+         "CInjTotale0Edit", "Idle0Label", 193, "Idle0Edit"},
+        {"Mappa1TabSheet", 156, "COMin1Label", 159, "COMin1Edit", "CInjTotale1Label", 160,
+         "CInjTotale1Edit", "Idle1Label", 194, "Idle1Edit"},
+    };
+    QLineEdit* edits[2][3] = {};
+    for (int p = 0; p < 2; ++p) {
+        const Page& page = pages[p];
+        auto* sheet = new QWidget;
+        sheet->setObjectName(page.sheet);
+        auto* grid = new QGridLayout(sheet);
+        grid->addWidget(Label(sheet, page.coLabel, messages_[page.coText]), 0, 0);
+        grid->addWidget(edits[p][0] = Edit(sheet, page.coEdit), 0, 1);
+        grid->addWidget(Label(sheet, page.injLabel, messages_[page.injText]), 1, 0);
+        grid->addWidget(edits[p][1] = Edit(sheet, page.injEdit), 1, 1);
+        grid->addWidget(Label(sheet, page.idleLabel, messages_[page.idleText]), 2, 0);
+        grid->addWidget(edits[p][2] = Edit(sheet, page.idleEdit), 2, 1);
+        QLineEdit* idle = edits[p][2];
+        idle->setReadOnly(true);
+        QPalette palette = idle->palette();
+        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
+        idle->setPalette(palette);
+        pageControl1_->addTab(sheet, Caption(messages_[page.title]));
+    }
+    coMin0Edit_ = edits[0][0];
+    cInjTotale0Edit_ = edits[0][1];
+    idle0Edit_ = edits[0][2];
+    coMin1Edit_ = edits[1][0];
+    cInjTotale1Edit_ = edits[1][1];
+    idle1Edit_ = edits[1][2];
+}
+
+void TFineLineaForm::BuildStatsPanel() {
+    statsPanel_ = new QWidget(this);
+    statsPanel_->setObjectName("StatsPanel");
+    auto* grid = new QGridLayout(statsPanel_);
+    nTelaioEdit_ = Edit(statsPanel_, "NTelaioEdit");
+    nMotoreEdit_ = Edit(statsPanel_, "NMotoreEdit");
+    for (QLineEdit* edit : {nTelaioEdit_, nMotoreEdit_}) {
+        edit->setReadOnly(true);
+        // Limits typing only: a longer number read from the ECU is still shown whole.
+        edit->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QString(".{0,%1}").arg(kNumberTyped)), edit));
+    }
+    dataEdit_ = Edit(statsPanel_, "DataEdit");
+    dataEdit_->setReadOnly(true);
+    mapIdEdit_ = Edit(statsPanel_, "MapIDEdit");
+    mapIdEdit_->setReadOnly(true);
+    mapIdEdit_->setEnabled(false);
+    grid->addWidget(Label(statsPanel_, "NTelaioLabel", messages_[152]), 0, 0);
+    grid->addWidget(nTelaioEdit_, 0, 1, 1, 4);
+    grid->addWidget(Label(statsPanel_, "NMotoreLabel", messages_[153]), 1, 0);
+    grid->addWidget(nMotoreEdit_, 1, 1, 1, 4);
+    grid->addWidget(Label(statsPanel_, "DataLabel", messages_[154]), 2, 0);
+    grid->addWidget(dataEdit_, 2, 1, 1, 4);
+    grid->addWidget(Label(statsPanel_, "MapIDLabel", messages_[192]), 3, 0);
+    grid->addWidget(mapIdEdit_, 3, 1, 1, 4);
+
+    setFineLineaButton_ = new QPushButton(Caption(messages_[161]), statsPanel_);
+    setFineLineaButton_->setObjectName("SetFineLineaButton");
+    setDefEndLineButton_ = new QPushButton(Caption(messages_[162]), statsPanel_);
+    setDefEndLineButton_->setObjectName("SetDefEndLineButton");
+    setDefEndLineButton_->hide();
+    leggiOreButton_ = new QPushButton(Caption(messages_[195]), statsPanel_);
+    leggiOreButton_->setObjectName("LeggiOreButton");
+    contaoreEdit_ = Edit(statsPanel_, "ContaoreEdit");
+    contaoreMEdit_ = Edit(statsPanel_, "ContaoreMEdit");
+    grid->addWidget(setFineLineaButton_, 4, 0);
+    grid->addWidget(setDefEndLineButton_, 4, 1);
+    grid->addWidget(leggiOreButton_, 5, 0);
+    grid->addWidget(Label(statsPanel_, "HHLabel", "HH"), 4, 2);
+    grid->addWidget(Label(statsPanel_, "MMLabel", "MM"), 4, 4);
+    grid->addWidget(contaoreEdit_, 5, 2);
+    grid->addWidget(Label(statsPanel_, "ColonLabel", ":"), 5, 3);
+    grid->addWidget(contaoreMEdit_, 5, 4);
+
+    connect(setFineLineaButton_, &QPushButton::clicked, this,
+            [this] { SetFinelineaButtonClick(); });
+    connect(setDefEndLineButton_, &QPushButton::clicked, this,
+            [this] { ResetDefEndLineButtonClick(); });
+    connect(leggiOreButton_, &QPushButton::clicked, this, [this] { ContaoreEditEnter(); });
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+void TFineLineaForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TFineLineaForm::done(int result) {
+    closing_ = true;
+    timer_->stop();
+    QDialog::done(result);
+}
+
+void TFineLineaForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1) {
+        FormKeyDown(event->key());
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool TFineLineaForm::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+            FormKeyDown(Qt::Key_F1);
+            return true;
+        }
+        break;
+    case QEvent::FocusIn:
+        if (watched == dataEdit_)
+            DataEditEnter();
+        else if (watched == contaoreEdit_)
+            ContaoreEditEnter();
+        break;
+    case QEvent::FocusOut:
+        if (watched == dataEdit_)
+            DataEditExit();
+        else if (watched == contaoreEdit_)
+            ContaoreEditExit();
+        else if (watched == coMin0Edit_)
+            COMin0EditExit();
+        else if (watched == coMin1Edit_)
+            COMin1EditExit();
+        else if (watched == cInjTotale0Edit_)
+            CInjTotale0EditExit();
+        else if (watched == cInjTotale1Edit_)
+            CInjTotale1EditExit();
+        else if (watched == idle0Edit_)
+            Idle0EditExit();
+        else if (watched == idle1Edit_)
+            Idle1EditExit();
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFineLineaForm::FormShow() {
+    if (!closing_)
+        timer_->start();
+}
+
+// ---- exchanges ------------------------------------------------------------------------------
+
+void TFineLineaForm::GiveUp() {
+    BusyFlag busy(busy_);
+    closing_ = true;
+    timer_->stop();
+    AppDialogs().Message(messages_[111], messages_[110], Dialogs::Icon::Warning,
+                         Dialogs::Buttons::Ok);
+    reject();
+}
+
+bool TFineLineaForm::ReadBlock() {
+    std::optional<EndOfLineBlock> block;
+    {
+        BusyFlag flag(busy_);
+        BusyCursor busy;
+        block = EndOfLineExchange::ReadBlock(*port_);
+    }
+    if (!block) {
+        GiveUp();
+        return false;
+    }
+    block_ = *block;
+    ShowBlock();
+    return true;
+}
+
+bool TFineLineaForm::ReadThrottleInto(ClickLabel* label) {
+    const auto address = EndOfLineExchange::ParseAddress(throttleAddress_);
+    // Without a usable address there is nothing to read; the label keeps its text.
+    if (!address)
+        return true;
+    std::optional<std::uint8_t> value;
+    {
+        BusyFlag flag(busy_);
+        value = EndOfLineExchange::ReadThrottle(*port_, *address);
+    }
+    if (!value) {
+        GiveUp();
+        return false;
+    }
+    label->setText(QString::number(*value));
+    return true;
+}
+
+bool TFineLineaForm::WriteByte(std::uint32_t address, std::uint8_t value) {
+    bool written = false;
+    {
+        BusyFlag flag(busy_);
+        BusyCursor busy;
+        written = EndOfLineExchange::WriteByte(*port_, address, value);
+    }
+    if (!written)
+        GiveUp();
+    return written;
+}
+
+void TFineLineaForm::ShowBlock() {
+    using S = EndOfLineScales;
+    fMinEdit_->setText(QString::number(block_.throttleMin));
+    fMaxEdit_->setText(QString::number(block_.throttleMax));
+    coMin0Edit_->setText(Plain(S::CoText(block_.coMin[0])));
+    coMin1Edit_->setText(Plain(S::CoText(block_.coMin[1])));
+    cInjTotale0Edit_->setText(Plain(S::CoText(block_.injectionTotal[0])));
+    cInjTotale1Edit_->setText(Plain(S::CoText(block_.injectionTotal[1])));
+    idle0Edit_->setText(Plain(S::IdleText(block_.idle[0])));
+    idle1Edit_->setText(Plain(S::IdleText(block_.idle[1])));
+    nTelaioEdit_->setText(FromBytes(block_.frameNumber));
+    nMotoreEdit_->setText(FromBytes(block_.engineNumber));
+    dataEdit_->setText(Plain(S::DateText(block_.day, block_.month, block_.year)));
+    mapIdEdit_->setText(QString::number(block_.mapId));
+}
+
+// ---- commands -------------------------------------------------------------------------------
+
+void TFineLineaForm::TimerTimer() {
+    if (busy_ || closing_)
+        return;
+    if (throttleAddress_.empty())
+        throttleAddress_ = EndOfLineExchange::ThrottleAddressOf(document_);
+    switch (state_) {
+    case 0:
+        ReadThrottleInto(fMinSetLabel_);
+        break;
+    case 1:
+        state_ = 2;
+        break;
+    case 2:
+        ReadThrottleInto(fMaxSetLabel_);
+        break;
+    case 3:
+        state_ = 4;
+        break;
+    case 4:
+        state_ = 5;
+        break;
+    case 5:
+        if (ReadBlock())
+            state_ = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+void TFineLineaForm::FormKeyDown(int key) {
+    if (key != Qt::Key_F1 || state_ != 0 || busy_ || closing_)
+        return;
+    if (ReadThrottleInto(fMinSetLabel_))
+        state_ = 1;
+}
+
+void TFineLineaForm::FMinSetLabelClick() {
+    SetTextColor(fMinSetLabel_, Qt::red);
+    state_ = 0;
+}
+
+void TFineLineaForm::FMaxSetLabelClick() {
+    SetTextColor(fMaxSetLabel_, Qt::red);
+    state_ = 2;
+}
+
+void TFineLineaForm::FMinSetLabelDblClick() {
+    SetTextColor(fMinSetLabel_, Qt::black);
+    const int value = StrToInt(fMinSetLabel_->text().toStdString());
+    if (WriteByte(EndOfLineExchange::kBlockAddress, static_cast<std::uint8_t>(value)) &&
+        ReadBlock())
+        state_ = 1;
+}
+
+void TFineLineaForm::FMaxSetLabelDblClick() {
+    SetTextColor(fMaxSetLabel_, Qt::black);
+    const int value = StrToInt(fMaxSetLabel_->text().toStdString());
+    if (WriteByte(EndOfLineExchange::kBlockAddress + 1, static_cast<std::uint8_t>(value)) &&
+        ReadBlock())
+        state_ = 3;
+}
+
+void TFineLineaForm::SetFinelineaButtonClick() {
+    using S = EndOfLineScales;
+    // Every field is read before anything goes out, so a bad one writes nothing.
+    EndOfLineBlock block = block_;
+    block.throttleMin = static_cast<std::uint8_t>(StrToInt(TextOf(fMinEdit_)));
+    block.throttleMax = static_cast<std::uint8_t>(StrToInt(TextOf(fMaxEdit_)));
+    block.coMin = {S::CoRaw(TextOf(coMin0Edit_)), S::CoRaw(TextOf(coMin1Edit_))};
+    block.injectionTotal = {S::CoRaw(TextOf(cInjTotale0Edit_)), S::CoRaw(TextOf(cInjTotale1Edit_))};
+    block.idle = {S::IdleRaw(TextOf(idle0Edit_)), S::IdleRaw(TextOf(idle1Edit_))};
+    block.frameNumber = ToBytes(nTelaioEdit_);
+    block.engineNumber = ToBytes(nMotoreEdit_);
+    block.mapId = static_cast<std::uint16_t>(StrToInt(TextOf(mapIdEdit_)));
+    bool written = false;
+    {
+        BusyFlag flag(busy_);
+        BusyCursor busy;
+        written = EndOfLineExchange::WriteBlock(*port_, block.Encode());
+    }
+    if (!written) {
+        GiveUp();
+        return;
+    }
+    ReadBlock();
+}
+
+void TFineLineaForm::ResetDefEndLineButtonClick() {
+    if (WriteByte(kResetAddress, 0x00))
+        ReadBlock();
+}
+
+void TFineLineaForm::ContaoreEditEnter() {
+    if (closing_)
+        return;
+    std::optional<std::uint32_t> minutes;
+    {
+        BusyFlag flag(busy_);
+        BusyCursor busy;
+        minutes = EndOfLineExchange::ReadHourMeter(*port_);
+    }
+    if (!minutes) {
+        GiveUp();
+        return;
+    }
+    const auto shown = EndOfLineScales::HourMeterText(*minutes);
+    contaoreEdit_->setText(Plain(shown.hours));
+    contaoreMEdit_->setText(Plain(shown.minutes));
+}
+
+void TFineLineaForm::ContaoreEditExit() {}
+
+void TFineLineaForm::DataEditEnter() {
+    dataEdit_->setText(Plain(DateToStr(Today())));
+}
+
+void TFineLineaForm::DataEditExit() {
+    const auto date = StrToDate(TextOf(dataEdit_));
+    block_.day = static_cast<std::uint8_t>(static_cast<unsigned>(date.day()));
+    block_.month = static_cast<std::uint8_t>(static_cast<unsigned>(date.month()));
+    block_.year = static_cast<std::uint16_t>(static_cast<int>(date.year()));
+}
+
+void TFineLineaForm::Check(QLineEdit* edit,
+                           std::optional<std::string> (*check)(const std::string&)) {
+    if (const auto replaced = check(TextOf(edit)))
+        edit->setText(Plain(*replaced));
+}
+
+void TFineLineaForm::COMin0EditExit() {
+    Check(coMin0Edit_, &EndOfLineScales::CoMinCheck);
+}
+
+void TFineLineaForm::COMin1EditExit() {
+    Check(coMin1Edit_, &EndOfLineScales::CoMinCheck);
+}
+
+void TFineLineaForm::CInjTotale0EditExit() {
+    Check(cInjTotale0Edit_, &EndOfLineScales::InjectionTotalCheck);
+}
+
+void TFineLineaForm::CInjTotale1EditExit() {
+    Check(cInjTotale1Edit_, &EndOfLineScales::InjectionTotalCheck);
+}
+
+void TFineLineaForm::Idle0EditExit() {
+    Check(idle0Edit_, &EndOfLineScales::IdleCheck);
+}
+
+void TFineLineaForm::Idle1EditExit() {
+    Check(idle1Edit_, &EndOfLineScales::IdleCheck);
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+#include "console/workshop/EndOfLineBlock.h"
+
+#include <QDialog>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class AppCfg;
+class ClickLabel;
+class ComPort;
+class MessageList;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+// The end-of-line dialog: shows the ECU's end-of-line block and hour meter, follows the
+// throttle sensor's raw reading so that the current position can be stored as the minimum or
+// the maximum, and writes the block back.
+class TFineLineaForm : public QDialog {
+public:
+    // Nothing is owned. The port and the document are set before the dialog is shown.
+    TFineLineaForm(QWidget* owner, const MessageList& messages);
+
+    void SetPort(ComPort* port) { port_ = port; }
+    // The console device document the throttle sensor's address comes from; may be null.
+    void SetDeviceDoc(const AppCfg* document) { document_ = document; }
+
+    // 0 minimum live, 1-2 maximum live, 3-4 waiting, 5 block read due.
+    int State() const { return state_; }
+    const std::string& ThrottleAddress() const { return throttleAddress_; }
+    // The block as last read, with the date DataEditExit kept.
+    const EndOfLineBlock& Block() const { return block_; }
+
+    void FormShow();
+    void TimerTimer();
+    void FormKeyDown(int key);
+    void FMinSetLabelClick();
+    void FMinSetLabelDblClick();
+    void FMaxSetLabelClick();
+    void FMaxSetLabelDblClick();
+    void SetFinelineaButtonClick();
+    void ResetDefEndLineButtonClick();
+    void ContaoreEditEnter();
+    void ContaoreEditExit();
+    void DataEditEnter();
+    void DataEditExit();
+    void COMin0EditExit();
+    void COMin1EditExit();
+    void CInjTotale0EditExit();
+    void CInjTotale1EditExit();
+    void Idle0EditExit();
+    void Idle1EditExit();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildThrottlePanel();
+    void BuildMapPanel();
+    void BuildStatsPanel();
+    QLineEdit* Edit(QWidget* parent, const char* name);
+    QLabel* Label(QWidget* parent, const char* name, const std::string& text);
+
+    // Each exchange gives false once it has failed 5 times; the dialog is then closing.
+    bool ReadBlock();
+    bool ReadThrottleInto(ClickLabel* label);
+    bool WriteByte(std::uint32_t address, std::uint8_t value);
+    void ShowBlock();
+    void GiveUp();
+    void Check(QLineEdit* edit, std::optional<std::string> (*check)(const std::string&));
+
+    const MessageList& messages_;
+    ComPort* port_ = nullptr;
+    const AppCfg* document_ = nullptr;
+    std::string throttleAddress_;
+    int state_ = 5;
+    EndOfLineBlock block_;
+    // An exchange or its warning box is on; timer ticks wait for it.
+    bool busy_ = false;
+    bool closing_ = false;
+
+    QWidget* fMinFMaxPanel_;
+    QLineEdit* fMinEdit_;
+    QLineEdit* fMaxEdit_;
+    ClickLabel* fMinSetLabel_;
+    ClickLabel* fMaxSetLabel_;
+    QWidget* mapDependPanel_;
+    QTabWidget* pageControl1_;
+    QLineEdit* coMin0Edit_;
+    QLineEdit* coMin1Edit_;
+    QLineEdit* cInjTotale0Edit_;
+    QLineEdit* cInjTotale1Edit_;
+    QLineEdit* idle0Edit_;
+    QLineEdit* idle1Edit_;
+    QWidget* statsPanel_;
+    QLineEdit* nTelaioEdit_;
+    QLineEdit* nMotoreEdit_;
+    QLineEdit* dataEdit_;
+    QLineEdit* mapIdEdit_;
+    QPushButton* setFineLineaButton_;
+    QPushButton* setDefEndLineButton_;
+    QPushButton* leggiOreButton_;
+    QLineEdit* contaoreEdit_;
+    QLineEdit* contaoreMEdit_;
+    QTimer* timer_;
+};

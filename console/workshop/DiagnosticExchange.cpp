@@ -1,0 +1,14 @@
+#include "console/workshop/DiagnosticExchange.h"
+
+#include "console/workshop/WorkshopLink.h"
+
+std::optional<TroubleFlags> DiagnosticExchange::ReadFlags(ComPort& port) {
+    const auto digits = WorkshopLink(port).Read(kBlockAddress, kBlockSize);
+    if (!digits)
+        return std::nullopt;
+    return DecodeTroubleFlags(std::string_view(*digits).substr(2 * kFlagsOffset));
+}
+
+bool DiagnosticExchange::Clear(ComPort& port) {
+    return WorkshopLink(port).Write(kBlockAddress, {0x00});
+}
