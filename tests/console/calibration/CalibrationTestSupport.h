@@ -1,0 +1,49 @@
+#pragma once
+
+#include "console/calibration/Tabella.h"
+#include "console/config/KArray.h"
+
+#include <exception>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+// The message of the exception of type E that f raises, "(none)" when it raises nothing and the
+// other type's name when it raises something else.
+template <typename E> std::string Raised(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("(other ") + typeid(e).name() + ": " + e.what() + ")";
+    }
+    return "(none)";
+}
+
+inline KArray<unsigned> Addresses(std::initializer_list<unsigned> list) {
+    KArray<unsigned> addresses;
+    for (const unsigned a : list)
+        addresses.Push(a);
+    return addresses;
+}
+
+// A set of `count` blocks of `size` bytes at 0x1000, 0x2000, ...
+inline Tabella MakeSet(unsigned size, unsigned count = 1, const std::string& code = "TESTCODE") {
+    KArray<unsigned> addresses;
+    for (unsigned i = 0; i < count; ++i)
+        addresses.Push(0x1000 * (i + 1));
+    return Tabella(size, addresses, count, code);
+}
+
+inline void Poke(Tabella& set, int position, std::initializer_list<std::uint8_t> bytes) {
+    for (const auto b : bytes)
+        set.WriteWord(1, position++, b, false);
+}
+
+inline std::vector<std::uint8_t> Bytes(const Tabella& set, unsigned from, unsigned count) {
+    const auto& image = set.BlockImage(set.GetBlock());
+    return {image.begin() + from, image.begin() + from + count};
+}
