@@ -12,6 +12,8 @@
 #include "console/shell/DeviceFileNames.h"
 #include "console/shell/EcuIdentity.h"
 #include "console/shell/LoadMessages.h"
+#include "console/workshop/CDiagnosiForm.h"
+#include "console/workshop/CFineLineaForm.h"
 #include "platform/Convert.h"
 #include "platform/files/Files.h"
 #include "platform/ui/BusyCursor.h"
@@ -791,8 +793,7 @@ void TMainForm::BaudRateClick() {
     fields_.SerialSettings.baudRate = dialog.BaudRate();
 }
 
-bool TMainForm::CheckWorkshopPort() {
-    ComPort port(fields_.SerialSettings);
+bool TMainForm::CheckWorkshopPort(ComPort& port) {
     if (port.Status() != 0) {
         ErrorBox(38, 109);
         return false;
@@ -805,13 +806,29 @@ bool TMainForm::CheckWorkshopPort() {
 }
 
 void TMainForm::DiagnosticaClick() {
-    // The trouble-code dialog is not part of this build; the port check is what it needs first.
-    CheckWorkshopPort();
+    TDiagnosiForm dialog(this, messages_);
+    // The dialog lives longer than the port it borrows.
+    {
+        ComPort port(fields_.SerialSettings);
+        if (CheckWorkshopPort(port)) {
+            dialog.SetPort(&port);
+            dialog.exec();
+            dialog.SetPort(nullptr);
+        }
+    }
 }
 
 void TMainForm::FineLineaClick() {
-    // The end-of-line dialog is not part of this build; the port check is what it needs first.
-    CheckWorkshopPort();
+    TFineLineaForm dialog(this, messages_);
+    {
+        ComPort port(fields_.SerialSettings);
+        if (CheckWorkshopPort(port)) {
+            dialog.SetPort(&port);
+            dialog.SetDeviceDoc(deviceDoc_.get());
+            dialog.exec();
+            dialog.SetPort(nullptr);
+        }
+    }
 }
 
 void TMainForm::AvviaAcquisizioneClick() {

@@ -18,6 +18,7 @@
 #include <string>
 
 class AppCfg;
+class ComPort;
 class EcuIdentity;
 class PacchettoCons;
 class PannelloVisore;
@@ -124,7 +125,7 @@ private:
     const std::string& Message(int n) const { return messages_.At(n); }
     void ErrorBox(int text, int caption) const;
     // Port check of the workshop commands; true when the ECU answered.
-    bool CheckWorkshopPort();
+    bool CheckWorkshopPort(ComPort& port);
     void DestroyDisplay();
     // A device that yields no packet leaves nothing that could use one.
     void EnterNoPacketState();
