@@ -1,19 +1,11 @@
 #include "tools/ecusim/DeviceStreamLayout.h"
 
 #include "console/config/Appcfg.h"
-#include "platform/Convert.h"
-#include "platform/files/Files.h"
+#include "console/live/BuildConsolePacket.h"
+#include "console/live/PacchettoCons.h"
+#include "console/live/Variabile.h"
 
-namespace {
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-} // namespace
+#include <stdexcept>
 
 StreamLayout DeviceStreamLayout::Read(const std::string& path) {
     AppCfg document;
@@ -21,30 +13,16 @@ StreamLayout DeviceStreamLayout::Read(const std::string& path) {
     return FromDocument(document);
 }
 
+// The console's own packet builder reads the file, so the frames always match what the console
+// expects of the same file.
 StreamLayout DeviceStreamLayout::FromDocument(const AppCfg& document) {
-    const std::string table = document.TableName(0);
+    const auto packet = BuildConsolePacket(document);
+    if (!packet)
+        throw std::invalid_argument("the device file describes no console packet");
     StreamLayout layout;
-    const unsigned records = document.RecordCount(table);
-    for (unsigned record = 0; record < records; ++record) {
-        if (document.GetField(table, "CODICE_OGGETTO", record) != "0")
-            continue;
-        StreamField field;
-        field.name = Trimmed(document.GetField(table, "NOME_OGGETTO", record));
-        field.typeCode = StrToInt(Trimmed(document.GetField(table, "TIPO_OGGETTO", record)));
-        field.position = StrToInt(Trimmed(document.GetField(table, "NUMERO_POSIZIONE", record)));
-        layout.Add(field);
+    for (int i = 0; i < packet->QuantityCount(); ++i) {
+        const Variabile* q = packet->QuantityAt(i);
+        layout.Add({q->Name(), q->TypeCode(), i});
     }
     return layout;
-}
-
-std::optional<std::string> DeviceStreamLayout::ConsoleCodeOf(const std::string& path) {
-    std::string name = FileNamePart(path);
-    name = name.substr(0, name.find('.'));
-    const auto underscore = name.find('_');
-    if (underscore == std::string::npos)
-        return std::nullopt;
-    const auto dollar = name.find('$', underscore + 1);
-    if (dollar == std::string::npos || dollar - underscore - 1 != 8)
-        return std::nullopt;
-    return name.substr(underscore + 1, 8);
 }

@@ -2,7 +2,6 @@
 
 #include "tools/ecusim/StreamLayout.h"
 
-#include <optional>
 #include <string>
 
 class AppCfg;
@@ -12,8 +11,6 @@ class DeviceStreamLayout {
 public:
     // Loads the file; throws its document's or the conversion's error.
     static StreamLayout Read(const std::string& path);
-    // The quantity rows of the document's first table, in frame order.
+    // The quantities of the packet the document describes, in frame order.
     static StreamLayout FromDocument(const AppCfg& document);
-    // The console code in a name "CNS_<code>$<suffix>.DCN" when it has 8 characters.
-    static std::optional<std::string> ConsoleCodeOf(const std::string& path);
 };

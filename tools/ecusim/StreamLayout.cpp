@@ -1,5 +1,7 @@
 #include "tools/ecusim/StreamLayout.h"
 
+#include "console/live/Variabile.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -22,26 +24,10 @@ void StreamLayout::Add(StreamField field) {
     fields_.insert(at, std::move(field));
 }
 
-int StreamLayout::BytesOf(int typeCode) {
-    switch (typeCode) {
-    case 0:
-    case 3:
-        return 1;
-    case 1:
-    case 4:
-        return 2;
-    case 2:
-    case 5:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 int StreamLayout::ByteSize() const {
     int size = 0;
     for (const auto& field : fields_)
-        size += BytesOf(field.typeCode);
+        size += Variabile::ByteWidth(static_cast<std::uint8_t>(field.typeCode));
     return size;
 }
 
@@ -49,7 +35,7 @@ std::string StreamLayout::FrameDigits(double seconds) const {
     static const char digits[] = "0123456789ABCDEF";
     std::string text;
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const int bytes = BytesOf(fields_[i].typeCode);
+        const int bytes = Variabile::ByteWidth(static_cast<std::uint8_t>(fields_[i].typeCode));
         if (bytes == 0)
             continue;
         // Between 10% and 90% of the raw range, each field on its own slow wave. The raw bit

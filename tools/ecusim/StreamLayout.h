@@ -24,9 +24,6 @@ public:
     // The hex digits of one frame (no ':' and no checksum) at a time in seconds.
     std::string FrameDigits(double seconds) const;
 
-    // Bytes in the frame of a type code: 1, 2, 4, or 0 for codes without a raw value.
-    static int BytesOf(int typeCode);
-
 private:
     std::vector<StreamField> fields_;
 };

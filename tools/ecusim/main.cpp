@@ -1,3 +1,4 @@
+#include "console/live/CAcquisizioneTh.h"
 #include "tools/ecusim/ConsoleOptions.h"
 #include "tools/ecusim/ConsoleSim.h"
 #include "tools/ecusim/DeviceStreamLayout.h"
@@ -64,11 +65,11 @@ int RunConsole(const std::vector<std::string>& args) {
         if (!options.devicePath.empty()) {
             layout = DeviceStreamLayout::Read(options.devicePath);
             if (!options.codesGiven) {
-                const auto code = DeviceStreamLayout::ConsoleCodeOf(options.devicePath);
-                if (!code)
+                const std::string code = AcquisizioneTh::ConsoleCodeOfFile(options.devicePath);
+                if (code.empty())
                     throw std::invalid_argument("no console code in the name of " +
                                                 options.devicePath + "; give --codes");
-                options.consoleCode = *code;
+                options.consoleCode = code;
             }
         }
     } catch (const std::exception& error) {

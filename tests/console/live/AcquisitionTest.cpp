@@ -118,6 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ConsoleCodeOfFile, TakesEightCharactersBetweenUnderscoreAndDollar) {
     EXPECT_EQ(AcquisizioneTh::ConsoleCodeOfFile("C:\\data\\CNS_ABCDEFGH$01.DCN"), "ABCDEFGH");
     EXPECT_EQ(AcquisizioneTh::ConsoleCodeOfFile("/data/CNS_ABCDEFGH$01.DCN"), "ABCDEFGH");
+    EXPECT_EQ(AcquisizioneTh::ConsoleCodeOfFile("/data/CNS_12345678$X.Y.DCN"), "12345678");
+    EXPECT_EQ(AcquisizioneTh::ConsoleCodeOfFile("ABCDEFGH$01.DCN"), "");
     EXPECT_EQ(AcquisizioneTh::ConsoleCodeOfFile("CNS_ABC$01.DCN"), "");
     EXPECT_EQ(AcquisizioneTh::ConsoleCodeOfFile("CNS_ABCDEFGHI$01.DCN"), "");
     // Everything from the first '.' on is dropped before the code is looked for.

@@ -120,7 +120,9 @@ TEST(EcusimProgram, DeviceFileGivesTheConsoleCodeAndTheFrameLayout) {
               "TIPO_OGGETTO", "NUMERO_POSIZIONE", "NUMERO_GRUPPO", "TASTO_INCR"})
             document.AddField(table, field);
         // Code, name, type, position: the speed (16 bits) comes first in the frame.
+        // Constants come in pairs, as the console reads them.
         const char* rows[][4] = {{"1", "T_MAX", "", ""},
+                                 {"1", "T_MIN", "", ""},
                                  {"0", "Water temp.", "3", "2"},
                                  {"0", "Engine speed", "1", "1"},
                                  {" 0", "Not a quantity", "2", "3"}};
@@ -131,6 +133,8 @@ TEST(EcusimProgram, DeviceFileGivesTheConsoleCodeAndTheFrameLayout) {
             document.SetField(table, "NOME_OGGETTO", row[1], record);
             document.SetField(table, "TIPO_OGGETTO", row[2], record);
             document.SetField(table, "NUMERO_POSIZIONE", row[3], record);
+            document.SetField(table, "NUMERO_GRUPPO", "0", record);
+            document.SetField(table, "TASTO_INCR", "0", record);
             ++record;
         }
         document.Save(device, "CONSOLE", false);
