@@ -416,6 +416,10 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    // The window gets its real size only once shown, after the device was opened at start:
+    // the viewer follows the data window's size.
+    if (event->type() == QEvent::Resize && formPerVis_ && watched == formPerVis_.data())
+        LayOutViewer();
     if (keyPreview_ && event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this)
