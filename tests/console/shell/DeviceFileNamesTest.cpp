@@ -1,0 +1,77 @@
+#include "console/shell/DeviceFileNames.h"
+#include "console/shell/ShellOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+struct NameCase {
+    const char* path;
+    const char* code; // nullptr: "Bad DB Id"
+    const char* fileName;
+};
+
+TEST(DeviceFileNames, ConsoleNames) {
+    const NameCase table[] = {
+        {"NO_DEVICE", "NO_DEVICE", "NO_DEVICE"},
+        {"CNS_A1B2C3D4$01.DCN", "A1B2C3D4", "CNS_A1B2C3D4$01.DCN"},
+        {"/data/cns_demo0001$01.dcn", "DEMO0001", "CNS_DEMO0001$01.DCN"},
+        {"C:\\Dravina\\CNS_X$01.DCN", "X", "CNS_X$01.DCN"},
+        // A '$' in the folder does not count: only the file name is taken apart.
+        {"/a$b/CNS_AB$01.DCN", "AB", "CNS_AB$01.DCN"},
+        {"CNS_$01.DCN", nullptr, nullptr},
+        {"CNS_ABCDEFGHI$01.DCN", nullptr, nullptr},
+        {"CNS_ABC$01.TXT", nullptr, nullptr},
+        {"CNS_ABC01.DCN", nullptr, nullptr},
+        {"GEN_ABC$01.DGN", nullptr, nullptr},
+    };
+    for (const NameCase& c : table) {
+        SCOPED_TRACE(c.path);
+        if (!c.code) {
+            try {
+                ParseConsoleFileName(c.path);
+                ADD_FAILURE() << "accepted";
+            } catch (const EZirIzi& error) {
+                EXPECT_STREQ(error.what(), "Bad DB Id");
+            }
+            continue;
+        }
+        const DeviceFileName parsed = ParseConsoleFileName(c.path);
+        EXPECT_EQ(parsed.code, c.code);
+        EXPECT_EQ(parsed.fileName, c.fileName);
+    }
+}
+
+TEST(DeviceFileNames, CalibrationNamesUseTheirOwnPrefixAndExtension) {
+    EXPECT_EQ(ParseCalibrationFileName("GEN_ABCDEFGH$01.DGN").code, "ABCDEFGH");
+    EXPECT_EQ(ParseCalibrationFileName("NO_DEVICE").code, "NO_DEVICE");
+    EXPECT_THROW(ParseCalibrationFileName("CNS_ABCDEFGH$01.DCN"), EZirIzi);
+}
+
+TEST(DeviceFileNames, Suffixes) {
+    const std::pair<const char*, const char*> table[] = {
+        {"CNS_A1B2C3D4$01.DCN", "01.DGN"},
+        {"/x/CNS_A1B2C3D4$ABC.DCN", "AB.DGN"},
+        {"CNS_A$01.dcn", "01.DGN"},
+    };
+    for (const auto& [file, suffix] : table)
+        EXPECT_EQ(CalibrationSuffix(file), suffix) << file;
+    EXPECT_EQ(DeviceSuffix("/x/CNS_A1B2C3D4$01.dcn"), "01.dcn");
+}
+
+TEST(ShellOptions, CommandLine) {
+    const ShellOptions o = ShellOptions::Parse({"--port", "COM1=/dev/pts/3", "--port=COM2=/tmp/x",
+                                                "--start-folder", "/tmp/start", "--version"});
+    EXPECT_EQ(o.portMappings, (std::vector<std::string>{"COM1=/dev/pts/3", "COM2=/tmp/x"}));
+    EXPECT_EQ(o.startFolder, "/tmp/start");
+    EXPECT_TRUE(o.version);
+    EXPECT_FALSE(o.help);
+    EXPECT_TRUE(ShellOptions::Parse({"-h"}).help);
+    EXPECT_THROW(ShellOptions::Parse({"--port"}), std::invalid_argument);
+    EXPECT_THROW(ShellOptions::Parse({"--start-folder"}), std::invalid_argument);
+    EXPECT_THROW(ShellOptions::Parse({"COM1"}), std::invalid_argument);
+}
+
+} // namespace

@@ -1,0 +1,357 @@
+#include "tests/console/shell/MainFormRig.h"
+
+#include "console/display/COpzioni.h"
+#include "console/display/FormPerVisualizzazioneDati.h"
+#include "console/display/MyCheckBox.h"
+#include "console/link/ComPort.h"
+#include "console/live/PacchettoCons.h"
+#include "console/shell/DeviceFileNames.h"
+
+#include <QGroupBox>
+#include <QMdiArea>
+#include <QRadioButton>
+
+namespace {
+
+using Answer = Dialogs::Answer;
+using Icon = Dialogs::Icon;
+
+std::string Std(const QString& text) {
+    return text.toStdString();
+}
+
+const std::string kQtDeviceFilter =
+    "Console Files (CNS*.dcn) (Cns*.dcn CNS*.dcn Cns*.DCN CNS*.DCN)";
+const std::string kQtEcuDeviceFilter =
+    "Console Files (Cns*.DCN) (Cns*.dcn CNS*.dcn Cns*.DCN CNS*.DCN)";
+
+class MainFormConsoleTest : public MainFormRig {
+protected:
+    void OpenWithDevice(const std::function<void(ConsoleOptions&)>& setUp = {}) {
+        StartEcu(setUp);
+        WriteSettingsFile(device, start / "English.dvl");
+        Open();
+        ASSERT_NE(form->ConsolePacket(), nullptr);
+    }
+    void ExpectIdle() {
+        EXPECT_FALSE(Running());
+        EXPECT_TRUE(Item("AvviaConsole")->isEnabled());
+        EXPECT_FALSE(Item("FermaConsole")->isEnabled());
+        EXPECT_FALSE(Menu("DataLogger")->menuAction()->isEnabled());
+        EXPECT_FALSE(Button("AvviaConsoleSpeedButton")->isHidden());
+        EXPECT_TRUE(Button("FermaConsoleSpeedButton")->isHidden());
+        for (int n = 0; n < form->Viewer()->ShownCount(); ++n)
+            EXPECT_EQ(Value(n), "") << n;
+    }
+};
+
+TEST_F(MainFormConsoleTest, StartIdentifiesWritesSettingsAndShowsLiveValuesUntilStopped) {
+    OpenWithDevice();
+    ASSERT_EQ(Saved("3", "NUMERO_POS"), "254");
+    StartConsole();
+
+    EXPECT_EQ(form->CalibrationFile(), "GEN_CAL00001$01.DGN");
+    // Written with the packet loaded: the channel count is the device's now.
+    EXPECT_EQ(Saved("3", "NUMERO_POS"), std::to_string(form->ConsolePacket()->QuantityCount()));
+    EXPECT_EQ(Saved("0", "FILE_NAME"), device);
+    EXPECT_TRUE(Panel(0).startsWith(QString::fromStdString(english[37])));
+    EXPECT_EQ(Std(Panel(3)), english[34]);
+    // The tick counters were zeroed at the start and run on.
+    EXPECT_LT(form->TickCount(), 200u);
+    const auto ticks = form->TickCount();
+    EXPECT_TRUE(WaitFor([&] { return form->TickCount() > ticks + 2; }));
+
+    Item("FermaConsole")->trigger();
+    ExpectIdle();
+    EXPECT_EQ(Std(Panel(3)), english[36]);
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(CurrentFolder(), start.Path());
+}
+
+TEST_F(MainFormConsoleTest, SecondStartWithTheSameEcuReadsTheCodesOnly) {
+    OpenWithDevice();
+    StartConsole();
+    Item("FermaConsole")->trigger();
+    WriteWholeFile(start / "C_Cns.cfg", "left alone");
+
+    StartConsole();
+    EXPECT_EQ(ReadWholeFile(start / "C_Cns.cfg"), "left alone");
+    Item("FermaConsole")->trigger();
+}
+
+struct IdentifyFailure {
+    const char* name;
+    std::string noAnswer; // command letters the ECU leaves unanswered
+    bool portHeld;
+    int text;
+    int caption;
+};
+
+TEST_F(MainFormConsoleTest, IdentificationFailuresEachShowTheirBox) {
+    const IdentifyFailure table[] = {
+        {"port held elsewhere", "", true, 38, 109},
+        {"no answer to the presence check", "?", false, 40, 109},
+        {"calibration code query fails", "D", false, 42, 32},
+        {"console code query fails", "Q", false, 42, 32},
+        {"third code query fails", "V", false, 42, 32},
+    };
+    for (const IdentifyFailure& c : table) {
+        SCOPED_TRACE(c.name);
+        OpenWithDevice([&](ConsoleOptions& o) { o.faults.noAnswer = c.noAnswer; });
+        std::unique_ptr<ComPort> holder;
+        if (c.portHeld)
+            holder = std::make_unique<ComPort>(form->Fields().SerialSettings);
+        dialogs.asked.clear();
+        Item("AvviaConsole")->trigger();
+
+        EXPECT_FALSE(Running());
+        ASSERT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(dialogs.asked[0].text, english[c.text]);
+        EXPECT_EQ(dialogs.asked[0].caption, english[c.caption]);
+        EXPECT_EQ(dialogs.asked[0].icon, Icon::Error);
+        EXPECT_EQ(form->CalibrationFile(), "");
+        // The port is free again afterwards.
+        holder.reset();
+        EXPECT_EQ(ComPort(form->Fields().SerialSettings).Status(), 0);
+        form.reset();
+        sim.reset();
+    }
+}
+
+TEST_F(MainFormConsoleTest, MalformedDeviceFileNameIsBadDbId) {
+    for (const char* name : {"CNS_$01.DCN", "CNS_ABCDEFGHI$01.DCN", "CNS_DEMO0001$01.TXT"}) {
+        SCOPED_TRACE(name);
+        StartEcu();
+        WriteSettingsFile(start / name, start / "English.dvl");
+        Open(); // the file is missing: the device dialog comes and is cancelled
+        try {
+            form->AvviaConsoleClick();
+            ADD_FAILURE() << "no error";
+        } catch (const EZirIzi& error) {
+            EXPECT_STREQ(error.what(), "Bad DB Id");
+        }
+        EXPECT_FALSE(Running());
+        EXPECT_EQ(form->CalibrationFile(), "");
+        form.reset();
+        sim.reset();
+    }
+}
+
+TEST_F(MainFormConsoleTest, AnotherConsoleCodeLoadsItsDeviceFromTheStartFolderIgnoringCase) {
+    std::filesystem::copy_file(device, start / "CNS_ABCD1234$01.dcn");
+    OpenWithDevice([](ConsoleOptions& o) { o.consoleCode = "ABCD1234"; });
+    StartConsole();
+
+    EXPECT_EQ(form->Fields().ConsoleDeviceFile, start / "CNS_ABCD1234$01.dcn");
+    EXPECT_EQ(Saved("0", "FILE_NAME"), start / "CNS_ABCD1234$01.dcn");
+    EXPECT_EQ(dialogs.Count("open"), 0);
+    EXPECT_NE(Std(form->windowTitle()).find("[CNS_ABCD1234$01.dcn]"), std::string::npos);
+    Item("FermaConsole")->trigger();
+}
+
+TEST_F(MainFormConsoleTest, AnotherConsoleCodeWithoutItsFileAsksWithTheConsoleFilter) {
+    const std::filesystem::path elsewhere = start / "other";
+    std::filesystem::create_directory(elsewhere);
+    const std::string picked = (elsewhere / "CNS_ABCD1234$01.DCN").string();
+    std::filesystem::copy_file(device, picked);
+    for (const bool pick : {false, true}) {
+        SCOPED_TRACE(pick ? "picked" : "cancelled");
+        OpenWithDevice([](ConsoleOptions& o) { o.consoleCode = "ABCD1234"; });
+        dialogs.filters.clear();
+        dialogs.files = {pick ? std::optional(picked) : std::nullopt};
+        Item("AvviaConsole")->trigger();
+
+        ASSERT_EQ(dialogs.filters.size(), 1u);
+        EXPECT_EQ(dialogs.filters[0], kQtEcuDeviceFilter);
+        EXPECT_EQ(form->DeviceOpenDialog().filter, TMainForm::kDeviceFilter);
+        EXPECT_EQ(form->CalibrationFile(), "GEN_CAL00001$01.DGN");
+        EXPECT_EQ(Running(), pick);
+        EXPECT_EQ(form->Fields().ConsoleDeviceFile, pick ? picked : device);
+        if (pick) {
+            EXPECT_TRUE(WaitFor([&] { return !Value(0).isEmpty(); }));
+        }
+        form.reset();
+        sim.reset();
+        std::filesystem::remove(start / "C_Cns.cfg");
+    }
+}
+
+TEST_F(MainFormConsoleTest, WorkshopCommandsFindThePortHeldWhileTheConsoleRuns) {
+    OpenWithDevice();
+    Item("Diagnostica")->trigger();
+    EXPECT_TRUE(dialogs.asked.empty()) << "the ECU answers while the console is stopped";
+
+    StartConsole();
+    for (const char* command : {"Diagnostica", "FineLinea"}) {
+        dialogs.asked.clear();
+        Item(command)->trigger();
+        ASSERT_EQ(dialogs.asked.size(), 1u) << command;
+        EXPECT_EQ(dialogs.asked[0].text, english[38]);
+        EXPECT_EQ(dialogs.asked[0].caption, english[109]);
+    }
+    EXPECT_TRUE(Running());
+    Item("FermaConsole")->trigger();
+}
+
+TEST_F(MainFormConsoleTest, WorkerEndingOnALinkErrorIsDestroyedByTheWindow) {
+    OpenWithDevice([](ConsoleOptions& o) { o.faults.closeAfter = 40; });
+    StartConsole();
+    ASSERT_TRUE(WaitFor([&] { return !Running(); })) << "the worker was not destroyed";
+    ASSERT_EQ(dialogs.Count("message"), 1);
+    EXPECT_EQ(dialogs.asked[0].caption, english[109]);
+    ExpectIdle();
+}
+
+TEST_F(MainFormConsoleTest, OptionsDialogHoldsTheWorkerAndSavesTheFlagsOnEsci) {
+    OpenWithDevice();
+    StartConsole();
+    const int shown = form->Viewer()->ShownCount();
+    QString before, after;
+    OnModal([&](QWidget* modal) {
+        auto* options = static_cast<TOpzioniForm*>(modal);
+        // Whatever was under way settles, then nothing may move while the dialog is open.
+        QThread::msleep(100);
+        QCoreApplication::processEvents();
+        before = Value(0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+        while (std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+        after = Value(0);
+        options->Boxes().at(0)->click();
+        options->findChild<QAction*>("Esci1")->trigger();
+    });
+    Item("Opzioni")->trigger();
+
+    EXPECT_FALSE(before.isEmpty());
+    EXPECT_EQ(before, after) << "the worker went on while the dialog was open";
+    EXPECT_EQ(form->Viewer()->ShownCount(), shown - 1);
+    EXPECT_EQ(form->ConsolePacket()->IsShown(0), 0);
+    EXPECT_EQ(Saved("4", "NUMERO_POS"), "0");
+    // Resumed: the values move again.
+    const QString held = Value(0);
+    EXPECT_TRUE(WaitFor([&] { return Value(0) != held; }));
+    Item("FermaConsole")->trigger();
+}
+
+TEST_F(MainFormConsoleTest, ZoomTogglesTheLayoutAndRipristinaFitsTheDataWindow) {
+    OpenWithDevice();
+    TFormPerVis* window = form->FormPerVis();
+    ASSERT_TRUE(WaitFor([&] { return window->height() > 300; }));
+    // Laid out for the size the shown window gave the data window.
+    EXPECT_EQ(form->Viewer()->ValueBox(0)->height(), window->height() / 20);
+    const int normalHeight = form->Viewer()->ValueBox(0)->height();
+    Item("Zoom")->trigger();
+    EXPECT_TRUE(Item("Zoom")->isChecked());
+    EXPECT_GT(form->Viewer()->ValueBox(0)->height(), normalHeight);
+    Item("Zoom")->trigger();
+    EXPECT_FALSE(Item("Zoom")->isChecked());
+    EXPECT_EQ(form->Viewer()->ValueBox(0)->height(), normalHeight);
+
+    window->setGeometry(30, 40, 200, 150);
+    Item("Ripristina")->trigger();
+    const QSize room = form->findChild<QMdiArea*>("VisPanel")->viewport()->size();
+    EXPECT_EQ(window->geometry(), QRect(QPoint(0, 0), room));
+}
+
+TEST_F(MainFormConsoleTest, LinguaggioSwitchesTheCaptionsAtOnceAndRestoresTheDeviceDialog) {
+    OpenWithDevice();
+    StartConsole();
+    const TMainForm::FileDialogState designed = form->DeviceOpenDialog();
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;
+        const MessageList* texts;
+    } cases[] = {
+        {"cancel", std::nullopt, &english},
+        {"Italiano", start / "Italiano.dvl", &italiano},
+        {"English again", start / "English.dvl", &english},
+    };
+    ASSERT_NE(english[13], italiano[13]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.files = {c.file};
+        Item("Linguaggio")->trigger();
+        EXPECT_EQ(dialogs.asked.back().text, "");
+        EXPECT_EQ(dialogs.filters.back(), "File *.dvl (*.lng *.DVL)");
+        EXPECT_EQ(Std(Item("AvviaConsole")->text()), (*c.texts)[13]);
+        EXPECT_EQ(Std(Menu("Apri")->title()), (*c.texts)[0]);
+        EXPECT_EQ(Std(form->FormPerVis()->windowTitle()), (*c.texts)[31]);
+        EXPECT_EQ(form->DeviceOpenDialog().title, designed.title);
+        EXPECT_EQ(form->DeviceOpenDialog().filter, designed.filter);
+        EXPECT_TRUE(Running());
+    }
+    EXPECT_EQ(form->Fields().MessagesFile, start / "English.dvl");
+    Item("FermaConsole")->trigger();
+}
+
+TEST_F(MainFormConsoleTest, CloseQuestionNoKeepsRunningYesStopsAndWritesTheSettings) {
+    OpenWithDevice();
+    StartConsole();
+    dialogs.answers = {Answer::No};
+    form->close();
+    EXPECT_FALSE(form->Closed());
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(dialogs.asked.back().text, english[71]);
+    EXPECT_EQ(dialogs.asked.back().caption, english[72]);
+    EXPECT_EQ(dialogs.asked.back().icon, Icon::Warning);
+    EXPECT_EQ(dialogs.asked.back().buttons, Dialogs::Buttons::YesNo);
+
+    // The port dialog's choice reaches the file with the close.
+    OnModal([](QWidget* modal) {
+        modal->findChild<QGroupBox*>("SelCOMRadioGroup")
+            ->findChildren<QRadioButton*>()
+            .at(2)
+            ->click();
+        modal->findChild<QAbstractButton*>("CloseSelCOMBitBtn")->click();
+    });
+    Item("Porta")->trigger();
+    EXPECT_EQ(form->Fields().SerialSettings.portName, "COM3");
+    EXPECT_EQ(Saved("1", "FILE_NAME"), "COM1");
+
+    dialogs.answers = {Answer::Yes};
+    form->close();
+    EXPECT_TRUE(form->Closed());
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Saved("1", "FILE_NAME"), "COM3");
+}
+
+TEST_F(MainFormConsoleTest, PortDialogSelectsTheCurrentPortAndFallsBackToCom1) {
+    for (const auto& [current, item] : std::vector<std::pair<std::string, int>>{
+             {"COM4", 3}, {"COM2", 1}, {"COM7", 0}, {"/dev/ttyUSB0", 0}}) {
+        SCOPED_TRACE(current);
+        WriteSettingsFile(device, start / "English.dvl", current);
+        Open();
+        ASSERT_EQ(form->Fields().SerialSettings.portName, current);
+        int selected = -1;
+        OnModal([&](QWidget* modal) {
+            const auto items =
+                modal->findChild<QGroupBox*>("SelCOMRadioGroup")->findChildren<QRadioButton*>();
+            for (int i = 0; i < items.size(); ++i)
+                if (items[i]->isChecked())
+                    selected = i;
+            EXPECT_EQ(Std(modal->windowTitle()), english[127]);
+            modal->findChild<QAbstractButton*>("CloseSelCOMBitBtn")->click();
+        });
+        Item("Porta")->trigger();
+        EXPECT_EQ(selected, item);
+        EXPECT_EQ(form->Fields().SerialSettings.portName, "COM" + std::to_string(item + 1));
+        form.reset();
+    }
+}
+
+// The demo's start folder: the console runs on the stand-in ECU with no box at all.
+TEST_F(MainFormConsoleTest, DemoLikeStartFolderRunsWithoutAnyBox) {
+    OpenWithDevice();
+    StartConsole();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    WaitFor([&] { return std::chrono::steady_clock::now() > end; }, 5000);
+    EXPECT_TRUE(Running());
+    EXPECT_TRUE(dialogs.asked.empty());
+    dialogs.answers = {Answer::Yes};
+    form->close();
+    EXPECT_TRUE(form->Closed());
+}
+
+} // namespace
