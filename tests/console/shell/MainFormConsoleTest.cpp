@@ -341,6 +341,36 @@ TEST_F(MainFormConsoleTest, PortDialogSelectsTheCurrentPortAndFallsBackToCom1) {
     }
 }
 
+TEST_F(MainFormConsoleTest, BaudRateDialogMapsItemsAndRatesBothWays) {
+    struct Case {
+        int rate;     // in the settings
+        int selected; // item preselected
+        int choose;   // item clicked, -1 none
+        int stored;   // rate afterwards
+    } cases[] = {{57600, 4, -1, 57600}, {38400, 3, 5, 115200}, {12345, 0, -1, 4800}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        WriteSettingsFile(device, start / "English.dvl", "COM1", c.rate);
+        Open();
+        ASSERT_EQ(form->Fields().SerialSettings.baudRate, c.rate);
+        int selected = -1;
+        OnModal([&](QWidget* modal) {
+            const auto items =
+                modal->findChild<QGroupBox*>("BaudRateRadioGroup")->findChildren<QRadioButton*>();
+            for (int i = 0; i < items.size(); ++i)
+                if (items[i]->isChecked())
+                    selected = i;
+            if (c.choose >= 0)
+                items.at(c.choose)->click();
+            modal->findChild<QAbstractButton*>("CloseBitBtn")->click();
+        });
+        form->BaudRateClick();
+        EXPECT_EQ(selected, c.selected);
+        EXPECT_EQ(form->Fields().SerialSettings.baudRate, c.stored);
+        form.reset();
+    }
+}
+
 // The demo's start folder: the console runs on the stand-in ECU with no box at all.
 TEST_F(MainFormConsoleTest, DemoLikeStartFolderRunsWithoutAnyBox) {
     OpenWithDevice();

@@ -115,7 +115,7 @@ protected:
 
     // Settings naming a device and a message file, port COM1.
     void WriteSettingsFile(const std::string& deviceFile, const std::string& messages,
-                           const std::string& port = "COM1") {
+                           const std::string& port = "COM1", int baudRate = 38400) {
         ConsoleSettings settings;
         settings.Open(start.Path());
         SettingsFields fields;
@@ -123,6 +123,7 @@ protected:
         fields.ConsoleDeviceFile = deviceFile;
         fields.MessagesFile = messages;
         fields.SerialSettings.portName = port;
+        fields.SerialSettings.baudRate = baudRate;
         settings.WriteSettings(fields, nullptr);
     }
 
