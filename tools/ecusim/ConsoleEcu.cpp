@@ -50,11 +50,15 @@ void AppendHexByte(std::string& text, std::uint8_t byte) {
 
 ConsoleEcu::ConsoleEcu(ConsoleOptions options, StreamLayout layout)
     : options_(std::move(options)), layout_(std::move(layout)) {
-    memory_.AddRegion("calibration", kCalibrationStart, kCalibrationSize, true);
-    std::vector<std::uint8_t> calibration(kCalibrationSize);
-    for (std::uint32_t i = 0; i < kCalibrationSize; ++i)
-        calibration[i] = static_cast<std::uint8_t>(i * 7 + 3);
-    memory_.Write(kCalibrationStart, calibration);
+    // Every block gets its own bytes, so a transfer that mixes blocks up shows.
+    const std::uint32_t blockSize = options_.calibrationBlockSize;
+    for (std::size_t b = 0; b < options_.calibrationBlocks.size(); ++b) {
+        memory_.AddRegion("calibration", options_.calibrationBlocks[b], blockSize, true);
+        std::vector<std::uint8_t> calibration(blockSize);
+        for (std::uint32_t i = 0; i < blockSize; ++i)
+            calibration[i] = static_cast<std::uint8_t>((b * blockSize + i) * 7 + 3);
+        memory_.Write(options_.calibrationBlocks[b], calibration);
+    }
     memory_.AddRegion("password", options_.passwordAddress, 4);
     std::vector<std::uint8_t> password(4);
     for (std::size_t i = 0; i < 4; ++i)

@@ -91,7 +91,24 @@ ConsoleOptions ConsoleOptions::Parse(const std::vector<std::string>& args) {
                 throw std::invalid_argument(option + " needs a value");
             return args[++i];
         };
-        if (option == "--device") {
+        if (option == "--calibration") {
+            options.calibrationBlocks.clear();
+            const std::string& list = value();
+            std::size_t at = list.find(',');
+            options.calibrationBlockSize =
+                static_cast<std::uint32_t>(Count(option, list.substr(0, at)));
+            while (at != std::string::npos) {
+                const std::size_t end = list.find(',', at + 1);
+                const std::string address = list.substr(at + 1, end - at - 1);
+                if (!IsHex8(address))
+                    throw std::invalid_argument("--calibration needs SIZE,HEX8[,HEX8...]");
+                options.calibrationBlocks.push_back(
+                    static_cast<std::uint32_t>(std::stoul(address, nullptr, 16)));
+                at = end;
+            }
+            if (options.calibrationBlocks.empty())
+                throw std::invalid_argument("--calibration needs SIZE,HEX8[,HEX8...]");
+        } else if (option == "--device") {
             options.devicePath = value();
         } else if (option == "--codes") {
             const std::string& codes = value();
@@ -215,7 +232,12 @@ Workshop memory (set before serving; later options win):
                            the code 9 row of the sample device file)
   --throttle-sweep         the throttle byte moves between closed and open, about 4 s a way
 
-Memory: a protected calibration area at 00010000 (256 bytes, readable after S) and the
+  --calibration SIZE,HEX8[,HEX8...]
+                           calibration blocks of SIZE bytes at these addresses (default
+                           256,00010000,00010100, the sample descriptor's blocks)
+
+Memory: the protected calibration blocks (readable after S; the D code CAL00001 names the
+sample descriptor GEN_CAL00001$01.DGN that describes them) and the
 password at the password address; the diagnostic block at 00020000 (24 bytes; flags in
 bytes 8-23, a few set; writing the one byte 00 at 00020000 clears them), the end-of-line
 block at 00020800 (60 bytes, the last 4 not writable), the hour meter at 00021810 (4 bytes,

@@ -61,6 +61,9 @@ struct ConsoleOptions {
     std::uint32_t throttleAddress = 0x00020A10;
     // The throttle byte sweeps between closed and open while the line is served.
     bool throttleSweep = false;
+    // The calibration blocks, readable after the password: the sample descriptor's layout.
+    std::uint32_t calibrationBlockSize = 256;
+    std::vector<std::uint32_t> calibrationBlocks = {0x00010000, 0x00010100};
 
     // The options after "console"; throws std::invalid_argument naming the bad option.
     static ConsoleOptions Parse(const std::vector<std::string>& args);
