@@ -1,0 +1,174 @@
+#include "console/link/ComPort.h"
+#include "console/workshop/CDiagnosiForm.h"
+#include "console/workshop/TroubleCodes.h"
+#include "tests/console/workshop/EcuLine.h"
+#include "tests/console/workshop/Messages.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace {
+
+const char* const kGrids[] = {"SensoriStringGrid", "AttuatoriStringGrid", "IniezioneStringGrid",
+                              "AccensioneStringGrid"};
+
+QString Cell(const TDiagnosiForm& form, const char* grid, int row, int column) {
+    const auto* table = form.findChild<QTableWidget*>(grid);
+    const auto* item = table ? table->item(row, column) : nullptr;
+    return item ? item->text() : QString();
+}
+
+// Code -> the state column of its row, over all four pages.
+std::map<std::string, std::string> States(const TDiagnosiForm& form) {
+    std::map<std::string, std::string> states;
+    for (const char* grid : kGrids) {
+        const auto* table = form.findChild<QTableWidget*>(grid);
+        for (int row = 1; row < table->rowCount(); ++row)
+            states[Cell(form, grid, row, 0).toStdString()] = Cell(form, grid, row, 1).toStdString();
+    }
+    return states;
+}
+
+TEST(DiagnosiForm, PagesRowsCaptionsAndCodesComeFromTheTableAndTheMessages) {
+    const MessageList messages = NumberedMessages();
+    TDiagnosiForm form(nullptr, messages);
+    EXPECT_EQ(form.windowTitle(), "M138");
+    EXPECT_EQ(form.findChild<QPushButton*>("LeggiDiagnosiButton")->text(), "M139");
+    EXPECT_EQ(form.findChild<QPushButton*>("CancellaDiagnosiButton")->text(), "M140");
+    auto* pages = form.findChild<QTabWidget*>("DiagnosiPageControl");
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->count(), 4);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    const int rows[] = {10, 7, 4, 4};
+    const char* const sheets[] = {"SensoriSheet", "AttuatoriSheet", "IniezioneSheet",
+                                  "AccensioneSheet"};
+    for (int p = 0; p < 4; ++p) {
+        EXPECT_EQ(pages->widget(p)->objectName(), sheets[p]);
+        EXPECT_EQ(pages->tabText(p), QString("M%1").arg(141 + p));
+        const auto* grid = pages->widget(p)->findChild<QTableWidget*>(kGrids[p]);
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->rowCount(), rows[p]);
+        EXPECT_EQ(grid->columnCount(), 3);
+        EXPECT_EQ(grid->columnWidth(2), 409);
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(Cell(form, kGrids[p], 0, column), QString("M%1").arg(145 + column));
+    }
+    std::set<std::string> codes;
+    for (const auto& code : TroubleCodeTable()) {
+        const char* grid = kGrids[static_cast<int>(code.page)];
+        EXPECT_EQ(Cell(form, grid, code.row, 0), code.code);
+        EXPECT_EQ(Cell(form, grid, code.row, 2), QString("M%1").arg(code.description));
+        EXPECT_TRUE(Cell(form, grid, code.row, 1).isEmpty());
+        codes.insert(code.code);
+    }
+    EXPECT_EQ(codes.size(), 21u);
+}
+
+struct FlagCase {
+    const char* what;
+    // The 16 flag bytes as hex digits.
+    const char* flags;
+    std::set<std::string> errors;
+};
+
+class FlagRows : public ::testing::TestWithParam<FlagCase> {};
+
+TEST_P(FlagRows, SetBitsShowErrorEveryOtherRowShowsOk) {
+    EcuLine line({"--poke", std::string("00020008=") + GetParam().flags});
+    ComPort port(line.Settings());
+    const MessageList messages = NumberedMessages();
+    ScriptedDialogs dialogs;
+    TDiagnosiForm form(nullptr, messages);
+    form.SetPort(&port);
+    form.findChild<QPushButton*>("LeggiDiagnosiButton")->click();
+    EXPECT_TRUE(dialogs.asked.empty());
+    const auto states = States(form);
+    ASSERT_EQ(states.size(), 21u);
+    for (const auto& [code, state] : states)
+        EXPECT_EQ(state, GetParam().errors.count(code) ? "ERROR" : "OK") << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, FlagRows,
+    ::testing::Values(FlagCase{"none", "00000000000000000000000000000000", {}},
+                      // Bit 1 of byte 0 belongs to no row.
+                      FlagCase{"byte0",
+                               "3D000000000000000000000000000000",
+                               {"P0105", "P0118", "P0119", "P0122", "P0123"}},
+                      FlagCase{"bit1Only", "02000000000000000000000000000000", {}},
+                      FlagCase{"byte6",
+                               "000000000000F8000000000000000000",
+                               {"P1501", "P1502", "P1552", "P1553", "P1601"}},
+                      FlagCase{"bit56", "00000000000000010000000000000000", {"P1602"}},
+                      FlagCase{"bytes3to5",
+                               "0000000C1C0000000000000000000000",
+                               {"P0562", "P0563", "P1201", "P1202", "P1203"}},
+                      FlagCase{"byte5",
+                               "00000000003B00000000000000000000",
+                               {"P1231", "P1232", "P1351", "P1352", "P1353"}},
+                      // Bytes 8-15 have no rows.
+                      FlagCase{"highBytes", "0000000000000000FFFFFFFFFFFFFFFF", {}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(DiagnosiForm, ClearingLeavesTheShownStatesAndTheNextReadShowsTheClearedCodes) {
+    EcuLine line({"--poke", "00020008=3D"});
+    ComPort port(line.Settings());
+    const MessageList messages = NumberedMessages();
+    ScriptedDialogs dialogs;
+    TDiagnosiForm form(nullptr, messages);
+    form.SetPort(&port);
+    form.LeggiDiagnosiButtonClick();
+    EXPECT_EQ(States(form)["P0105"], "ERROR");
+    form.findChild<QPushButton*>("CancellaDiagnosiButton")->click();
+    EXPECT_EQ(States(form)["P0105"], "ERROR");
+    EXPECT_EQ(line.Ecu().ReadMemory(0x00020008, 16), std::vector<std::uint8_t>(16, 0));
+    form.LeggiDiagnosiButtonClick();
+    EXPECT_EQ(States(form)["P0105"], "OK");
+    EXPECT_TRUE(dialogs.asked.empty());
+}
+
+struct GiveUpCase {
+    const char* what;
+    std::vector<std::string> flags;
+    bool read;
+};
+
+class GiveUp : public ::testing::TestWithParam<GiveUpCase> {};
+
+TEST_P(GiveUp, FiveFailedTriesWarnAndCloseTheDialogShowingNothing) {
+    EcuLine line(GetParam().flags);
+    ComPort port(line.Settings());
+    const MessageList messages = NumberedMessages();
+    ScriptedDialogs dialogs;
+    TDiagnosiForm form(nullptr, messages);
+    form.SetPort(&port);
+    form.show();
+    if (GetParam().read)
+        form.LeggiDiagnosiButtonClick();
+    else
+        form.CancellaDiagnosiButtonClick();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "M111");
+    EXPECT_EQ(dialogs.asked[0].caption, "M110");
+    EXPECT_EQ(dialogs.asked[0].icon, Dialogs::Icon::Warning);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+    EXPECT_EQ(line.Ecu().FrameCount(GetParam().read ? 'R' : 'W'), 5);
+    for (const auto& [code, state] : States(form))
+        EXPECT_EQ(state, "") << code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, GiveUp,
+    ::testing::Values(GiveUpCase{"readBadChecksum", {"--bad-checksum-for", "R"}, true},
+                      GiveUpCase{"readShortReply", {"--drop-every", "9"}, true},
+                      GiveUpCase{"clearRefused", {"--nak-for", "W"}, false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+} // namespace

@@ -1,0 +1,393 @@
+#include "console/config/Appcfg.h"
+#include "console/link/ComPort.h"
+#include "console/workshop/CFineLineaForm.h"
+#include "console/workshop/ClickLabel.h"
+#include "platform/Convert.h"
+#include "platform/FormatSettings.h"
+#include "tests/console/workshop/EcuLine.h"
+#include "tests/console/workshop/Messages.h"
+#include "tests/support/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr std::uint32_t kThrottle = 0x00020A10;
+constexpr std::uint32_t kBlock = 0x00020800;
+
+// The sample console device file, whose code 9 row names 00020A10.
+std::unique_ptr<AppCfg> SampleDevice() {
+    auto document = std::make_unique<AppCfg>();
+    document->Load(SAMPLE_DEVICE_FILE);
+    return document;
+}
+
+// A dialog on its own stand-in ECU, shown but not run modally, so a test drives the ticks.
+class Rig {
+public:
+    explicit Rig(const std::vector<std::string>& flags = {}, bool withDevice = true)
+        : line(flags), port(line.Settings()), messages(NumberedMessages()),
+          device(withDevice ? SampleDevice() : nullptr), form(nullptr, messages) {
+        saved_ = Formats();
+        Formats().decimalSeparator = '.';
+        Formats().dateSeparator = '/';
+        Formats().shortDateFormat = "dd/mm/yyyy";
+        form.SetPort(&port);
+        form.SetDeviceDoc(device.get());
+    }
+    ~Rig() { Formats() = saved_; }
+
+    QLineEdit* Edit(const char* name) { return form.findChild<QLineEdit*>(name); }
+    ClickLabel* Label(const char* name) { return form.findChild<ClickLabel*>(name); }
+    QString Text(const char* name) { return Edit(name)->text(); }
+    void SetThrottle(std::uint8_t value) { line.Ecu().WriteMemory(kThrottle, {value}); }
+    int ThrottleReads() {
+        int reads = 0;
+        for (const auto& frame : line.Frames())
+            reads += frame.rfind(":R00020A1001", 0) == 0;
+        return reads;
+    }
+    int BlockReads() {
+        int reads = 0;
+        for (const auto& frame : line.Frames())
+            reads += frame.rfind(":R000208003C", 0) == 0;
+        return reads;
+    }
+    std::vector<std::uint8_t> Memory56() { return line.Ecu().ReadMemory(kBlock, 56); }
+
+    EcuLine line;
+    ComPort port;
+    MessageList messages;
+    std::unique_ptr<AppCfg> device;
+    ScriptedDialogs dialogs;
+    TFineLineaForm form;
+
+private:
+    FormatSettings saved_;
+};
+
+// Press, release, second press as a double-click, release: what the window system delivers.
+void DoubleClick(QWidget* widget) {
+    const QPointF at(2, 2);
+    const QPointF global = widget->mapToGlobal(at);
+    for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                            QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, global, Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
+void Click(QWidget* widget) {
+    const QPointF at(2, 2);
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST(FineLineaForm, CaptionsAndTheStartingStateOfTheControls) {
+    Rig rig;
+    EXPECT_EQ(rig.form.windowTitle(), "M149");
+    EXPECT_EQ(rig.form.State(), 5);
+    EXPECT_FALSE(rig.Edit("FMinEdit")->isEnabled());
+    EXPECT_TRUE(rig.Edit("FMinEdit")->isReadOnly());
+    EXPECT_FALSE(rig.Edit("FMaxEdit")->isEnabled());
+    EXPECT_FALSE(rig.Edit("MapIDEdit")->isEnabled());
+    EXPECT_TRUE(rig.Edit("Idle0Edit")->isReadOnly());
+    EXPECT_TRUE(rig.Edit("DataEdit")->isReadOnly());
+    EXPECT_FALSE(rig.Edit("COMin0Edit")->isReadOnly());
+    for (const char* name : {"FMinSetLabel", "FMaxSetLabel"}) {
+        EXPECT_TRUE(rig.Label(name)->text().isEmpty());
+        EXPECT_EQ(rig.Label(name)->palette().color(QPalette::WindowText), QColor(Qt::red));
+    }
+    auto* pages = rig.form.findChild<QTabWidget*>("PageControl1");
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->tabText(0), "M155");
+    EXPECT_EQ(pages->tabText(1), "M156");
+    EXPECT_EQ(rig.form.findChild<QPushButton*>("SetFineLineaButton")->text(), "M161");
+    EXPECT_TRUE(rig.form.findChild<QPushButton*>("SetDefEndLineButton")->isHidden());
+    EXPECT_EQ(rig.form.findChild<QPushButton*>("LeggiOreButton")->text(), "M195");
+    auto* timer = rig.form.findChild<QTimer*>("Timer");
+    EXPECT_EQ(timer->interval(), 100);
+    EXPECT_FALSE(timer->isActive());
+    rig.form.show();
+    EXPECT_TRUE(timer->isActive());
+}
+
+TEST(FineLineaForm, TheFirstTickShowsTheBlockTheNextOnesFollowTheThrottle) {
+    Rig rig({"--poke", "00020802=03", "--poke", "00020836=00FF"});
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.form.State(), 0);
+    EXPECT_EQ(rig.Text("FMinEdit"), "26");
+    EXPECT_EQ(rig.Text("FMaxEdit"), "228");
+    EXPECT_EQ(rig.Text("COMin0Edit"), "0.023");
+    EXPECT_EQ(rig.Text("COMin1Edit"), "1.000");
+    EXPECT_EQ(rig.Text("CInjTotale1Edit"), "1.016");
+    EXPECT_EQ(rig.Text("Idle0Edit"), "-49.92");
+    EXPECT_EQ(rig.Text("Idle1Edit"), "49.53");
+    EXPECT_EQ(rig.Text("NTelaioEdit"), "ZDMVA12B0CB004711");
+    EXPECT_EQ(rig.Text("NMotoreEdit"), "AM6-3344521");
+    EXPECT_EQ(rig.Text("DataEdit"), "15/05/2003");
+    EXPECT_EQ(rig.Text("MapIDEdit"), "258");
+    EXPECT_EQ(rig.form.ThrottleAddress(), "00020A10");
+    EXPECT_TRUE(rig.Label("FMinSetLabel")->text().isEmpty());
+
+    rig.SetThrottle(40);
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.Label("FMinSetLabel")->text(), "40");
+    rig.SetThrottle(41);
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.Label("FMinSetLabel")->text(), "41");
+    EXPECT_TRUE(rig.Label("FMaxSetLabel")->text().isEmpty());
+    EXPECT_EQ(rig.BlockReads(), 1);
+    EXPECT_TRUE(rig.dialogs.asked.empty());
+}
+
+TEST(FineLineaForm, F1StopsTheMinimumAndTheMaximumFollowsFromTheSecondTick) {
+    Rig rig;
+    rig.form.TimerTimer();
+    rig.SetThrottle(30);
+    QTest::keyClick(rig.Edit("COMin0Edit"), Qt::Key_F1);
+    EXPECT_EQ(rig.form.State(), 1);
+    EXPECT_EQ(rig.Label("FMinSetLabel")->text(), "30");
+    // F1 outside state 0 reads nothing.
+    const int reads = rig.ThrottleReads();
+    rig.form.FormKeyDown(Qt::Key_F1);
+    EXPECT_EQ(rig.ThrottleReads(), reads);
+    EXPECT_EQ(rig.form.State(), 1);
+
+    rig.SetThrottle(200);
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.form.State(), 2);
+    EXPECT_TRUE(rig.Label("FMaxSetLabel")->text().isEmpty());
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.Label("FMaxSetLabel")->text(), "200");
+    EXPECT_EQ(rig.Label("FMinSetLabel")->text(), "30");
+    EXPECT_EQ(rig.form.State(), 2);
+}
+
+TEST(FineLineaForm, DoubleClickOnTheMaximumStoresItAndTheBlockIsReadOnTheThirdTick) {
+    Rig rig;
+    rig.form.TimerTimer();
+    rig.form.FormKeyDown(Qt::Key_F1);
+    rig.form.TimerTimer();
+    rig.SetThrottle(0xD7);
+    rig.form.TimerTimer();
+    ASSERT_EQ(rig.Label("FMaxSetLabel")->text(), "215");
+    const int blockReads = rig.BlockReads();
+
+    DoubleClick(rig.Label("FMaxSetLabel"));
+    EXPECT_EQ(rig.form.State(), 3);
+    EXPECT_EQ(rig.Label("FMaxSetLabel")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_EQ(rig.line.Ecu().ReadMemory(kBlock + 1, 1), std::vector<std::uint8_t>{0xD7});
+    EXPECT_EQ(rig.Text("FMaxEdit"), "215");
+    EXPECT_EQ(rig.BlockReads(), blockReads + 1);
+
+    const int throttleReads = rig.ThrottleReads();
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.form.State(), 4);
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.form.State(), 5);
+    EXPECT_EQ(rig.ThrottleReads(), throttleReads);
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.form.State(), 0);
+    EXPECT_EQ(rig.BlockReads(), blockReads + 2);
+    rig.SetThrottle(0x21);
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.Label("FMinSetLabel")->text(), "33");
+}
+
+TEST(FineLineaForm, ClicksChooseTheLiveLabelAndADoubleClickOnTheMinimumStoresIt) {
+    Rig rig;
+    rig.form.TimerTimer();
+    rig.form.FormKeyDown(Qt::Key_F1);
+    EXPECT_EQ(rig.form.State(), 1);
+    Click(rig.Label("FMinSetLabel"));
+    EXPECT_EQ(rig.form.State(), 0);
+    rig.SetThrottle(0x11);
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.Label("FMinSetLabel")->text(), "17");
+    Click(rig.Label("FMaxSetLabel"));
+    EXPECT_EQ(rig.form.State(), 2);
+    EXPECT_EQ(rig.Label("FMaxSetLabel")->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    DoubleClick(rig.Label("FMinSetLabel"));
+    EXPECT_EQ(rig.form.State(), 1);
+    EXPECT_EQ(rig.line.Ecu().ReadMemory(kBlock, 1), std::vector<std::uint8_t>{0x11});
+    EXPECT_EQ(rig.Text("FMinEdit"), "17");
+    EXPECT_EQ(rig.Label("FMinSetLabel")->palette().color(QPalette::WindowText), QColor(Qt::black));
+    EXPECT_TRUE(rig.dialogs.asked.empty());
+}
+
+TEST(FineLineaForm, WithoutAThrottleAddressTheLiveLabelsStayAsTheyAre) {
+    Rig rig({}, false);
+    rig.form.TimerTimer();
+    rig.form.TimerTimer();
+    rig.form.FormKeyDown(Qt::Key_F1);
+    EXPECT_EQ(rig.form.State(), 1);
+    rig.form.TimerTimer();
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.ThrottleReads(), 0);
+    EXPECT_TRUE(rig.Label("FMinSetLabel")->text().isEmpty());
+    EXPECT_TRUE(rig.Label("FMaxSetLabel")->text().isEmpty());
+    EXPECT_EQ(rig.Text("FMinEdit"), "26");
+    EXPECT_TRUE(rig.dialogs.asked.empty());
+    // An empty label holds no number: nothing is written.
+    EXPECT_THROW(rig.form.FMinSetLabelDblClick(), EConvertError);
+    EXPECT_EQ(rig.line.Ecu().FrameCount('W'), 0);
+}
+
+TEST(FineLineaForm, AWriteWithoutChangesStoresTheSame56Bytes) {
+    // An 18-character frame number followed by NUL bytes, and idle offsets whose way back
+    // lands within a rounding error of the byte.
+    Rig rig(
+        {"--poke", "00020808=4142434445464748494A4B4C4D4E4F5051520000", "--poke", "00020836=7F88"});
+    const auto before = rig.Memory56();
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.Text("NTelaioEdit"), "ABCDEFGHIJKLMNOPQR");
+    rig.form.findChild<QPushButton*>("SetFineLineaButton")->click();
+    EXPECT_EQ(rig.line.Ecu().FrameCount('W'), 1);
+    EXPECT_EQ(rig.Memory56(), before);
+    EXPECT_EQ(rig.BlockReads(), 2);
+    EXPECT_TRUE(rig.dialogs.asked.empty());
+}
+
+TEST(FineLineaForm, EditedFieldsAreWrittenThroughTheirScales) {
+    Rig rig;
+    rig.form.TimerTimer();
+    rig.Edit("COMin0Edit")->setText("0.023");
+    rig.Edit("CInjTotale1Edit")->setText("0.9");
+    rig.form.CInjTotale1EditExit();
+    EXPECT_EQ(rig.Text("CInjTotale1Edit"), "0.945");
+    rig.Edit("COMin1Edit")->setText("3.5");
+    rig.form.COMin1EditExit();
+    EXPECT_EQ(rig.Text("COMin1Edit"), "1.992");
+    rig.form.SetFinelineaButtonClick();
+    const auto memory = rig.Memory56();
+    EXPECT_EQ(memory[2], 2);
+    EXPECT_EQ(memory[3], 255);
+    // 0.945 itself truncates to 120.
+    EXPECT_EQ(memory[5], 120);
+    EXPECT_EQ(memory[6], 0x81);
+    EXPECT_EQ(memory[7], 0x00);
+    EXPECT_EQ(rig.Text("COMin0Edit"), "0.016");
+}
+
+TEST(FineLineaForm, VisitingTheDateFieldWritesTodayLeavingItAloneKeepsTheEcuDate) {
+    Rig rig;
+    rig.form.TimerTimer();
+    rig.form.DataEditEnter();
+    const auto today = Today();
+    EXPECT_EQ(rig.Text("DataEdit").toStdString(), DateToStr(today));
+    rig.form.DataEditExit();
+    rig.form.SetFinelineaButtonClick();
+    const auto memory = rig.Memory56();
+    EXPECT_EQ(memory[48], static_cast<unsigned>(today.day()));
+    EXPECT_EQ(memory[49], static_cast<unsigned>(today.month()));
+    EXPECT_EQ(memory[50] * 256 + memory[51], static_cast<int>(today.year()));
+}
+
+TEST(FineLineaForm, TextThatIsNotANumberOrADateWritesNothing) {
+    Rig rig;
+    rig.form.TimerTimer();
+    rig.Edit("DataEdit")->setText("no date");
+    EXPECT_THROW(rig.form.DataEditExit(), EConvertError);
+    EXPECT_EQ(rig.form.Block().day, 15);
+    rig.Edit("CInjTotale0Edit")->setText("1.0x");
+    EXPECT_THROW(rig.form.CInjTotale0EditExit(), EConvertError);
+    EXPECT_THROW(rig.form.SetFinelineaButtonClick(), EConvertError);
+    EXPECT_EQ(rig.line.Ecu().FrameCount('W'), 0);
+}
+
+TEST(FineLineaForm, TheHourMeterIsReadOnEnteringItsFieldOrByItsButton) {
+    Rig rig({"--poke", "00021810=000005DC"});
+    rig.form.ContaoreEditEnter();
+    EXPECT_EQ(rig.Text("ContaoreEdit"), "25");
+    EXPECT_EQ(rig.Text("ContaoreMEdit"), "0");
+    rig.line.Ecu().WriteMemory(0x00021810, {0x00, 0x00, 0x00, 0x41});
+    rig.form.findChild<QPushButton*>("LeggiOreButton")->click();
+    EXPECT_EQ(rig.Text("ContaoreEdit"), "1");
+    EXPECT_EQ(rig.Text("ContaoreMEdit"), "5");
+}
+
+TEST(FineLineaForm, TheHiddenResetWritesZeroAt2080CAndReadsTheBlock) {
+    Rig rig;
+    rig.form.ResetDefEndLineButtonClick();
+    EXPECT_EQ(rig.line.Frames().front(), Checked(":W0002080C0100"));
+    EXPECT_EQ(rig.line.Ecu().ReadMemory(0x0002080C, 1), std::vector<std::uint8_t>{0x00});
+    EXPECT_EQ(rig.BlockReads(), 1);
+}
+
+struct FailCase {
+    const char* what;
+    std::vector<std::string> flags;
+    void (*command)(TFineLineaForm&);
+    // Exchanges the command makes before the one that fails.
+    int before;
+};
+
+class Failures : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(Failures, FiveFailedTriesWarnCloseTheDialogAndStopEverything) {
+    Rig rig(GetParam().flags);
+    rig.form.show();
+    GetParam().command(rig.form);
+    ASSERT_EQ(rig.dialogs.asked.size(), 1u);
+    EXPECT_EQ(rig.dialogs.asked[0].text, "M111");
+    EXPECT_EQ(rig.dialogs.asked[0].caption, "M110");
+    EXPECT_EQ(rig.dialogs.asked[0].icon, Dialogs::Icon::Warning);
+    EXPECT_FALSE(rig.form.isVisible());
+    EXPECT_EQ(rig.form.result(), QDialog::Rejected);
+    EXPECT_FALSE(rig.form.findChild<QTimer*>("Timer")->isActive());
+    const auto frames = rig.line.Frames().size();
+    EXPECT_EQ(frames, static_cast<std::size_t>(GetParam().before + 5));
+    // Ticks after the end do nothing.
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.line.Frames().size(), frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, Failures,
+    ::testing::Values(FailCase{"blockRead",
+                               {"--bad-checksum-for", "R"},
+                               [](TFineLineaForm& f) { f.TimerTimer(); },
+                               0},
+                      // The block read is the last thing the ECU answers.
+                      FailCase{"throttleUnanswered",
+                               {"--mute-after", "1"},
+                               [](TFineLineaForm& f) {
+                                   f.TimerTimer();
+                                   f.TimerTimer();
+                               },
+                               1},
+                      FailCase{"blockWrite",
+                               {"--nak-for", "W"},
+                               [](TFineLineaForm& f) {
+                                   f.TimerTimer();
+                                   f.SetFinelineaButtonClick();
+                               },
+                               1},
+                      FailCase{"minimumStore",
+                               {"--nak-for", "W"},
+                               [](TFineLineaForm& f) {
+                                   f.findChild<ClickLabel*>("FMinSetLabel")->setText("9");
+                                   f.FMinSetLabelDblClick();
+                               },
+                               0}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+} // namespace
