@@ -7,6 +7,7 @@
 #include "console/live/PacchettoCons.h"
 #include "console/shell/DeviceFileNames.h"
 
+#include <QDialog>
 #include <QGroupBox>
 #include <QMdiArea>
 #include <QRadioButton>
@@ -178,8 +179,15 @@ TEST_F(MainFormConsoleTest, AnotherConsoleCodeWithoutItsFileAsksWithTheConsoleFi
 
 TEST_F(MainFormConsoleTest, WorkshopCommandsFindThePortHeldWhileTheConsoleRuns) {
     OpenWithDevice();
+    // Stopped, the ECU answers on the command's own port and its dialog shows.
+    bool shown = false;
+    OnModal([&](QWidget* modal) {
+        shown = true;
+        static_cast<QDialog*>(modal)->reject();
+    });
     Item("Diagnostica")->trigger();
-    EXPECT_TRUE(dialogs.asked.empty()) << "the ECU answers while the console is stopped";
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(dialogs.asked.empty());
 
     StartConsole();
     for (const char* command : {"Diagnostica", "FineLinea"}) {
