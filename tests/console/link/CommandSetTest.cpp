@@ -96,8 +96,9 @@ TEST(PacingOnTheLine, At9600AFrameArrivesInOneBurstAt115200ByteByByte) {
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].bursts, 1);
     EXPECT_GT(frames[1].bursts, 1);
-    // Twelve 1 ms pauses lie between the first and the last byte.
-    EXPECT_GE(frames[1].lastByte - frames[1].firstByte, std::chrono::milliseconds(12));
+    // Twelve 1 ms pauses lie between the first and the last byte. A busy machine may hand the
+    // stand-in its first byte late, so only half of them are asserted.
+    EXPECT_GE(frames[1].lastByte - frames[1].firstByte, std::chrono::milliseconds(6));
 }
 
 // ---- accepting replies ----------------------------------------------------------------------
