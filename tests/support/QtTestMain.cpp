@@ -6,19 +6,20 @@
 
 namespace {
 
-// The windows need an application object; it is made only when tests run, so that listing
-// them needs no display.
+// Windows need an application object; it is made only when tests run, so that listing them
+// needs no display.
 class QtApplicationEnvironment : public ::testing::Environment {
 public:
+    explicit QtApplicationEnvironment(char* name) : name_(name) {}
     void SetUp() override {
         static int argc = 1;
-        static char name[] = "test_console_display";
-        static char* argv[] = {name, nullptr};
+        static char* argv[] = {name_, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
     }
     void TearDown() override { app_.reset(); }
 
 private:
+    char* name_;
     std::unique_ptr<QApplication> app_;
 };
 
@@ -26,6 +27,6 @@ private:
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
-    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment(argv[0]));
     return RUN_ALL_TESTS();
 }
