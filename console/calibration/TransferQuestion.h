@@ -1,0 +1,6 @@
+#pragma once
+
+#include "console/calibration/Tabella.h"
+
+// The transfer's Yes/No question as a warning message box with Yes and No.
+YesNoQuestion TransferQuestion();
