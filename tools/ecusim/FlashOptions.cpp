@@ -85,6 +85,8 @@ FlashOptions FlashOptions::Parse(const std::vector<std::string>& args) {
             options.faults.refuseF2.insert(Address(option, value()));
         } else if (option == "--stall-after") {
             options.faults.stallAfter = Count(option, value());
+        } else if (option == "--close-after") {
+            options.faults.closeAfter = Count(option, value());
         } else {
             throw std::invalid_argument("unknown option " + option);
         }
@@ -122,5 +124,6 @@ Faults (off unless given):
   --refuse-c ADDR     the block at hex ADDR is refused with 'C' (repeatable)
   --refuse-f2 ADDR    the block at hex ADDR is refused with 0xF2 and 4 bytes (repeatable)
   --stall-after N     the kernel falls silent after N blocks
+  --close-after N     hang the line up once N blocks were programmed and answered
 )";
 }

@@ -24,6 +24,8 @@ struct FlashFaults {
     std::set<std::uint32_t> refuseF2;
     // The kernel falls silent after this many blocks.
     int stallAfter = -1;
+    // The line is hung up once this many blocks were programmed and answered.
+    int closeAfter = -1;
 };
 
 struct FlashOptions {

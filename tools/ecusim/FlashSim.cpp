@@ -98,5 +98,11 @@ void FlashSim::Run() {
             else
                 break;
         }
+        const int closeAfter = options_.faults.closeAfter;
+        if (closeAfter >= 0 && outbound_.empty() && ecu_.BlocksWritten() >= closeAfter) {
+            // Like a cable pulled out: the programmer's next operation finds the line gone.
+            pty_->CloseMaster();
+            break;
+        }
     }
 }
