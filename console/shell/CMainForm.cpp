@@ -1,5 +1,11 @@
 #include "console/shell/CMainForm.h"
 
+#include "console/calibration/CPasswordForm.h"
+#include "console/calibration/CTPSCalibration.h"
+#include "console/calibration/CalibrationDevice.h"
+#include "console/calibration/Tabella.h"
+#include "console/calibration/TransferProgress.h"
+#include "console/calibration/TransferQuestion.h"
 #include "console/config/Appcfg.h"
 #include "console/display/COpzioni.h"
 #include "console/display/FormPerVisualizzazioneDati.h"
@@ -39,11 +45,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <fstream>
+
 namespace {
 
 const QString kDesignedCaption = "Tollmar 2.0.0.x - OEM - Marvessa";
 const std::string kCaptionPrefix = "Tollmar 1.0.1.0 - OEM - Marvessa : ";
 const std::string kNoDevice = "NO_DEVICE";
+const std::string kMapOpenFilter = "Mappa Files (*.mpp)|*.mpp;*.MPP";
+const std::string kMapSaveFilter = "Files Mappa (*.mpp)|*.mpp;*.MPP";
 constexpr int kTimerMs = 100;
 constexpr std::array<int, 4> kPanelWidths = {100, 420, 75, 150};
 
@@ -136,6 +146,19 @@ QToolButton* AddSpeedButton(QWidget* panel, const char* name, const QRect& bound
     button->setAutoRaise(true);
     button->setToolTip(PlainHint(hint));
     return button;
+}
+
+// The save dialog's default extension: a name without one gets ".mpp".
+std::string WithMapExtension(const std::string& path) {
+    return FileNamePart(path).find('.') == std::string::npos ? path + ".mpp" : path;
+}
+
+// The first line of a file read as text.
+std::string FirstLine(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::string line;
+    std::getline(file, line);
+    return line.substr(0, line.find('\r'));
 }
 
 } // namespace
@@ -240,6 +263,8 @@ void TMainForm::BuildMenu() {
     salvaCome_->setEnabled(false);
     salva_->setEnabled(false);
     opzioni_->setEnabled(false);
+    connect(salvaCome_, &QAction::triggered, this, [this] { SalvaComeClick(); });
+    connect(salva_, &QAction::triggered, this, [this] { SalvaClick(); });
     connect(dispositivo_, &QAction::triggered, this, [this] { DispositivoClick(); });
     connect(opzioni_, &QAction::triggered, this, [this] { OpzioniClick(); });
     connect(esci_, &QAction::triggered, this, [this] { EsciClick(); });
@@ -377,8 +402,15 @@ void TMainForm::FormCloseQuery(QCloseEvent* event) {
     // Stays open unless every step below went through.
     event->ignore();
     if (AppDialogs().Message(Message(71), Message(72), Dialogs::Icon::Warning,
-                             Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
+                             Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes) {
+        // Staying open: an open map may be saved now.
+        if (!mapFile_.empty() && calibrationSet_ &&
+            AppDialogs().Message(Message(73) + mapFile_ + " ?", Message(72),
+                                 Dialogs::Icon::Information,
+                                 Dialogs::Buttons::YesNo) == Dialogs::Answer::Yes)
+            SalvaClick();
         return;
+    }
     BusyCursor busy;
     StopAcquisition();
     WriteSettings();
@@ -588,18 +620,38 @@ bool TMainForm::ConnectEcu() {
             return false;
     }
 
-    // No calibration set is held while calibration is off; with it on, the descriptor named
-    // by calibrationPath would be checked and loaded here.
-    if (calibrationEnabled_) {
-        try {
-            ParseCalibrationFileName(calibrationPath);
-        } catch (const EZirIzi&) {
-            ErrorBox(69, 70);
-            return false;
-        }
-    }
+    // The previous start's calibration goes in any case; a new one comes only with
+    // calibration on.
+    calibrationSet_.reset();
+    calibration_.reset();
+    if (calibrationEnabled_ && !LoadCalibration(calibrationPath))
+        return false;
 
     WriteSettings();
+    return true;
+}
+
+bool TMainForm::LoadCalibration(const std::string& calibrationPath) {
+    std::string code;
+    try {
+        code = ParseCalibrationFileName(calibrationPath).code;
+    } catch (const EZirIzi&) {
+        ErrorBox(69, 70);
+        return false;
+    }
+    // A descriptor that raises leaves no calibration behind.
+    auto device = std::make_unique<CalibrationDevice>();
+    const bool loaded = device->LoadDevice(calibrationPath);
+    multiMap_ = device->MultiMapWarning();
+    multiMapWarningLabel_->setVisible(multiMap_);
+    if (!loaded) {
+        AppDialogs().Message(Message(69) + ": LoadDevice().", Message(70), Dialogs::Icon::Error,
+                             Dialogs::Buttons::Ok);
+        calibrationEnabled_ = false;
+    }
+    calibrationSet_ = std::make_unique<Tabella>(device->BlockSize(), device->BlockAddresses(),
+                                                device->BlockCount(), code);
+    calibration_ = std::move(device);
     return true;
 }
 
@@ -833,6 +885,128 @@ void TMainForm::FineLineaClick() {
             dialog.SetPort(nullptr);
         }
     }
+}
+
+// ---- calibration maps and the throttle calibration
+
+void TMainForm::ApriMappaClick() {
+    if (!ConnectEcu() || !calibrationEnabled_ || !calibrationSet_)
+        return;
+    const std::string filter = deviceDialog_.filter;
+    deviceDialog_.title = Message(102);
+    deviceDialog_.filter = kMapOpenFilter;
+    deviceDialog_.fileName.clear();
+    std::optional<std::string> path;
+    try {
+        path = RunFileDialog(deviceDialog_);
+    } catch (...) {
+        deviceDialog_.filter = filter;
+        throw;
+    }
+    deviceDialog_.filter = filter;
+    if (!path)
+        return;
+
+    std::optional<BusyCursor> busy(std::in_place);
+    const std::string first = FirstLine(*path);
+    const std::string tag = first.substr(0, 9);
+    if (tag != "ZIRIZI_1_" && tag != "ZIRIZI_3_") {
+        busy.reset();
+        ErrorBox(79, 80);
+        return;
+    }
+    // A code shorter than 8 characters is filled up with 0x01 in the file.
+    std::string fileCode = first.size() > 9 ? first.substr(9, 8) : std::string();
+    fileCode.erase(fileCode.find_last_not_of('\x01') + 1);
+    const std::string expected = ParseCalibrationFileName(calibrationFile_).code;
+    if (fileCode != expected) {
+        busy.reset();
+        AppDialogs().Message(Message(81) + ": " + fileCode + " ; " + Message(82) + " :" + expected +
+                                 Message(83),
+                             Message(80), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        return;
+    }
+    calibrationSet_->ClearBlock();
+    if (!calibrationSet_->LoadMap(*path)) {
+        busy.reset();
+        ErrorBox(79, 80);
+        return;
+    }
+    // The file becomes the current map only when the ECU holds exactly the same.
+    Tabella ecu = *calibrationSet_;
+    bool read = false;
+    {
+        TransferProgress progress(this);
+        read = ecu.ReadFromEcu(fields_.SerialSettings, progress, TPasswordForm::Prompt(this));
+    }
+    busy.reset();
+    if (!read) {
+        ErrorBox(89, 88);
+    } else if (!ecu.Equals(*calibrationSet_)) {
+        AppDialogs().Message(Message(90), Message(88), Dialogs::Icon::Warning,
+                             Dialogs::Buttons::Ok);
+    } else {
+        AppDialogs().Message(Message(91), Message(88), Dialogs::Icon::Information,
+                             Dialogs::Buttons::Ok);
+        mapFile_ = *path;
+        setWindowTitle(Q(captionPrefix_ + " [" + FileNamePart(fields_.ConsoleDeviceFile) + "]"));
+        salvaCome_->setEnabled(true);
+        salva_->setEnabled(true);
+    }
+}
+
+bool TMainForm::SaveMapTo(const std::string& path, int failure, int success, int caption) {
+    const bool saved = calibrationSet_ && !path.empty() && calibrationSet_->SaveMap(path);
+    if (!saved)
+        ErrorBox(failure, caption);
+    else if (success >= 0)
+        AppDialogs().Message(Message(success), Message(caption), Dialogs::Icon::Information,
+                             Dialogs::Buttons::Ok);
+    return saved;
+}
+
+void TMainForm::SalvaClick() {
+    SaveMapTo(mapFile_, 99, 100, 98);
+}
+
+void TMainForm::SalvaComeClick() {
+    if (const auto path =
+            AppDialogs().SaveFile(Message(104), QtFilter(kMapSaveFilter), DialogStart()))
+        SaveMapTo(WithMapExtension(*path), 99, 100, 98);
+}
+
+void TMainForm::TPSCalClick() {
+    TTPSCalibrationForm dialog(this);
+    dialog.Prepare(calibration_ ? &calibration_->Elements() : nullptr, calibrationSet_.get(),
+                   calibration_ ? calibration_->BlockCount() : 0, &fields_.SerialSettings,
+                   calibration_ ? calibration_->ElementCount() : 0, deviceDoc_.get(), &messages_);
+    // The dialog takes the keys while it is open.
+    const bool preview = keyPreview_;
+    keyPreview_ = false;
+    struct Restore {
+        bool& flag;
+        bool value;
+        ~Restore() { flag = value; }
+    } restore{keyPreview_, preview};
+    if (dialog.exec() != QDialog::Accepted || !calibrationSet_)
+        return;
+    std::optional<BusyCursor> busy(std::in_place);
+    if (dialog.WriteAfterOk()) {
+        TransferProgress progress(this);
+        if (!calibrationSet_->WriteToEcu(fields_.SerialSettings, progress, TransferQuestion(),
+                                         TPasswordForm::Prompt(this))) {
+            busy.reset();
+            ErrorBox(105, 106);
+            return;
+        }
+    }
+    busy.reset();
+    if (AppDialogs().Message(Message(107), Message(106), Dialogs::Icon::Information,
+                             Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
+        return;
+    if (const auto path =
+            AppDialogs().SaveFile(Message(103), QtFilter(kMapSaveFilter), DialogStart()))
+        SaveMapTo(WithMapExtension(*path), 96, -1, 106);
 }
 
 void TMainForm::AvviaAcquisizioneClick() {

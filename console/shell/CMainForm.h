@@ -18,6 +18,8 @@
 #include <string>
 
 class AppCfg;
+class CalibrationDevice;
+class Tabella;
 class ComPort;
 class EcuIdentity;
 class PacchettoCons;
@@ -65,6 +67,11 @@ public:
     void BaudRateClick();
     void DiagnosticaClick();
     void FineLineaClick();
+    // Calibration commands: no menu entry or button reaches them in this program.
+    void ApriMappaClick();
+    void SalvaClick();
+    void SalvaComeClick();
+    void TPSCalClick();
 
     // The console start and its parts.
     bool ConnectEcu();
@@ -84,6 +91,11 @@ public:
     const SettingsFields& Fields() const { return fields_; }
     const std::string& CalibrationFile() const { return calibrationFile_; }
     bool CalibrationEnabled() const { return calibrationEnabled_; }
+    // For tests only: the program never switches calibration on.
+    void SetCalibrationEnabled(bool enabled) { calibrationEnabled_ = enabled; }
+    const CalibrationDevice* Calibration() const { return calibration_.get(); }
+    Tabella* CalibrationSet() const { return calibrationSet_.get(); }
+    const std::string& MapFile() const { return mapFile_; }
     const MessageList& Messages() const { return messages_; }
     const AppCfg* DeviceDoc() const { return deviceDoc_.get(); }
     PacchettoCons* ConsolePacket() const { return consolePacket_.get(); }
@@ -132,6 +144,10 @@ private:
     void LayOutViewer();
     void ReshowDataWindow();
     void AcqThreadEnded(unsigned serial);
+    // The console start's calibration step; false when the console must not start.
+    bool LoadCalibration(const std::string& calibrationPath);
+    // Saves the set to `path` and reports how it went under `caption`.
+    bool SaveMapTo(const std::string& path, int failure, int success, int caption);
 
     ConsoleSettings settings_;
     SettingsFields fields_;
@@ -149,6 +165,9 @@ private:
     AcquisizioneTh::Ticks averageTickCount_{0};
     QtUiBridge bridge_;
     FileDialogState deviceDialog_;
+    std::unique_ptr<CalibrationDevice> calibration_;
+    std::unique_ptr<Tabella> calibrationSet_;
+    std::string mapFile_;
     bool calibrationEnabled_ = false;
     bool multiMap_ = false;
     bool createGuard_ = false;
