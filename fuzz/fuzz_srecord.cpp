@@ -1,0 +1,52 @@
+// S-record lines of a program file into the flash image: neither the line parser nor the image
+// builder may fail on any text; every data byte inside the image lands where its record says.
+#include "FuzzFiles.h"
+#include "flasher/DataStream.h"
+#include "flasher/ProgramFile.h"
+#include "flasher/RecordArricchito.h"
+
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The first byte picks the image base, so records below and above it are both exercised.
+    std::uint32_t base = 0;
+    if (size > 0 && data[0] >= 0xF0)
+        base = static_cast<std::uint32_t>(data[0] & 0x0F) << 16;
+    const std::vector<std::string> lines = ReadProgramLines(fuzz::WriteFile("in.s19", data, size));
+    const std::vector<Record> records = ParseRecords(lines);
+    if (records.size() != lines.size())
+        std::abort();
+
+    auto image = std::make_unique<DataStream>();
+    image->Build(records.data(), static_cast<int>(records.size()), base);
+    if (image->ImageLength() < 1 || image->ImageLength() > static_cast<int>(DataStream::ImageSize))
+        std::abort();
+
+    // The last record to cover a position wins; check that against the image and its blocks.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> written;
+    for (const Record& plain : records) {
+        RecordArricchito record;
+        record.CopyFrom(plain);
+        if (record.Kind() != Record::KindData || record.Address() - base > DataStream::ImageSize)
+            continue;
+        for (int j = 0; j < record.DataLength(); ++j) {
+            const std::uint32_t at = record.Address() - base + static_cast<std::uint32_t>(j);
+            if (at < DataStream::ImageSize)
+                written.emplace_back(at, record.Data(j));
+        }
+    }
+    std::vector<std::int16_t> expected(DataStream::ImageSize, -1);
+    for (const auto& [at, value] : written)
+        expected[at] = value;
+    const auto bytes = image->Image();
+    for (const auto& [at, value] : written) {
+        const int block = static_cast<int>(at) / DataStream::BlockSize;
+        if (bytes[at] != expected[at] ||
+            image->BlockData(block)[at % DataStream::BlockSize] != expected[at] ||
+            (expected[at] != 0xFF && image->IsBlockBlank(block)))
+            std::abort();
+    }
+    return 0;
+}
