@@ -5,7 +5,7 @@
 #include "console/config/KArrayID.h"
 #include "console/config/KBuffer.h"
 #include "console/config/KStack.h"
-#include "console/shell/DeviceFileNames.h"
+#include "console/calibration/DeviceFileNames.h"
 #include "platform/Convert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

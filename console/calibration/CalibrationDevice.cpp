@@ -3,7 +3,7 @@
 #include "console/calibration/Map.h"
 #include "console/calibration/Table.h"
 #include "console/calibration/Variable.h"
-#include "console/shell/DeviceFileNames.h"
+#include "console/calibration/DeviceFileNames.h"
 #include "platform/Convert.h"
 
 #include <cstdlib>

@@ -15,7 +15,7 @@
 #include "console/link/ComPort.h"
 #include "console/live/BuildConsolePacket.h"
 #include "console/live/PacchettoCons.h"
-#include "console/shell/DeviceFileNames.h"
+#include "console/calibration/DeviceFileNames.h"
 #include "console/shell/EcuIdentity.h"
 #include "console/shell/LoadMessages.h"
 #include "console/workshop/CDiagnosiForm.h"

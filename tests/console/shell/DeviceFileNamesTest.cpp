@@ -1,4 +1,4 @@
-#include "console/shell/DeviceFileNames.h"
+#include "console/calibration/DeviceFileNames.h"
 #include "console/shell/ShellOptions.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "console/display/MyCheckBox.h"
 #include "console/link/ComPort.h"
 #include "console/live/PacchettoCons.h"
-#include "console/shell/DeviceFileNames.h"
+#include "console/calibration/DeviceFileNames.h"
 
 #include <QDialog>
 #include <QGroupBox>

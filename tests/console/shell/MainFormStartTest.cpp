@@ -3,7 +3,7 @@
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/link/ComPort.h"
 #include "console/live/PacchettoCons.h"
-#include "console/shell/DeviceFileNames.h"
+#include "console/calibration/DeviceFileNames.h"
 
 #include <QMdiArea>
 #include <QTabWidget>
