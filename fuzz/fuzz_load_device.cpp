@@ -2,10 +2,10 @@
 // document's, the containers', the conversions' and the elements').
 #include "FuzzFiles.h"
 #include "console/calibration/CalibrationDevice.h"
+#include "console/calibration/DeviceFileNames.h"
 #include "console/config/KArrayID.h"
 #include "console/config/KBuffer.h"
 #include "console/config/KStack.h"
-#include "console/calibration/DeviceFileNames.h"
 #include "platform/Convert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,9 +1,9 @@
 #include "console/calibration/CalibrationDevice.h"
 
+#include "console/calibration/DeviceFileNames.h"
 #include "console/calibration/Map.h"
 #include "console/calibration/Table.h"
 #include "console/calibration/Variable.h"
-#include "console/calibration/DeviceFileNames.h"
 #include "platform/Convert.h"
 
 #include <cstdlib>

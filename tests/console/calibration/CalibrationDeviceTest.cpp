@@ -1,8 +1,8 @@
 #include "console/calibration/CalibrationDevice.h"
+#include "console/calibration/DeviceFileNames.h"
 #include "console/calibration/Map.h"
 #include "console/calibration/Table.h"
 #include "console/calibration/Variable.h"
-#include "console/calibration/DeviceFileNames.h"
 #include "platform/Convert.h"
 
 #include "CalibrationTestSupport.h"

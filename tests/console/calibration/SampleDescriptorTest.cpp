@@ -1,7 +1,7 @@
 #include "console/calibration/CalibrationDevice.h"
+#include "console/calibration/DeviceFileNames.h"
 #include "console/calibration/Variable.h"
 #include "console/config/Appcfg.h"
-#include "console/calibration/DeviceFileNames.h"
 #include "tools/ecusim/ConsoleOptions.h"
 
 #include "DescriptorRows.h"

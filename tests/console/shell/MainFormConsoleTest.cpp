@@ -1,11 +1,11 @@
 #include "tests/console/shell/MainFormRig.h"
 
+#include "console/calibration/DeviceFileNames.h"
 #include "console/display/COpzioni.h"
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/display/MyCheckBox.h"
 #include "console/link/ComPort.h"
 #include "console/live/PacchettoCons.h"
-#include "console/calibration/DeviceFileNames.h"
 
 #include <QDialog>
 #include <QGroupBox>

@@ -1,9 +1,9 @@
 #include "tests/console/shell/MainFormRig.h"
 
+#include "console/calibration/DeviceFileNames.h"
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/link/ComPort.h"
 #include "console/live/PacchettoCons.h"
-#include "console/calibration/DeviceFileNames.h"
 
 #include <QMdiArea>
 #include <QTabWidget>

@@ -1,7 +1,7 @@
 #include "flasher/kernels/Kernels.h"
-#include "platform/HexText.h"
 #include "flasher/RecordArricchito.h"
 #include "flasher/kernels/EKernel.h"
+#include "platform/HexText.h"
 
 #include <gtest/gtest.h>
 
