@@ -1,16 +1,15 @@
 #pragma once
 
 #include "flasher/SerialSettings.h"
+#include "platform/serial/ConfiguredPort.h"
 #include "platform/serial/PortState.h"
 #include "platform/serial/PortTimeouts.h"
-#include "platform/serial/SerialPort.h"
 
 // The flash programmer's link: one exclusively opened port carrying raw bytes, with retries.
 // Every operation returns true or false and never throws.
 class ComPort {
 public:
     explicit ComPort(SerialSettings settings);
-    ~ComPort();
     ComPort(const ComPort&) = delete;
     ComPort& operator=(const ComPort&) = delete;
 
@@ -27,11 +26,7 @@ public:
     bool ClearErrors();
 
 private:
-    class TimeoutScope;
-
     SerialSettings settings_;
     int status_ = 0;
-    SerialPort port_;
-    PortState savedState_{};
-    PortTimeouts savedTimeouts_{};
+    ConfiguredPort port_;
 };

@@ -1,6 +1,7 @@
 #include "console/link/ComPort.h"
 
 #include "console/link/LinkFrames.h"
+#include "platform/serial/TimeoutScope.h"
 
 #include <cstring>
 #include <utility>
@@ -33,94 +34,12 @@ std::string WithChecksum(std::string frame) {
 
 } // namespace
 
-// Sets an operation's own time-outs and puts back the ones it found on every way out.
-class ComPort::TimeoutScope {
-public:
-    TimeoutScope(SerialPort& port, const PortTimeouts& timeouts) : port_(port) {
-        ok_ = port_.GetTimeouts(previous_) && port_.SetTimeouts(timeouts);
-    }
-    ~TimeoutScope() { port_.SetTimeouts(previous_); }
-    TimeoutScope(const TimeoutScope&) = delete;
-    TimeoutScope& operator=(const TimeoutScope&) = delete;
-    bool Ok() const { return ok_; }
-
-private:
-    SerialPort& port_;
-    PortTimeouts previous_{};
-    bool ok_ = false;
-};
-
 ComPort::ComPort(SerialSettings settings) : settings_(std::move(settings)) {
-    if (!port_.Open(settings_.portName)) {
-        status_ = 1;
-        return;
-    }
-    if (!port_.GetTimeouts(savedTimeouts_)) {
-        status_ = 2;
-        return;
-    }
-    if (!port_.GetState(savedState_)) {
-        status_ = 3;
-        return;
-    }
-    if (!port_.SetQueueSizes(4096, 4096)) {
-        status_ = 4;
-        return;
-    }
     reply_.assign(kReplyBufferSize, 0);
-
-    PortState state = savedState_;
-    state.baudRate = settings_.baudRate;
-    state.byteSize = settings_.byteSize;
-    switch (settings_.parity) {
-    case 0:
-        state.parity = Parity::None;
-        break;
-    case 1:
-        state.parity = Parity::Even;
-        break;
-    case 2:
-        state.parity = Parity::Odd;
-        break;
-    case 3:
-        state.parity = Parity::Mark;
-        break;
-    default:
-        status_ = 5;
-        return;
-    }
-    if (settings_.stopBits != 1 && settings_.stopBits != 2) {
-        status_ = 6;
-        return;
-    }
-    state.stopBits = settings_.stopBits;
-    state.raw = true;
-    state.parityCheck = true;
-    state.rtsCts = settings_.rtsCts;
-    state.xonXoff = settings_.xonXoff;
-    state.xonChar = 0x11;
-    state.xoffChar = 0x13;
-    // DTR held off; RTS held off unless it does the handshake.
-    if (state.dtr)
-        state.dtr = false;
-    if (state.rts && !settings_.rtsCts)
-        state.rts = false;
-    if (!port_.SetState(state)) {
-        status_ = 7;
-        return;
-    }
-    if (!port_.SetTimeouts(kStanding)) {
-        status_ = 8;
-        return;
-    }
-}
-
-ComPort::~ComPort() {
-    if (status_ == 0) {
-        port_.SetState(savedState_);
-        port_.SetTimeouts(savedTimeouts_);
-    }
-    port_.Close();
+    status_ = port_.OpenConfigured({settings_.portName, settings_.baudRate, settings_.byteSize,
+                                    settings_.parity, settings_.stopBits, settings_.xonXoff,
+                                    settings_.rtsCts},
+                                   kStanding);
 }
 
 bool ComPort::Flush() {

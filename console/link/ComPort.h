@@ -1,9 +1,9 @@
 #pragma once
 
 #include "console/link/SerialSettings.h"
+#include "platform/serial/ConfiguredPort.h"
 #include "platform/serial/PortState.h"
 #include "platform/serial/PortTimeouts.h"
-#include "platform/serial/SerialPort.h"
 
 #include <cstdint>
 #include <functional>
@@ -27,7 +27,6 @@ public:
     };
 
     explicit ComPort(SerialSettings settings);
-    ~ComPort();
     ComPort(const ComPort&) = delete;
     ComPort& operator=(const ComPort&) = delete;
 
@@ -63,7 +62,6 @@ private:
         BytePerWrite,
     };
     enum class Attempt { Accepted, Rejected, WriteFailed };
-    class TimeoutScope;
 
     bool WriteFrame(const std::string& frame, Pacing pacing);
     bool ReadReply(int count, int& got);
@@ -75,9 +73,7 @@ private:
 
     SerialSettings settings_;
     int status_ = 0;
-    SerialPort port_;
-    PortState savedState_{};
-    PortTimeouts savedTimeouts_{};
+    ConfiguredPort port_;
     std::vector<char> reply_;
     Counters counters_{};
 };
