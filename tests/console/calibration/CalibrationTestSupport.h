@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/Raised.h"
+
 #include "console/calibration/Tabella.h"
 #include "console/config/KArray.h"
 
@@ -9,19 +11,6 @@
 #include <string>
 #include <typeinfo>
 #include <vector>
-
-// The message of the exception of type E that f raises, "(none)" when it raises nothing and the
-// other type's name when it raises something else.
-template <typename E> std::string Raised(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    } catch (const std::exception& e) {
-        return std::string("(other ") + typeid(e).name() + ": " + e.what() + ")";
-    }
-    return "(none)";
-}
 
 inline KArray<unsigned> Addresses(std::initializer_list<unsigned> list) {
     KArray<unsigned> addresses;

@@ -98,9 +98,9 @@ std::string LoadOutcome(AppCfg& doc, const std::string& file) {
 
 std::string LoadText(const std::string& bytes) {
     TempFolder folder;
-    WriteBytes(folder.File("doc.cfg"), bytes);
+    WriteWholeFile(folder / "doc.cfg", bytes);
     AppCfg doc;
-    return LoadOutcome(doc, folder.File("doc.cfg"));
+    return LoadOutcome(doc, folder / "doc.cfg");
 }
 
 // xmllint's verdict on a file against its own DTD: empty when it is valid.
@@ -122,11 +122,11 @@ std::string XmlLint(const std::string& file) {
 TEST(AppCfgFile, WorkedExampleByteForByteAndBack) {
     for (const bool cdata : {true, false}) {
         TempFolder folder;
-        const std::string file = folder.File("sample.cfg");
+        const std::string file = folder / "sample.cfg";
         AppCfg doc;
         BuildSample(doc);
         doc.Save(file, "DOCSAMPLE", cdata);
-        EXPECT_EQ(ReadBytes(file), SampleText(cdata, true)) << "cdata " << cdata;
+        EXPECT_EQ(ReadWholeFile(file), SampleText(cdata, true)) << "cdata " << cdata;
         EXPECT_EQ(XmlLint(file), "") << "cdata " << cdata;
 
         AppCfg loaded;
@@ -134,8 +134,8 @@ TEST(AppCfgFile, WorkedExampleByteForByteAndBack) {
         EXPECT_EQ(Dump(loaded), kSampleDump);
         // A loaded document has empty header texts; its content writes the same bytes.
         loaded.Save(file, loaded.DocumentName(), cdata);
-        EXPECT_EQ(ReadBytes(file), SampleText(cdata, false)) << "cdata " << cdata;
-        EXPECT_EQ(ReadBytes(file).find("<!--  -->\n<!--  -->\n"), 39u);
+        EXPECT_EQ(ReadWholeFile(file), SampleText(cdata, false)) << "cdata " << cdata;
+        EXPECT_EQ(ReadWholeFile(file).find("<!--  -->\n<!--  -->\n"), 39u);
         EXPECT_EQ(folder.Entries(), std::set<std::string>{"sample.cfg"});
     }
 }
@@ -311,11 +311,11 @@ TEST(AppCfgFile, ReaderOnOtherTexts) {
 TEST(AppCfgFile, FailedLoadKeepsWhatWasReadBefore) {
     const std::string text = ReplaceAll(SampleText(true, true), "NRECORDS=\"2\"", "NRECORDS=\"3\"");
     TempFolder folder;
-    WriteBytes(folder.File("doc.cfg"), text);
+    WriteWholeFile(folder / "doc.cfg", text);
     AppCfg doc;
     BuildSample(doc);
     doc.SetKey("OLD", "x");
-    EXPECT_EQ(LoadOutcome(doc, folder.File("doc.cfg")), "<CHANNELS_REC POS=\"2\"> Not Found");
+    EXPECT_EQ(LoadOutcome(doc, folder / "doc.cfg"), "<CHANNELS_REC POS=\"2\"> Not Found");
     EXPECT_EQ(Dump(doc), "D=DOCSAMPLE|K VERSION=3.0|L COLORS[RED,GREEN]|T CHANNELS(CODE,NAME)"
                          "{0,Speed}{1,Throttle}{,}");
 }
@@ -388,12 +388,13 @@ TEST(AppCfgFile, DocumentsBuiltInMemorySavedAndLoaded) {
     for (const Case& c : cases) {
         for (const bool cdata : {false, true}) {
             TempFolder folder;
-            const std::string file = folder.File("doc.cfg");
+            const std::string file = folder / "doc.cfg";
             AppCfg doc;
             c.build(doc);
             doc.Save(file, "D", cdata);
-            EXPECT_NE(ReadBytes(file).find(c.mustContain), std::string::npos) << c.label << "\n"
-                                                                              << ReadBytes(file);
+            EXPECT_NE(ReadWholeFile(file).find(c.mustContain), std::string::npos)
+                << c.label << "\n"
+                << ReadWholeFile(file);
             AppCfg loaded;
             EXPECT_EQ(LoadOutcome(loaded, file), cdata ? c.cdataLoad : c.plainLoad)
                 << c.label << " cdata " << cdata;
@@ -424,7 +425,7 @@ TEST(AppCfgFile, SavedDocumentsAreValidXml) {
     };
     for (const Case& c : cases) {
         TempFolder folder;
-        const std::string file = folder.File("doc.xml");
+        const std::string file = folder / "doc.xml";
         AppCfg doc;
         c.build(doc);
         doc.Save(file, c.name, c.cdata);
@@ -440,20 +441,20 @@ TEST(AppCfgFile, SettingsAndMessagesKeepEveryRecord) {
     TempFolder folder;
     AppCfg settings;
     BuildSettings(settings);
-    settings.Save(folder.File("C_Cns.cfg"), "DOCCNSCFGTABLE", true);
+    settings.Save(folder / "C_Cns.cfg", "DOCCNSCFGTABLE", true);
     AppCfg messages;
     BuildMessages(messages);
-    messages.Save(folder.File("English.dvl"), "MESSAGES", true);
+    messages.Save(folder / "English.dvl", "MESSAGES", true);
 
     AppCfg doc;
-    doc.Load(folder.File("C_Cns.cfg"));
+    doc.Load(folder / "C_Cns.cfg");
     ASSERT_EQ(doc.RecordCount("CNSCFGTABLE"), 259u);
     EXPECT_EQ(doc.GetField("CNSCFGTABLE", "NUMERO_POS", 1), "38400");
     EXPECT_EQ(doc.GetField("CNSCFGTABLE", "FILE_NAME", 258), "Channel_253");
     EXPECT_EQ(doc.GetField("CNSCFGTABLE", "NUMERO_POS", 2), "");
     EXPECT_EQ(doc.GetKey("APPLICATION"), "DRAVINA'99");
 
-    doc.Load(folder.File("English.dvl"));
+    doc.Load(folder / "English.dvl");
     ASSERT_EQ(doc.RecordCount("MSG"), 196u);
     for (unsigned i = 0; i < 196; ++i)
         EXPECT_EQ(doc.GetField("MSG", "MESS", i), messages.GetField("MSG", "MESS", i));
@@ -469,7 +470,7 @@ TEST(AppCfgFile, FailedSaveLeavesThePreviousFileWhole) {
     };
     const std::string longName = std::string(250, 'c') + ".cfg"; // its temporary name is too long
     auto previous = [](const std::string& name) {
-        return [name](TempFolder& f) { WriteBytes(f.File(name), SampleText(true, true)); };
+        return [name](TempFolder& f) { WriteWholeFile(f / name, SampleText(true, true)); };
     };
     auto shortRecord = [](AppCfg& d) {
         d.AddTable("T");
@@ -481,7 +482,7 @@ TEST(AppCfgFile, FailedSaveLeavesThePreviousFileWhole) {
         {"temporary cannot be created", longName, previous(longName), BuildSample, "Save {}"},
         {"short record", "doc.cfg", previous("doc.cfg"), shortRecord, "EKStack []Range"},
         {"target is a folder", "doc.cfg",
-         [](TempFolder& f) { ::mkdir(f.File("doc.cfg").c_str(), 0755); }, BuildSample, "Save {}"},
+         [](TempFolder& f) { ::mkdir((f / "doc.cfg").c_str(), 0755); }, BuildSample, "Save {}"},
         {"parent is a file", "doc.cfg/x.cfg", previous("doc.cfg"), BuildSample, "Save {}"},
     };
     for (const Case& c : cases) {
@@ -489,21 +490,21 @@ TEST(AppCfgFile, FailedSaveLeavesThePreviousFileWhole) {
         c.prepare(folder);
         const std::set<std::string> entries = folder.Entries();
         const std::string first = *entries.begin();
-        const bool isFile = std::filesystem::is_regular_file(folder.File(first));
-        const std::string before = isFile ? ReadBytes(folder.File(first)) : "";
+        const bool isFile = std::filesystem::is_regular_file(folder / first);
+        const std::string before = isFile ? ReadWholeFile(folder / first) : "";
         ASSERT_TRUE(!isFile || !before.empty()) << c.label;
 
         AppCfg doc;
         c.build(doc);
-        const std::string file = folder.File(c.target);
+        const std::string file = folder / c.target;
         std::string error = Raised<EAppCfg>([&] { doc.Save(file, "NEW", true); });
         if (error.rfind("(other", 0) == 0)
             error = "EKStack " + Raised<EKStack>([&] { doc.Save(file, "NEW", true); });
         EXPECT_EQ(error, ReplaceAll(c.expected, "{}", file)) << c.label;
         EXPECT_EQ(folder.Entries(), entries) << c.label;
         if (isFile)
-            EXPECT_EQ(ReadBytes(folder.File(first)), before) << c.label;
+            EXPECT_EQ(ReadWholeFile(folder / first), before) << c.label;
         else
-            EXPECT_TRUE(std::filesystem::is_empty(folder.File(first))) << c.label;
+            EXPECT_TRUE(std::filesystem::is_empty(folder / first)) << c.label;
     }
 }

@@ -53,7 +53,7 @@ TEST(AppCfgNames, NameRuleOfEveryCreatingOperation) {
             else if (kind == "field")
                 doc.AddField("T", c.name);
             else
-                doc.Save(folder.File("doc.cfg"), c.name, false);
+                doc.Save(folder / "doc.cfg", c.name, false);
         });
         EXPECT_EQ(error, c.expected) << kind << " '" << c.name << "'";
         if (error != "(none)") {
@@ -169,14 +169,14 @@ TEST(AppCfgDocument, ClearLoadOfMissingFileAndDocumentName) {
     doc.SetKey("K", "v");
     doc.AddList("L");
     doc.AddTable("T");
-    doc.Save(folder.File("a.cfg"), " DOC ", false);
+    doc.Save(folder / "a.cfg", " DOC ", false);
     EXPECT_EQ(doc.DocumentName(), "DOC");
     // A file that cannot be created still leaves the new document name.
-    EXPECT_EQ(Raised<EAppCfg>([&] { doc.Save(folder.File("no/such/b.cfg"), "OTHER", false); }),
-              "Save " + folder.File("no/such/b.cfg"));
+    EXPECT_EQ(Raised<EAppCfg>([&] { doc.Save(folder / "no/such/b.cfg", "OTHER", false); }),
+              "Save " + folder / "no/such/b.cfg");
     EXPECT_EQ(doc.DocumentName(), "OTHER");
 
-    const std::string missing = folder.File("missing.cfg");
+    const std::string missing = folder / "missing.cfg";
     EXPECT_EQ(Raised<EAppCfg>([&] { doc.Load(missing); }), "Load " + missing);
     EXPECT_EQ(Dump(doc), "D=");
     EXPECT_EQ(Raised<EAppCfg>([&] { doc.Load(folder.Path()); }), "Load " + folder.Path());
