@@ -123,6 +123,20 @@ ComPort::Attempt ComPort::Exchange(const std::string& frame, Pacing pacing, bool
     return ReplyAccepted(replyLength, ok, got) ? Attempt::Accepted : Attempt::Rejected;
 }
 
+bool ComPort::Retry(const std::string& frame, Pacing pacing, bool purge, int replyLength) {
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        switch (Exchange(frame, pacing, purge, replyLength)) {
+        case Attempt::Accepted:
+            return true;
+        case Attempt::WriteFailed:
+            return false;
+        case Attempt::Rejected:
+            break;
+        }
+    }
+    return false;
+}
+
 bool ComPort::Send(const char* buffer, int count) {
     if (status_ != 0 || count < 0)
         return false;
@@ -165,18 +179,10 @@ bool ComPort::ReadCode(const std::string& frame, std::string& code) {
     if (status_ != 0)
         return false;
     // The standing time-outs serve, and the queues are left alone.
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        switch (Exchange(frame, Pacing::Command, false, 13)) {
-        case Attempt::Accepted:
-            code.assign(reply_.data() + 4, 8);
-            return true;
-        case Attempt::WriteFailed:
-            return false;
-        case Attempt::Rejected:
-            break;
-        }
-    }
-    return false;
+    if (!Retry(frame, Pacing::Command, false, 13))
+        return false;
+    code.assign(reply_.data() + 4, 8);
+    return true;
 }
 
 bool ComPort::ReadCalibrationCode(std::string& code) {
@@ -197,18 +203,10 @@ bool ComPort::ReadPasswordAddress(std::string& address) {
     TimeoutScope scope(port_, kExchange);
     if (!scope.Ok())
         return false;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        switch (Exchange(kPasswordAddressFrame, Pacing::WholeWithFlush, true, 13)) {
-        case Attempt::Accepted:
-            address.assign(reply_.data() + 4, 8);
-            return true;
-        case Attempt::WriteFailed:
-            return false;
-        case Attempt::Rejected:
-            break;
-        }
-    }
-    return false;
+    if (!Retry(kPasswordAddressFrame, Pacing::WholeWithFlush, true, 13))
+        return false;
+    address.assign(reply_.data() + 4, 8);
+    return true;
 }
 
 bool ComPort::Ping() {
@@ -217,17 +215,7 @@ bool ComPort::Ping() {
     TimeoutScope scope(port_, kExchange);
     if (!scope.Ok())
         return false;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        switch (Exchange(kPresenceFrame, Pacing::Command, true, 5)) {
-        case Attempt::Accepted:
-            return true;
-        case Attempt::WriteFailed:
-            return false;
-        case Attempt::Rejected:
-            break;
-        }
-    }
-    return false;
+    return Retry(kPresenceFrame, Pacing::Command, true, 5);
 }
 
 bool ComPort::WriteBlock(std::uint32_t address, int count, const std::uint8_t* data) {
@@ -242,17 +230,7 @@ bool ComPort::WriteBlock(std::uint32_t address, int count, const std::uint8_t* d
     for (int i = 0; i < count; ++i)
         AppendHex(frame, data[i], 2);
     frame = WithChecksum(std::move(frame));
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        switch (Exchange(frame, Pacing::BytePerWrite, true, 5)) {
-        case Attempt::Accepted:
-            return true;
-        case Attempt::WriteFailed:
-            return false;
-        case Attempt::Rejected:
-            break;
-        }
-    }
-    return false;
+    return Retry(frame, Pacing::BytePerWrite, true, 5);
 }
 
 bool ComPort::ReadBlock(std::uint32_t address, int count, std::uint8_t* data,
@@ -327,15 +305,5 @@ bool ComPort::WritePassword(const std::string& password) {
         address = kDefaultPasswordAddress;
     const std::string frame = WithChecksum(":W" + address + "04" + password);
     const Pacing pacing = settings_.baudRate == kPacedRate ? Pacing::Command : Pacing::BytePerWrite;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        switch (Exchange(frame, pacing, true, 5)) {
-        case Attempt::Accepted:
-            return true;
-        case Attempt::WriteFailed:
-            return false;
-        case Attempt::Rejected:
-            break;
-        }
-    }
-    return false;
+    return Retry(frame, pacing, true, 5);
 }

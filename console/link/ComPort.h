@@ -67,6 +67,8 @@ private:
     bool ReadReply(int count, int& got);
     bool ReplyAccepted(int expected, bool readOk, int got) const;
     Attempt Exchange(const std::string& frame, Pacing pacing, bool purge, int replyLength);
+    // Up to five attempts; false at once when a write fails. The reply is in the buffer.
+    bool Retry(const std::string& frame, Pacing pacing, bool purge, int replyLength);
     bool ReadCode(const std::string& frame, std::string& code);
     bool PurgeBoth();
     bool Flush();
