@@ -6,3 +6,8 @@ const std::string& MessageList::At(int n) const {
                            "; the message file has " + std::to_string(Count()) + " messages");
     return texts_[static_cast<std::size_t>(n)];
 }
+
+void MessageList::Set(int n, std::string text) {
+    At(n);
+    texts_[static_cast<std::size_t>(n)] = std::move(text);
+}

@@ -15,6 +15,8 @@ class MessageList {
 public:
     void Clear() { texts_.clear(); }
     void Add(std::string text) { texts_.push_back(std::move(text)); }
+    // Replaces message n; raises EMessageList for a number the list does not reach.
+    void Set(int n, std::string text);
     int Count() const { return static_cast<int>(texts_.size()); }
 
     // Raises EMessageList for a number the list does not reach.

@@ -14,6 +14,7 @@
 #include "console/link/CBaudRateSel.h"
 #include "console/link/CSelCOMForm.h"
 #include "console/link/ComPort.h"
+#include "console/live/AddedMessages.h"
 #include "console/live/BuildConsolePacket.h"
 #include "console/live/PacchettoCons.h"
 #include "console/shell/EcuIdentity.h"
@@ -500,6 +501,7 @@ void TMainForm::LoadMessages() {
         WriteSettings();
     }
     ::LoadMessages(fields_.MessagesFile, messages_);
+    AddMissingMessages(messages_);
 }
 
 void TMainForm::ApplyMessages() {

@@ -1,6 +1,7 @@
 #include "console/shell/LoadMessages.h"
 
 #include "console/config/Appcfg.h"
+#include "console/live/AddedMessages.h"
 #include "console/live/MessageList.h"
 #include "platform/files/Files.h"
 #include "tests/support/TempFolder.h"
@@ -91,6 +92,33 @@ TEST(LoadMessages, AFileThatIsNotAMessageFileRaisesAndLeavesTheListEmpty) {
         EXPECT_THROW(LoadMessages(folder / name, list), EAppCfg);
         EXPECT_EQ(list.Count(), 0);
     }
+}
+
+TEST(AddedMessages, AFileWithOnlyTheDescribedMessagesGetsTheEnglishTextsOfTheOthers) {
+    std::vector<std::string> texts(AddedMessage::kDescribed, "x");
+    texts.push_back("Occupato");
+    texts.push_back("");
+    TempFolder folder;
+    MessageList list;
+    ASSERT_TRUE(LoadMessages(SaveMessageFile(folder, "Old.dvl", texts), list));
+    AddMissingMessages(list);
+
+    // The file's own texts stay; an empty or missing added one gets its English text.
+    EXPECT_EQ(list[0], "x");
+    EXPECT_EQ(list[AddedMessage::PortBusy], "Occupato");
+    for (const MessageText& added : AddedMessageTexts()) {
+        if (added.number != AddedMessage::PortBusy) {
+            EXPECT_EQ(list[added.number], added.english) << "message " << added.number;
+        }
+    }
+}
+
+TEST(AddedMessages, AFileThatLacksDescribedMessagesStaysAsItIs) {
+    MessageList list;
+    list.Add("Open");
+    AddMissingMessages(list);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_THROW(list.At(AddedMessage::PortBusy), EMessageList);
 }
 
 } // namespace

@@ -35,12 +35,20 @@ const std::vector<MessageUser>& MessageUsers() {
         {"calibration map commands",
          Join({Range(79, 83), Range(88, 91), Range(98, 100), {102, 104}})},
         {"throttle calibration", Join({{96, 103}, Range(105, 124), {135}})},
+        {"port open failures", Range(AddedMessage::PortBusy, AddedMessage::PortOtherError)},
+        {"settings save",
+         {AddedMessage::ExitWithoutSaving, AddedMessage::SettingsCaption,
+          AddedMessage::SettingsKeptInMemory}},
+        {"data logger", {AddedMessage::RecordingStopped}},
+        {"port dialog devices", {AddedMessage::PortDialogDevices, AddedMessage::PortDialogRefresh}},
     };
     return users;
 }
 
+namespace {
+
 // Texts that are followed by more text in the program end with the blank or colon it needs.
-const std::vector<MessageText>& MessageTexts() {
+const std::vector<MessageText>& DescribedTexts() {
     static const std::vector<MessageText> texts = {
         // Main window: menus, status bar, buttons.
         {0, "Open", "Apri"},
@@ -219,6 +227,17 @@ const std::vector<MessageText>& MessageTexts() {
         {194, "Idle offset", "Offset minimo"},
         {195, "Read Hour Meter", "Leggi contaore"},
     };
+    return texts;
+}
+
+} // namespace
+
+const std::vector<MessageText>& MessageTexts() {
+    static const std::vector<MessageText> texts = [] {
+        std::vector<MessageText> all = DescribedTexts();
+        all.insert(all.end(), AddedMessageTexts().begin(), AddedMessageTexts().end());
+        return all;
+    }();
     return texts;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/config/Appcfg.h"
+#include "console/live/AddedMessages.h"
 
 #include <string>
 #include <string_view>
@@ -10,12 +11,6 @@
 // are these documents saved by AppCfg.
 enum class Language { English, Italiano };
 
-struct MessageText {
-    int number;
-    std::string_view english;
-    std::string_view italiano;
-};
-
 // Who shows which message numbers; every number listed here needs a text in each language, and
 // a number no user lists stays empty so that the numbering keeps its place.
 struct MessageUser {
@@ -23,7 +18,7 @@ struct MessageUser {
     std::vector<int> numbers;
 };
 
-inline constexpr int kMessageRecords = 196;
+inline constexpr int kMessageRecords = AddedMessage::kDescribed;
 inline const std::string kMessageDocumentName = "DOCMSGTABLE";
 
 const std::vector<MessageText>& MessageTexts();
