@@ -23,7 +23,9 @@ namespace {
 class PickSample : public Dialogs {
 public:
     explicit PickSample(std::string file) : file_(std::move(file)) {}
-    Answer Message(const std::string&, const std::string&, Icon, Buttons) override {
+    using Dialogs::Message;
+    Answer Message(const std::string&, const std::string&, Icon, Buttons,
+                   std::optional<Answer>) override {
         return Answer::Ok;
     }
     std::optional<std::string> OpenFile(const std::string&, const std::string&,

@@ -403,7 +403,8 @@ void TMainForm::FormCloseQuery(QCloseEvent* event) {
     // Stays open unless every step below went through.
     event->ignore();
     if (AppDialogs().Message(Message(71), Message(72), Dialogs::Icon::Warning,
-                             Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes) {
+                             Dialogs::Buttons::YesNo,
+                             Dialogs::Answer::No) != Dialogs::Answer::Yes) {
         // Staying open: an open map may be saved now.
         if (!mapFile_.empty() && calibrationSet_ &&
             AppDialogs().Message(Message(73) + mapFile_ + " ?", Message(72),

@@ -13,8 +13,13 @@ public:
 
     virtual ~Dialogs() = default;
 
+    // `preferred` is the button that Return presses; without it the toolkit's own choice.
     virtual Answer Message(const std::string& text, const std::string& caption, Icon icon,
-                           Buttons buttons) = 0;
+                           Buttons buttons, std::optional<Answer> preferred) = 0;
+    Answer Message(const std::string& text, const std::string& caption, Icon icon,
+                   Buttons buttons) {
+        return Message(text, caption, icon, buttons, std::nullopt);
+    }
     // The chosen path, or nothing when the user cancelled. `filter` is in Qt's form
     // ("Message files (*.dvl *.lng)"); `start` is a folder or a file to preselect.
     virtual std::optional<std::string> OpenFile(const std::string& title, const std::string& filter,

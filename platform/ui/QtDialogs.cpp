@@ -40,12 +40,28 @@ QMessageBox::StandardButtons ToQt(Dialogs::Buttons buttons) {
     return QMessageBox::Ok;
 }
 
+QMessageBox::StandardButton ToQt(Dialogs::Answer answer) {
+    switch (answer) {
+    case Dialogs::Answer::Ok:
+        return QMessageBox::Ok;
+    case Dialogs::Answer::Cancel:
+        return QMessageBox::Cancel;
+    case Dialogs::Answer::Yes:
+        return QMessageBox::Yes;
+    case Dialogs::Answer::No:
+        break;
+    }
+    return QMessageBox::No;
+}
+
 } // namespace
 
 Dialogs::Answer QtDialogs::Message(const std::string& text, const std::string& caption, Icon icon,
-                                   Buttons buttons) {
+                                   Buttons buttons, std::optional<Answer> preferred) {
     QMessageBox box(ToQt(icon), Q(caption), Q(text), ToQt(buttons), QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    if (preferred)
+        box.setDefaultButton(ToQt(*preferred));
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;

@@ -5,8 +5,9 @@
 // Dialogs shown with QMessageBox and QFileDialog over the active window.
 class QtDialogs : public Dialogs {
 public:
-    Answer Message(const std::string& text, const std::string& caption, Icon icon,
-                   Buttons buttons) override;
+    using Dialogs::Message;
+    Answer Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons,
+                   std::optional<Answer> preferred) override;
     std::optional<std::string> OpenFile(const std::string& title, const std::string& filter,
                                         const std::string& start) override;
     std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,

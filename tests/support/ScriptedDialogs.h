@@ -15,6 +15,7 @@ public:
         std::string caption;
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
+        std::optional<Answer> preferred; // the button Return would press
     };
 
     ScriptedDialogs() : previous_(SetAppDialogs(this)) {}
@@ -24,9 +25,10 @@ public:
     std::deque<std::optional<std::string>> files; // for file dialogs; cancel when empty
     std::vector<Asked> asked;
 
-    Answer Message(const std::string& text, const std::string& caption, Icon icon,
-                   Buttons buttons) override {
-        asked.push_back({"message", text, caption, icon, buttons});
+    using Dialogs::Message;
+    Answer Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons,
+                   std::optional<Answer> preferred) override {
+        asked.push_back({"message", text, caption, icon, buttons, preferred});
         if (answers.empty())
             return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
         const Answer a = answers.front();
@@ -44,7 +46,7 @@ public:
 
 private:
     std::optional<std::string> NextFile(const char* kind, const std::string& title) {
-        asked.push_back({kind, title, "", Icon::None, Buttons::Ok});
+        asked.push_back({kind, title, "", Icon::None, Buttons::Ok, std::nullopt});
         if (files.empty())
             return std::nullopt;
         auto f = files.front();

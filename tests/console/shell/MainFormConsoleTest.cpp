@@ -305,6 +305,7 @@ TEST_F(MainFormConsoleTest, CloseQuestionNoKeepsRunningYesStopsAndWritesTheSetti
     EXPECT_EQ(dialogs.asked.back().caption, english[72]);
     EXPECT_EQ(dialogs.asked.back().icon, Icon::Warning);
     EXPECT_EQ(dialogs.asked.back().buttons, Dialogs::Buttons::YesNo);
+    EXPECT_EQ(dialogs.asked.back().preferred, Answer::No);
 
     // The port dialog's choice reaches the file with the close.
     OnModal([](QWidget* modal) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -100,6 +101,21 @@ TEST_F(Ui, MessageBoxShowsMarkupAsPlainText) {
     EXPECT_EQ(answer, Dialogs::Answer::Yes);
     EXPECT_EQ(shownText, "<b>bold?</b>");
     EXPECT_EQ(format, Qt::PlainText);
+}
+
+TEST_F(Ui, ReturnPressesThePreferredButton) {
+    QtDialogs qt;
+    for (const auto preferred : {Dialogs::Answer::No, Dialogs::Answer::Yes}) {
+        QTimer::singleShot(0, [] {
+            QWidget* box = QApplication::activeModalWidget();
+            ASSERT_NE(box, nullptr);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(box, &press);
+        });
+        EXPECT_EQ(qt.Message("Exit?", "Caption", Dialogs::Icon::Warning, Dialogs::Buttons::YesNo,
+                             preferred),
+                  preferred);
+    }
 }
 
 TEST(ShortDateFormat, QtFormatsBecomeOurLetters) {
