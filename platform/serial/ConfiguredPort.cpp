@@ -43,7 +43,8 @@ int ConfiguredPort::OpenConfigured(const Line& line, const PortTimeouts& standin
     state.raw = true;
     state.parityCheck = true;
     state.rtsCts = line.rtsCts;
-    state.xonXoff = line.xonXoff;
+    state.xonOutput = line.xonXoff;
+    state.xonInput = line.xonXoff;
     state.xonChar = 0x11;
     state.xoffChar = 0x13;
     // DTR held off; RTS held off unless it does the handshake.

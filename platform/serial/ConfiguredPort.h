@@ -26,7 +26,7 @@ public:
 
     // 0 when open and configured, else the step that failed: 1 open, 2 read the time-outs,
     // 3 read the state, 4 queue sizes, 5 parity code, 6 stop bits, 7 apply the state, 8 set the
-    // standing time-outs.
+    // standing time-outs. After 1, OpenError() says why.
     int OpenConfigured(const Line& line, const PortTimeouts& standing);
 
 private:

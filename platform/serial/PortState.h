@@ -15,7 +15,10 @@ struct PortState {
     // Input parity checking; only meaningful with a parity.
     bool parityCheck = false;
     bool rtsCts = false;
-    bool xonXoff = false;
+    // Software flow control, kept per direction so that a state read back is written back as
+    // it was: XON/XOFF obeyed on output (IXON) and sent for input (IXOFF).
+    bool xonOutput = false;
+    bool xonInput = false;
     unsigned char xonChar = 0x11;
     unsigned char xoffChar = 0x13;
     // Binary mode: no line editing, echo, signals or character translation.

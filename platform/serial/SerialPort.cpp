@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -58,6 +59,27 @@ int MillisecondsUntil(Clock::time_point deadline) {
     return static_cast<int>(left) + 1;
 }
 
+PortOpenCause CauseOfOpenError(int error) {
+    switch (error) {
+    case EBUSY:
+        return PortOpenCause::Busy;
+    case ENOENT:
+    case ENOTDIR:
+    // A device node whose hardware is not there, or a pseudo-terminal whose other end closed.
+    case ENXIO:
+    case ENODEV:
+    case EIO:
+        return PortOpenCause::NotFound;
+    case EACCES:
+    case EPERM:
+        return PortOpenCause::NoPermission;
+    case EISDIR:
+        return PortOpenCause::NotSerial;
+    default:
+        return PortOpenCause::Other;
+    }
+}
+
 } // namespace
 
 SerialPort::~SerialPort() {
@@ -66,17 +88,36 @@ SerialPort::~SerialPort() {
 
 bool SerialPort::Open(const std::string& name) {
     Close();
+    openError_ = {};
     const auto device = PortNames::Resolve(name);
     if (!device)
-        return false;
+        return Refuse(PortOpenCause::UnknownName, name, 0);
     const int fd = ::open(device->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    // An advisory lock, because TIOCEXCL does not keep root out.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !::isatty(fd)) {
-        ::close(fd);
-        return false;
+    if (fd < 0) {
+        const int error = errno;
+        return Refuse(CauseOfOpenError(error), *device, error);
     }
+    const auto refuse = [&](PortOpenCause cause, int error) {
+        ::close(fd);
+        return Refuse(cause, *device, error);
+    };
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return refuse(PortOpenCause::Other, errno);
+    if (!S_ISCHR(status.st_mode) || !::isatty(fd))
+        return refuse(PortOpenCause::NotSerial, S_ISCHR(status.st_mode) ? ENOTTY : 0);
+    // The lock keeps out our own programs and other careful ones, root included.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        return refuse(error == EWOULDBLOCK ? PortOpenCause::Busy : PortOpenCause::Other, error);
+    }
+    // Exclusive mode refuses every later open but root's, and root got past another holder's:
+    // so ask whether someone else has set it.
+    int exclusive = 0;
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+        return refuse(PortOpenCause::Busy, EBUSY);
+    if (::ioctl(fd, TIOCEXCL) != 0)
+        return refuse(PortOpenCause::Other, errno);
     // Ask for low latency where the driver has it; a pseudo-terminal refuses, which is fine.
     serial_struct serial{};
     if (::ioctl(fd, TIOCGSERIAL, &serial) == 0) {
@@ -88,8 +129,16 @@ bool SerialPort::Open(const std::string& name) {
     return true;
 }
 
+bool SerialPort::Refuse(PortOpenCause cause, std::string device, int systemError) {
+    openError_ = {cause, std::move(device), systemError};
+    return false;
+}
+
 void SerialPort::Close() {
     if (fd_ >= 0) {
+        // The mode belongs to the terminal, not to this descriptor: it would outlive the close
+        // while anyone else (a pseudo-terminal's other end) keeps the device open.
+        ::ioctl(fd_, TIOCNXCL);
         ::close(fd_);
         fd_ = -1;
     }
@@ -136,7 +185,8 @@ bool SerialPort::GetState(PortState& state) const {
     s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
     s.parityCheck = (t.c_iflag & INPCK) != 0;
     s.rtsCts = (t.c_cflag & CRTSCTS) != 0;
-    s.xonXoff = (t.c_iflag & IXON) != 0 && (t.c_iflag & IXOFF) != 0;
+    s.xonOutput = (t.c_iflag & IXON) != 0;
+    s.xonInput = (t.c_iflag & IXOFF) != 0;
     s.xonChar = t.c_cc[VSTART];
     s.xoffChar = t.c_cc[VSTOP];
     s.raw = (t.c_iflag & kRawInput) == 0 && (t.c_oflag & OPOST) == 0 &&
@@ -191,10 +241,11 @@ bool SerialPort::SetState(const PortState& state) {
         t.c_cflag |= CRTSCTS;
     else
         t.c_cflag &= ~CRTSCTS;
-    if (state.xonXoff)
-        t.c_iflag |= IXON | IXOFF;
-    else
-        t.c_iflag &= ~(IXON | IXOFF);
+    t.c_iflag &= ~(IXON | IXOFF);
+    if (state.xonOutput)
+        t.c_iflag |= IXON;
+    if (state.xonInput)
+        t.c_iflag |= IXOFF;
     t.c_cc[VSTART] = state.xonChar;
     t.c_cc[VSTOP] = state.xoffChar;
     if (state.raw) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/serial/PortOpenError.h"
 #include "platform/serial/PortState.h"
 #include "platform/serial/PortTimeouts.h"
 
@@ -16,10 +17,14 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // Opens a port name (see PortNames) or device path. Fails when the device is absent or
-    // another SerialPort, in any process, holds it.
+    // Opens a port name (see PortNames) or device path for this port alone: it takes the lock
+    // and the terminal's exclusive mode, so any later open is refused. Fails when the device is
+    // absent, is no terminal, or another process holds its lock or its exclusive mode; the
+    // cause is then in OpenError().
     bool Open(const std::string& name);
-    // Closes without touching the device state.
+    // Why the last Open failed; cause None after a successful one.
+    const PortOpenError& OpenError() const { return openError_; }
+    // Gives up the exclusive mode and closes, without touching the rest of the device state.
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
 
@@ -49,7 +54,9 @@ public:
 
 private:
     bool Alive() const;
+    bool Refuse(PortOpenCause cause, std::string device, int systemError);
 
     int fd_ = -1;
     PortTimeouts timeouts_{};
+    PortOpenError openError_{};
 };

@@ -84,13 +84,15 @@ TEST(SerialPort, WritingBackAnUnchangedStateChangesNothing) {
     PortState changed = before;
     changed.baudRate = 57600;
     changed.stopBits = 2;
-    changed.xonXoff = true;
+    changed.xonOutput = true;
+    changed.xonInput = true;
     ASSERT_TRUE(port.SetState(changed));
     PortState now;
     ASSERT_TRUE(port.GetState(now));
     EXPECT_EQ(now.baudRate, 57600);
     EXPECT_EQ(now.stopBits, 2);
-    EXPECT_TRUE(now.xonXoff);
+    EXPECT_TRUE(now.xonOutput);
+    EXPECT_TRUE(now.xonInput);
     ASSERT_TRUE(port.SetState(before));
     ASSERT_TRUE(port.GetState(now));
     EXPECT_EQ(std::memcmp(&now.native, &before.native, sizeof(termios)), 0);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+// A program run as a process of its own with pipes on its standard input and output: its first
+// output line can be awaited, and closing its input asks it to end.
+class ChildProcess {
+public:
+    explicit ChildProcess(std::vector<std::string> argv) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(in[1]);
+            ::close(out[0]);
+            std::vector<char*> args;
+            for (auto& a : argv)
+                args.push_back(a.data());
+            args.push_back(nullptr);
+            ::execvp(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        stdin_ = in[1];
+        stdout_ = ::fdopen(out[0], "r");
+    }
+    ~ChildProcess() { Wait(); }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // The next line of its output without the line end; empty once it has ended.
+    std::string Line() {
+        char line[512] = {};
+        if (!stdout_ || !std::fgets(line, sizeof line, stdout_))
+            return {};
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return text;
+    }
+
+    // Closes its input and waits for it; its exit status, -1 when it did not exit normally.
+    int Wait() {
+        if (pid_ <= 0)
+            return status_;
+        ::close(stdin_);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = 0;
+        if (stdout_)
+            std::fclose(stdout_);
+        stdout_ = nullptr;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return status_;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int stdin_ = -1;
+    FILE* stdout_ = nullptr;
+    int status_ = -1;
+};
+
+// The command line that runs `argv` as the unprivileged user "nobody", for a process that
+// must meet the permission checks that root passes.
+inline std::vector<std::string> AsNobody(std::vector<std::string> argv) {
+    argv.insert(argv.begin(),
+                {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"});
+    return argv;
+}
+
+inline bool RunningAsRoot() {
+    return ::geteuid() == 0;
+}
