@@ -1,5 +1,6 @@
 #include "flasher/FlashDownload.h"
 
+#include "flasher/PortOpenDetail.h"
 #include "flasher/ProgramFile.h"
 #include "flasher/kernels/Kernels.h"
 #include "platform/serial/SerialPort.h"
@@ -46,7 +47,7 @@ bool FlashDownload::Run(const std::vector<std::string>& fileLines, int cpuCode,
     port_.reset();
     port_ = std::make_unique<ComPort>(boot);
     if (port_->Status() != 0)
-        return Fail("COM Port opening Error. Retry.");
+        return Fail(WithPortDetail("COM Port opening Error. Retry."));
 
     kernelLines_ = KernelLines(cpuCode);
     settings.baudRate = KernelFor(cpuCode).baudRate;
@@ -117,7 +118,7 @@ bool FlashDownload::Run(const std::vector<std::string>& fileLines, int cpuCode,
     port_.reset();
     port_ = std::make_unique<ComPort>(settings);
     if (port_->Status() != 0)
-        return Fail("Error COM Port opening. Retry.");
+        return Fail(WithPortDetail("Error COM Port opening. Retry."));
 
     SerialPort::Sleep(100);
     if (!AwaitByte(0x01, 0x02))
@@ -162,6 +163,11 @@ bool FlashDownload::Run(const std::vector<std::string>& fileLines, int cpuCode,
     observer_.SetProgressPosition(0);
     CompleteDownload();
     return true;
+}
+
+std::string FlashDownload::WithPortDetail(const std::string& text) const {
+    const std::string detail = PortOpenDetail(port_->OpenError());
+    return detail.empty() ? text : text + "\n" + detail;
 }
 
 bool FlashDownload::Fail(const std::string& text) {

@@ -31,6 +31,8 @@ public:
 
 private:
     bool Fail(const std::string& text);
+    // The text of a port that did not open, with the device and the cause below it.
+    std::string WithPortDetail(const std::string& text) const;
     bool AwaitByte(std::uint8_t expected, std::uint8_t answer);
     bool AwaitReport(std::uint8_t expected, std::uint8_t answer, int& value);
     bool SendWithEcho(const DataStream& image);

@@ -180,7 +180,9 @@ TEST_F(FlashDownloadTest, PortThatCannotOpen) {
     FlashDownload download(observer);
     EXPECT_FALSE(download.Run(SmallProgram(), CpuH8S2345, settings, sectors));
     ASSERT_EQ(observer.errors.size(), 1u);
-    EXPECT_EQ(observer.errors[0].first, "COM Port opening Error. Retry.");
+    EXPECT_EQ(observer.errors[0].first,
+              "COM Port opening Error. Retry.\n" + settings.portName +
+                  ": There is no such device; check that the adapter is plugged in.");
     EXPECT_EQ(observer.ended, 1);
 }
 

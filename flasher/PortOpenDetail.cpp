@@ -1,0 +1,33 @@
+#include "flasher/PortOpenDetail.h"
+
+#include <system_error>
+
+namespace {
+
+// The same words as the console's messages for these causes.
+std::string CauseText(const PortOpenError& error) {
+    switch (error.cause) {
+    case PortOpenCause::Busy:
+        return "The device is in use by another program.";
+    case PortOpenCause::NotFound:
+        return "There is no such device; check that the adapter is plugged in.";
+    case PortOpenCause::NoPermission:
+        return "Permission denied; add your user to the dialout group, then log in again.";
+    case PortOpenCause::NotSerial:
+        return "This is not a serial device.";
+    case PortOpenCause::UnknownName:
+        return "This is neither a port name (COM1 ...) nor a device path.";
+    case PortOpenCause::None:
+    case PortOpenCause::Other:
+        break;
+    }
+    return "The device cannot be opened: " + std::system_category().message(error.systemError);
+}
+
+} // namespace
+
+std::string PortOpenDetail(const PortOpenError& error) {
+    if (error.cause == PortOpenCause::None)
+        return {};
+    return error.device + ": " + CauseText(error);
+}

@@ -1,0 +1,110 @@
+#include "platform/serial/SerialPort.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempFolder.h"
+#include "tools/ecusim/PtyPair.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// A valid program, so that the download gets as far as the port.
+constexpr const char* kProgram = "S1130100000102030405060708090A0B0C0D0E0F68\n";
+
+struct PortCase {
+    const char* what;
+    // Makes the device the row is about and holds it where the row says; its path.
+    std::function<std::string(const PtyPair&, const TempFolder&, std::unique_ptr<SerialPort>&,
+                              std::unique_ptr<ChildProcess>&)>
+        setUp;
+    std::string cause;
+    // fessolt runs as an unprivileged user.
+    bool unprivileged = false;
+};
+
+void PrintTo(const PortCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+const std::string kBusy = "The device is in use by another program.";
+const std::string kNotSerial = "This is not a serial device.";
+
+const PortCase kCases[] = {
+    {"heldByAPlainOpenInExclusiveModeWithoutLock",
+     [](const PtyPair& pty, const TempFolder&, std::unique_ptr<SerialPort>&,
+        std::unique_ptr<ChildProcess>& holder) {
+         holder = std::make_unique<ChildProcess>(
+             std::vector<std::string>{PORT_OPEN_PROBE, "hold-exclusive", pty.SlavePath()});
+         EXPECT_EQ(holder->Line(), "held");
+         return pty.SlavePath();
+     },
+     kBusy},
+    {"heldByAnotherSerialPort",
+     [](const PtyPair& pty, const TempFolder&, std::unique_ptr<SerialPort>& port,
+        std::unique_ptr<ChildProcess>&) {
+         port = std::make_unique<SerialPort>();
+         EXPECT_TRUE(port->Open(pty.SlavePath()));
+         return pty.SlavePath();
+     },
+     kBusy},
+    {"missingPath",
+     [](const PtyPair&, const TempFolder& folder, std::unique_ptr<SerialPort>&,
+        std::unique_ptr<ChildProcess>&) { return folder / "ttyUSB9"; },
+     "There is no such device; check that the adapter is plugged in."},
+    {"regularFile",
+     [](const PtyPair&, const TempFolder& folder, std::unique_ptr<SerialPort>&,
+        std::unique_ptr<ChildProcess>&) { return folder / "p.kpg"; },
+     kNotSerial},
+    {"folder",
+     [](const PtyPair&, const TempFolder& folder, std::unique_ptr<SerialPort>&,
+        std::unique_ptr<ChildProcess>&) { return folder.Path(); },
+     kNotSerial},
+    {"devNull",
+     [](const PtyPair&, const TempFolder&, std::unique_ptr<SerialPort>&,
+        std::unique_ptr<ChildProcess>&) { return std::string("/dev/null"); },
+     kNotSerial},
+    {"ptyWithMode000",
+     [](const PtyPair& pty, const TempFolder&, std::unique_ptr<SerialPort>&,
+        std::unique_ptr<ChildProcess>&) {
+         EXPECT_EQ(::chmod(pty.SlavePath().c_str(), 0), 0);
+         return pty.SlavePath();
+     },
+     "Permission denied; add your user to the dialout group, then log in again.", true},
+};
+
+class HeadlessPortFailure : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(HeadlessPortFailure, NamesTheDeviceAndTheCauseOnStandardError) {
+    const PortCase& c = GetParam();
+    if (c.unprivileged && !RunningAsRoot())
+        GTEST_SKIP() << "needs root to run fessolt as another user with setpriv";
+    PtyPair pty;
+    TempFolder folder;
+    // Readable by the unprivileged user too.
+    std::filesystem::permissions(folder.Path(), std::filesystem::perms(0755));
+    WriteWholeFile(folder / "p.kpg", kProgram);
+    std::unique_ptr<SerialPort> port;
+    std::unique_ptr<ChildProcess> holder;
+    const std::string device = c.setUp(pty, folder, port, holder);
+    ASSERT_FALSE(HasFailure());
+
+    const std::string err = folder / "fessolt.err";
+    std::string command = std::string(FESSOLT_PATH) + " --download " + folder / "p.kpg" +
+                          " --port COM1=" + device + " >/dev/null 2>" + err;
+    if (c.unprivileged)
+        command = "setpriv --reuid=nobody --regid=nogroup --clear-groups -- " + command;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_EQ(ReadWholeFile(err),
+              "COM Port opening Error. Retry.\n" + device + ": " + c.cause + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, HeadlessPortFailure, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+} // namespace
