@@ -2,6 +2,7 @@
 
 #include "console/link/SerialSettings.h"
 #include "platform/serial/ConfiguredPort.h"
+#include "platform/serial/PortOpenError.h"
 #include "platform/serial/PortState.h"
 #include "platform/serial/PortTimeouts.h"
 
@@ -33,6 +34,8 @@ public:
     // 0 when open and configured, else the failing step: 1 open, 2 read time-outs, 3 read
     // state, 4 queue sizes, 5 parity, 6 stop bits, 7 apply state, 8 set time-outs.
     int Status() const { return status_; }
+    // Why the device did not open (status 1); cause None otherwise.
+    const PortOpenError& OpenError() const { return port_.OpenError(); }
 
     bool Send(const char* buffer, int count);
     bool Receive(char* buffer, int count);

@@ -7,8 +7,8 @@
 const std::vector<MessageText>& AddedMessageTexts() {
     using namespace AddedMessage;
     static const std::vector<MessageText> texts = {
-        {PortBusy, "The device is in use by another program.",
-         "Il dispositivo è in uso da un altro programma."},
+        {PortBusy, "The device is already in use, by another program or by a console run.",
+         "Il dispositivo è già in uso, da un altro programma o da una console avviata."},
         {PortMissing, "There is no such device; check that the adapter is plugged in.",
          "Il dispositivo non esiste; controllare che l'adattatore sia collegato."},
         {PortNoPermission,

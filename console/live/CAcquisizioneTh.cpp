@@ -4,6 +4,7 @@
 #include "console/link/LinkFrames.h"
 #include "console/live/MyFile.h"
 #include "console/live/PacchettoCons.h"
+#include "console/live/PortOpenDetail.h"
 #include "platform/Convert.h"
 #include "platform/files/Files.h"
 #include "platform/ui/UiBridge.h"
@@ -222,8 +223,10 @@ void AcquisizioneTh::EndWithError(const std::string& text) {
 
 void AcquisizioneTh::Handshake() {
     port_ = std::make_unique<ComPort>(settings_);
-    if (port_->Status() != 0)
-        throw Failure(38);
+    if (port_->Status() != 0) {
+        const std::string detail = PortOpenDetail(port_->OpenError(), messages_);
+        throw Failure(38, detail.empty() ? detail : "\n" + detail);
+    }
 
     std::memcpy(command_.data(), kPresence, 3);
     std::uint32_t mark = tickCount_ + 1;

@@ -17,6 +17,7 @@
 #include "console/live/AddedMessages.h"
 #include "console/live/BuildConsolePacket.h"
 #include "console/live/PacchettoCons.h"
+#include "console/live/PortOpenDetail.h"
 #include "console/shell/EcuIdentity.h"
 #include "console/shell/LoadMessages.h"
 #include "console/workshop/CDiagnosiForm.h"
@@ -563,7 +564,7 @@ void TMainForm::LinguaggioClick() {
 bool TMainForm::IdentifyEcu(EcuIdentity& ecu) {
     switch (ecu.Read(fields_.SerialSettings)) {
     case EcuIdentity::Result::PortFailed:
-        ErrorBox(38, 109);
+        PortErrorBox(ecu.portError);
         return false;
     case EcuIdentity::Result::NoAnswer:
         ErrorBox(40, 109);
@@ -854,7 +855,7 @@ void TMainForm::BaudRateClick() {
 
 bool TMainForm::CheckWorkshopPort(ComPort& port) {
     if (port.Status() != 0) {
-        ErrorBox(38, 109);
+        PortErrorBox(port.OpenError());
         return false;
     }
     if (!port.Ping()) {
@@ -1085,6 +1086,13 @@ std::optional<std::string> TMainForm::RunFileDialog(const FileDialogState& dialo
 void TMainForm::ErrorBox(int text, int caption) const {
     AppDialogs().Message(Message(text), Message(caption), Dialogs::Icon::Error,
                          Dialogs::Buttons::Ok);
+}
+
+void TMainForm::PortErrorBox(const PortOpenError& error) const {
+    std::string text = Message(38);
+    if (const std::string detail = PortOpenDetail(error, messages_); !detail.empty())
+        text += "\n" + detail;
+    AppDialogs().Message(text, Message(109), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
 }
 
 void TMainForm::DestroyDisplay() {

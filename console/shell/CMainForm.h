@@ -22,6 +22,7 @@ class CalibrationDevice;
 class Tabella;
 class ComPort;
 class EcuIdentity;
+struct PortOpenError;
 class PacchettoCons;
 class PannelloVisore;
 class QAction;
@@ -136,6 +137,8 @@ private:
     std::optional<std::string> RunFileDialog(const FileDialogState& dialog) const;
     const std::string& Message(int n) const { return messages_.At(n); }
     void ErrorBox(int text, int caption) const;
+    // Message 38, with the device and the cause on the line below.
+    void PortErrorBox(const PortOpenError& error) const;
     // Port check of the workshop commands; true when the ECU answered.
     bool CheckWorkshopPort(ComPort& port);
     void DestroyDisplay();

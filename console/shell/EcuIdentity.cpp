@@ -4,8 +4,10 @@
 
 EcuIdentity::Result EcuIdentity::Read(const SerialSettings& settings) {
     ComPort port(settings);
-    if (port.Status() != 0)
+    if (port.Status() != 0) {
+        portError = port.OpenError();
         return Result::PortFailed;
+    }
     if (!port.Ping())
         return Result::NoAnswer;
     if (!port.ReadCalibrationCode(calibrationCode) || !port.ReadConsoleCode(consoleCode) ||

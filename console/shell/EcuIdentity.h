@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/link/SerialSettings.h"
+#include "platform/serial/PortOpenError.h"
 
 #include <string>
 
@@ -11,6 +12,8 @@ struct EcuIdentity {
     std::string calibrationCode;
     std::string consoleCode;
     std::string codeV;
+    // Why the port did not open, after PortFailed.
+    PortOpenError portError;
 
     // One exchange on a port of its own: presence check, then ":D", ":Q" and ":V" in this
     // order; a failed query ends it before the next one is sent. The port is closed again.

@@ -31,7 +31,7 @@ void PrintTo(const PortCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-const std::string kBusy = "The device is in use by another program.";
+const std::string kBusy = "The device is already in use, by another program or by a console run.";
 const std::string kNotSerial = "This is not a serial device.";
 
 const PortCase kCases[] = {

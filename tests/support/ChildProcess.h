@@ -48,6 +48,19 @@ public:
         return text;
     }
 
+    // Everything it writes from here until it ends.
+    std::string Rest() {
+        std::string text;
+        char chunk[4096];
+        while (stdout_) {
+            const std::size_t got = std::fread(chunk, 1, sizeof chunk, stdout_);
+            if (got == 0)
+                break;
+            text.append(chunk, got);
+        }
+        return text;
+    }
+
     // Closes its input and waits for it; its exit status, -1 when it did not exit normally.
     int Wait() {
         if (pid_ <= 0)

@@ -84,7 +84,13 @@ TEST_P(AcquisitionErrors, EndWithOneMessageBoxAndTheLinkClosed) {
     ASSERT_TRUE(WaitUntil([&] { return endedByError_.load(); }));
     const auto boxes = controls_.Boxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "M" + std::to_string(c.message) + c.tail);
+    // A list without the added messages names the cause of a held port in English.
+    const std::string tail =
+        c.setup == Setup::PortHeld
+            ? "\n" + sim_->SlavePath() +
+                  ": The device is already in use, by another program or by a console run."
+            : c.tail;
+    EXPECT_EQ(boxes[0].text, "M" + std::to_string(c.message) + tail);
     EXPECT_EQ(boxes[0].caption, "M109");
     EXPECT_EQ(sim_->Ecu().FrameCount('T'), c.startCommands);
     ExpectBlankValues();

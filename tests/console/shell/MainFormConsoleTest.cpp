@@ -107,7 +107,9 @@ TEST_F(MainFormConsoleTest, IdentificationFailuresEachShowTheirBox) {
 
         EXPECT_FALSE(Running());
         ASSERT_EQ(dialogs.asked.size(), 1u);
-        EXPECT_EQ(dialogs.asked[0].text, english[c.text]);
+        // A held port names the device and the cause below message 38.
+        const std::string busy = "\n" + sim->SlavePath() + ": " + english[196];
+        EXPECT_EQ(dialogs.asked[0].text, english[c.text] + (c.portHeld ? busy : ""));
         EXPECT_EQ(dialogs.asked[0].caption, english[c.caption]);
         EXPECT_EQ(dialogs.asked[0].icon, Icon::Error);
         EXPECT_EQ(form->CalibrationFile(), "");
@@ -194,7 +196,8 @@ TEST_F(MainFormConsoleTest, WorkshopCommandsFindThePortHeldWhileTheConsoleRuns) 
         dialogs.asked.clear();
         Item(command)->trigger();
         ASSERT_EQ(dialogs.asked.size(), 1u) << command;
-        EXPECT_EQ(dialogs.asked[0].text, english[38]);
+        EXPECT_EQ(dialogs.asked[0].text,
+                  english[38] + "\n" + sim->SlavePath() + ": " + english[196]);
         EXPECT_EQ(dialogs.asked[0].caption, english[109]);
     }
     EXPECT_TRUE(Running());

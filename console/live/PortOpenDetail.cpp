@@ -1,0 +1,49 @@
+#include "console/live/PortOpenDetail.h"
+
+#include "console/live/AddedMessages.h"
+#include "console/live/MessageList.h"
+
+#include <system_error>
+
+namespace {
+
+int CauseMessage(PortOpenCause cause) {
+    using namespace AddedMessage;
+    switch (cause) {
+    case PortOpenCause::Busy:
+        return PortBusy;
+    case PortOpenCause::NotFound:
+        return PortMissing;
+    case PortOpenCause::NoPermission:
+        return PortNoPermission;
+    case PortOpenCause::NotSerial:
+        return PortNotSerial;
+    case PortOpenCause::UnknownName:
+        return PortUnknownName;
+    case PortOpenCause::None:
+    case PortOpenCause::Other:
+        break;
+    }
+    return PortOtherError;
+}
+
+// A list too short for the added messages still gets the line, in English.
+std::string Text(const MessageList& messages, int number) {
+    if (number < messages.Count() && !messages.At(number).empty())
+        return messages.At(number);
+    for (const MessageText& added : AddedMessageTexts())
+        if (added.number == number)
+            return std::string(added.english);
+    return {};
+}
+
+} // namespace
+
+std::string PortOpenDetail(const PortOpenError& error, const MessageList& messages) {
+    if (error.cause == PortOpenCause::None)
+        return {};
+    std::string line = error.device + ": " + Text(messages, CauseMessage(error.cause));
+    if (error.cause == PortOpenCause::Other)
+        line += std::system_category().message(error.systemError);
+    return line;
+}
