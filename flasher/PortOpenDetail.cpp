@@ -8,7 +8,7 @@ namespace {
 std::string CauseText(const PortOpenError& error) {
     switch (error.cause) {
     case PortOpenCause::Busy:
-        return "The device is in use by another program.";
+        return "The device is already in use, by another program or by a console run.";
     case PortOpenCause::NotFound:
         return "There is no such device; check that the adapter is plugged in.";
     case PortOpenCause::NoPermission:
