@@ -23,7 +23,7 @@ struct PortCase {
                               std::unique_ptr<ChildProcess>&)>
         setUp;
     std::string cause;
-    // fessolt runs as an unprivileged user.
+    // fessolt must run as an unprivileged user.
     bool unprivileged = false;
 };
 
@@ -81,8 +81,6 @@ class HeadlessPortFailure : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P(HeadlessPortFailure, NamesTheDeviceAndTheCauseOnStandardError) {
     const PortCase& c = GetParam();
-    if (c.unprivileged && !RunningAsRoot())
-        GTEST_SKIP() << "needs root to run fessolt as another user with setpriv";
     PtyPair pty;
     TempFolder folder;
     // Readable by the unprivileged user too.
@@ -96,7 +94,8 @@ TEST_P(HeadlessPortFailure, NamesTheDeviceAndTheCauseOnStandardError) {
     const std::string err = folder / "fessolt.err";
     std::string command = std::string(FESSOLT_PATH) + " --download " + folder / "p.kpg" +
                           " --port COM1=" + device + " >/dev/null 2>" + err;
-    if (c.unprivileged)
+    // Root opens any device whatever its mode; an unprivileged user already meets the check.
+    if (c.unprivileged && RunningAsRoot())
         command = "setpriv --reuid=nobody --regid=nogroup --clear-groups -- " + command;
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
