@@ -30,6 +30,10 @@ const Operation kConsoleCode{"ReadConsoleCode", [](ComPort& p) {
                                  std::string code;
                                  return p.ReadConsoleCode(code);
                              }};
+const Operation kCodeV{"ReadCodeV", [](ComPort& p) {
+                           std::string code;
+                           return p.ReadCodeV(code);
+                       }};
 const Operation kPasswordAddress{"ReadPasswordAddress", [](ComPort& p) {
                                      std::string address;
                                      return p.ReadPasswordAddress(address);
@@ -137,21 +141,72 @@ INSTANTIATE_TEST_SUITE_P(
         // A purging command drops the stray byte's leftovers before its next attempt ...
         ReplyCase{"staleBytePurged", {"--stale-byte", "1"}, kPing, true, '?', 2},
         ReplyCase{"staleBytePurgedRead", {"--stale-byte", "1"}, kReadBlock, true, 'R', 2},
-        // ... the code queries do not purge, so every later reply stays shifted by one.
-        ReplyCase{"staleByteNotPurged", {"--stale-byte", "1"}, kCalibrationCode, false, 'D', 5}),
+        // ... and so does a code query before its retry: the stray byte costs one attempt.
+        ReplyCase{"staleByteCodeQuery", {"--stale-byte", "1"}, kCalibrationCode, true, 'D', 2},
+        ReplyCase{"staleByteCodeV", {"--stale-byte", "1"}, kCodeV, true, 'V', 2}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(Replies, StaleByteShiftsTheCodeQueriesButNotThePurgingCommands) {
-    // The stray byte comes before the second reply: Ping is clean, D then reads it first.
-    EcuSimLine line({"--stale-byte", "2"});
+struct StrayCase {
+    const char* what;
+    std::vector<std::string> flags;
+    // Frames of D, Q and V the ECU saw.
+    int d, q, v;
+};
+
+class StrayByte : public ::testing::TestWithParam<StrayCase> {};
+
+// The console start's exchange: the presence check, then the three codes on one port.
+TEST_P(StrayByte, BeforeACodeReplyItCostsThatQueryOneAttemptAndTheCodesComeOutWhole) {
+    const auto& c = GetParam();
+    EcuSimLine line(c.flags);
     ComPort port(line.Settings());
+    ASSERT_EQ(port.Status(), 0);
+    std::string calibration, console, v;
     ASSERT_TRUE(port.Ping());
+    ASSERT_TRUE(port.ReadCalibrationCode(calibration));
+    ASSERT_TRUE(port.ReadConsoleCode(console));
+    ASSERT_TRUE(port.ReadCodeV(v));
+    EXPECT_EQ(calibration, "CAL00001");
+    EXPECT_EQ(console, "CNS00001");
+    EXPECT_EQ(v, "VER00001");
+    EXPECT_EQ(line.Ecu().FrameCount('D'), c.d);
+    EXPECT_EQ(line.Ecu().FrameCount('Q'), c.q);
+    EXPECT_EQ(line.Ecu().FrameCount('V'), c.v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StrayByte,
+    ::testing::Values(StrayCase{"beforeD", {"--stale-byte", "2"}, 2, 1, 1},
+                      StrayCase{"beforeQ", {"--stale-byte", "3"}, 1, 2, 1},
+                      StrayCase{"beforeV", {"--stale-byte", "4"}, 1, 1, 2},
+                      // On a wire the rest of the shifted reply comes in after the read ends.
+                      StrayCase{
+                          "beforeQPaced", {"--stale-byte", "3", "--baud-pace", "9600"}, 1, 2, 1}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Replies, ACodeQueryTakesWhatIsAlreadyWaitingOnItsFirstAttempt) {
+    EcuSimLine line;
+    ComPort port(line.Settings());
+    // An acknowledge nobody waited for: its first byte is taken, the other four wait.
+    ASSERT_TRUE(port.Send(":?y", 3));
+    char first = 0;
+    ASSERT_TRUE(port.Receive(&first, 1));
+    ASSERT_EQ(first, ':');
+    const int purges = port.WriteCounters().purges;
     std::string code;
-    EXPECT_FALSE(port.ReadCalibrationCode(code));
-    EXPECT_TRUE(code.empty());
-    EXPECT_TRUE(port.Ping());
-    EXPECT_TRUE(port.ReadConsoleCode(code));
+    ASSERT_TRUE(port.ReadConsoleCode(code));
     EXPECT_EQ(code, "CNS00001");
+    // The first attempt read the waiting bytes ahead of its reply; only the retry purged.
+    EXPECT_EQ(line.Ecu().FrameCount('Q'), 2);
+    EXPECT_EQ(port.WriteCounters().purges - purges, 1);
+}
+
+TEST(Replies, ACleanCodeQueryPurgesNothing) {
+    EcuSimLine line;
+    ComPort port(line.Settings());
+    std::string code;
+    ASSERT_TRUE(port.ReadCalibrationCode(code));
+    EXPECT_EQ(port.WriteCounters().purges, 0);
 }
 
 TEST(Replies, IdentificationCodesComeOutAsTheEcuSentThem) {
