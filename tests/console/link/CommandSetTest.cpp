@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -153,22 +154,35 @@ struct StrayCase {
     int d, q, v;
 };
 
-class StrayByte : public ::testing::TestWithParam<StrayCase> {};
+std::ostream& operator<<(std::ostream& out, const StrayCase& c) {
+    return out << c.what;
+}
+
+struct Codes {
+    std::string calibration, console, v;
+};
 
 // The console start's exchange: the presence check, then the three codes on one port.
+std::optional<Codes> Identify(ComPort& port) {
+    Codes codes;
+    if (!port.Ping() || !port.ReadCalibrationCode(codes.calibration) ||
+        !port.ReadConsoleCode(codes.console) || !port.ReadCodeV(codes.v))
+        return std::nullopt;
+    return codes;
+}
+
+class StrayByte : public ::testing::TestWithParam<StrayCase> {};
+
 TEST_P(StrayByte, BeforeACodeReplyItCostsThatQueryOneAttemptAndTheCodesComeOutWhole) {
     const auto& c = GetParam();
     EcuSimLine line(c.flags);
     ComPort port(line.Settings());
     ASSERT_EQ(port.Status(), 0);
-    std::string calibration, console, v;
-    ASSERT_TRUE(port.Ping());
-    ASSERT_TRUE(port.ReadCalibrationCode(calibration));
-    ASSERT_TRUE(port.ReadConsoleCode(console));
-    ASSERT_TRUE(port.ReadCodeV(v));
-    EXPECT_EQ(calibration, "CAL00001");
-    EXPECT_EQ(console, "CNS00001");
-    EXPECT_EQ(v, "VER00001");
+    const auto codes = Identify(port);
+    ASSERT_TRUE(codes);
+    EXPECT_EQ(codes->calibration, "CAL00001");
+    EXPECT_EQ(codes->console, "CNS00001");
+    EXPECT_EQ(codes->v, "VER00001");
     EXPECT_EQ(line.Ecu().FrameCount('D'), c.d);
     EXPECT_EQ(line.Ecu().FrameCount('Q'), c.q);
     EXPECT_EQ(line.Ecu().FrameCount('V'), c.v);
@@ -212,15 +226,13 @@ TEST(Replies, ACleanCodeQueryPurgesNothing) {
 TEST(Replies, IdentificationCodesComeOutAsTheEcuSentThem) {
     EcuSimLine line({"--codes", "GEN_0042,ABCDEFGH,V1.2.3.4", "--password-address", "0001FF00"});
     ComPort port(line.Settings());
-    std::string calibration, console, v, address;
-    ASSERT_TRUE(port.Ping());
-    ASSERT_TRUE(port.ReadCalibrationCode(calibration));
-    ASSERT_TRUE(port.ReadConsoleCode(console));
-    ASSERT_TRUE(port.ReadCodeV(v));
+    const auto codes = Identify(port);
+    ASSERT_TRUE(codes);
+    std::string address;
     ASSERT_TRUE(port.ReadPasswordAddress(address));
-    EXPECT_EQ(calibration, "GEN_0042");
-    EXPECT_EQ(console, "ABCDEFGH");
-    EXPECT_EQ(v, "V1.2.3.4");
+    EXPECT_EQ(codes->calibration, "GEN_0042");
+    EXPECT_EQ(codes->console, "ABCDEFGH");
+    EXPECT_EQ(codes->v, "V1.2.3.4");
     EXPECT_EQ(address, "0001FF00");
 }
 
