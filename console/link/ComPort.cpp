@@ -3,6 +3,8 @@
 #include "console/link/LinkFrames.h"
 #include "platform/serial/TimeoutScope.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -11,6 +13,11 @@ namespace {
 constexpr int kAttempts = 5;
 constexpr int kReplyBufferSize = 1024;
 constexpr int kPacedRate = 115200;
+// A line silent this long, and at least this many character times, has nothing more coming.
+constexpr int kQuietGapMs = 20;
+constexpr int kQuietCharacters = 3;
+// A line that never goes quiet (a stream) is purged after this anyway.
+constexpr auto kSettleLimit = std::chrono::milliseconds(200);
 
 constexpr PortTimeouts kStanding{1000, 100, 3000, 10, 1000};
 constexpr PortTimeouts kExchange{1000, 100, 1000, 50, 1000};
@@ -52,6 +59,26 @@ bool ComPort::PurgeBoth() {
     const bool output = port_.PurgeOutput();
     const bool input = port_.PurgeInput();
     return output && input;
+}
+
+bool ComPort::DropRestOfReply() {
+    // On a wire the tail of a reply read shifted is still coming in when the read ends; a
+    // purge at once would miss it and shift the next reply too.
+    const auto gap = static_cast<std::uint32_t>(
+        std::max(kQuietGapMs, kQuietCharacters * 10 * 1000 / std::max(settings_.baudRate, 1)));
+    {
+        TimeoutScope scope(port_, {gap, 0, gap, 0, 0});
+        if (scope.Ok()) {
+            const auto end = std::chrono::steady_clock::now() + kSettleLimit;
+            char scratch[64];
+            std::size_t done = 0;
+            while (port_.Read(scratch, sizeof scratch, done) && done > 0 &&
+                   std::chrono::steady_clock::now() < end) {
+            }
+        }
+    }
+    ++counters_.purges;
+    return port_.PurgeInput();
 }
 
 bool ComPort::ClearOutput() {
@@ -112,10 +139,12 @@ bool ComPort::ReplyAccepted(int expected, bool readOk, int got) const {
            FrameChecksum(reply_.data(), static_cast<std::size_t>(expected - 1));
 }
 
-ComPort::Attempt ComPort::Exchange(const std::string& frame, Pacing pacing, bool purge,
+ComPort::Attempt ComPort::Exchange(const std::string& frame, Pacing pacing, Purge purge, bool retry,
                                    int replyLength) {
-    if (purge)
+    if (purge == Purge::Both)
         PurgeBoth();
+    else if (retry)
+        DropRestOfReply();
     if (!WriteFrame(frame, pacing))
         return Attempt::WriteFailed;
     int got = 0;
@@ -123,9 +152,9 @@ ComPort::Attempt ComPort::Exchange(const std::string& frame, Pacing pacing, bool
     return ReplyAccepted(replyLength, ok, got) ? Attempt::Accepted : Attempt::Rejected;
 }
 
-bool ComPort::Retry(const std::string& frame, Pacing pacing, bool purge, int replyLength) {
+bool ComPort::Retry(const std::string& frame, Pacing pacing, Purge purge, int replyLength) {
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        switch (Exchange(frame, pacing, purge, replyLength)) {
+        switch (Exchange(frame, pacing, purge, attempt > 0, replyLength)) {
         case Attempt::Accepted:
             return true;
         case Attempt::WriteFailed:
@@ -178,8 +207,9 @@ bool ComPort::ReadCode(const std::string& frame, std::string& code) {
     code.clear();
     if (status_ != 0)
         return false;
-    // The standing time-outs serve, and the queues are left alone.
-    if (!Retry(frame, Pacing::Command, false, 13))
+    // The standing time-outs serve. The first attempt takes the input as it stands; a retry
+    // drops what is left of a rejected reply, or every later reply would be read shifted.
+    if (!Retry(frame, Pacing::Command, Purge::InputOnRetry, 13))
         return false;
     code.assign(reply_.data() + 4, 8);
     return true;
@@ -203,7 +233,7 @@ bool ComPort::ReadPasswordAddress(std::string& address) {
     TimeoutScope scope(port_, kExchange);
     if (!scope.Ok())
         return false;
-    if (!Retry(kPasswordAddressFrame, Pacing::WholeWithFlush, true, 13))
+    if (!Retry(kPasswordAddressFrame, Pacing::WholeWithFlush, Purge::Both, 13))
         return false;
     address.assign(reply_.data() + 4, 8);
     return true;
@@ -215,7 +245,7 @@ bool ComPort::Ping() {
     TimeoutScope scope(port_, kExchange);
     if (!scope.Ok())
         return false;
-    return Retry(kPresenceFrame, Pacing::Command, true, 5);
+    return Retry(kPresenceFrame, Pacing::Command, Purge::Both, 5);
 }
 
 bool ComPort::WriteBlock(std::uint32_t address, int count, const std::uint8_t* data) {
@@ -230,7 +260,7 @@ bool ComPort::WriteBlock(std::uint32_t address, int count, const std::uint8_t* d
     for (int i = 0; i < count; ++i)
         AppendHex(frame, data[i], 2);
     frame = WithChecksum(std::move(frame));
-    return Retry(frame, Pacing::BytePerWrite, true, 5);
+    return Retry(frame, Pacing::BytePerWrite, Purge::Both, 5);
 }
 
 bool ComPort::ReadBlock(std::uint32_t address, int count, std::uint8_t* data,
@@ -305,5 +335,5 @@ bool ComPort::WritePassword(const std::string& password) {
         address = kDefaultPasswordAddress;
     const std::string frame = WithChecksum(":W" + address + "04" + password);
     const Pacing pacing = settings_.baudRate == kPacedRate ? Pacing::Command : Pacing::BytePerWrite;
-    return Retry(frame, pacing, true, 5);
+    return Retry(frame, pacing, Purge::Both, 5);
 }

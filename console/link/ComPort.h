@@ -65,15 +65,24 @@ private:
         BytePerWrite,
     };
     enum class Attempt { Accepted, Rejected, WriteFailed };
+    enum class Purge {
+        // Both queues before every attempt.
+        Both,
+        // Nothing before the first attempt, the input before each retry.
+        InputOnRetry,
+    };
 
     bool WriteFrame(const std::string& frame, Pacing pacing);
     bool ReadReply(int count, int& got);
     bool ReplyAccepted(int expected, bool readOk, int got) const;
-    Attempt Exchange(const std::string& frame, Pacing pacing, bool purge, int replyLength);
+    Attempt Exchange(const std::string& frame, Pacing pacing, Purge purge, bool retry,
+                     int replyLength);
     // Up to five attempts; false at once when a write fails. The reply is in the buffer.
-    bool Retry(const std::string& frame, Pacing pacing, bool purge, int replyLength);
+    bool Retry(const std::string& frame, Pacing pacing, Purge purge, int replyLength);
     bool ReadCode(const std::string& frame, std::string& code);
     bool PurgeBoth();
+    // Waits, within a bound, until the line is quiet, then purges the input.
+    bool DropRestOfReply();
     bool Flush();
 
     SerialSettings settings_;

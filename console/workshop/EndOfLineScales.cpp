@@ -17,13 +17,6 @@ constexpr std::uint8_t kInjectionHigh = 135;
 constexpr std::uint8_t kIdleLow = 115;
 constexpr std::uint8_t kIdleHigh = 140;
 
-// The shown values have few decimals, so the exact quotient is an integer or at least a
-// thousandth away from one; the nudge keeps a product like 126.99999999999999 from losing one.
-double Truncated(double value) {
-    constexpr double kNudge = 1e-6;
-    return std::trunc(value + std::copysign(kNudge, value));
-}
-
 std::uint8_t LowByte(double whole) {
     double low = std::fmod(whole, 256.0);
     if (low < 0)
@@ -37,8 +30,11 @@ std::string EndOfLineScales::CoText(std::uint8_t raw) {
     return FloatToStrF(raw * kCoFullScale / kRawSpan, FloatFormat::Fixed, 4, 3);
 }
 
+// A shown text carries fewer decimals than a raw step is wide, so the nearest whole number is
+// the byte that was shown; truncating would give the byte below for every text that was rounded
+// down (0.023, shown for raw 3, would come back as 2).
 std::uint8_t EndOfLineScales::CoRaw(const std::string& text) {
-    const double raw = Truncated(StrToFloat(text) * kRawSpan / kCoFullScale);
+    const double raw = std::round(StrToFloat(text) * kRawSpan / kCoFullScale);
     if (!(raw > 0))
         return 0;
     if (raw > 255)
@@ -51,7 +47,7 @@ std::string EndOfLineScales::IdleText(std::uint8_t raw) {
 }
 
 std::uint8_t EndOfLineScales::IdleRaw(const std::string& text) {
-    const double raw = Truncated((StrToFloat(text) + kIdleZero) * kRawSpan / kIdleSpan);
+    const double raw = std::round((StrToFloat(text) + kIdleZero) * kRawSpan / kIdleSpan);
     return std::isfinite(raw) ? LowByte(raw) : 0;
 }
 

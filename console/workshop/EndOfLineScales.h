@@ -11,12 +11,12 @@ class EndOfLineScales {
 public:
     // CO minimum and injection total: raw x 1.992 / 255, three decimals.
     static std::string CoText(std::uint8_t raw);
-    // The number x 255 / 1.992 truncated toward zero; a number beyond the scale's ends gives
-    // 0 or 255 rather than wrapping round.
+    // The number x 255 / 1.992 to the nearest whole number, so every shown text gives back
+    // its byte; a number beyond the scale's ends gives 0 or 255 rather than wrapping round.
     static std::uint8_t CoRaw(const std::string& text);
     // Idle offset: raw x 99.45 / 255 - 49.92, two decimals.
     static std::string IdleText(std::uint8_t raw);
-    // (The number + 49.92) x 255 / 99.45 truncated toward zero, its low 8 bits.
+    // (The number + 49.92) x 255 / 99.45 to the nearest whole number, its low 8 bits.
     static std::uint8_t IdleRaw(const std::string& text);
 
     // The date in the locale's short format, or "00/00/0000" unless it names a calendar day

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -30,6 +31,10 @@ const Operation kConsoleCode{"ReadConsoleCode", [](ComPort& p) {
                                  std::string code;
                                  return p.ReadConsoleCode(code);
                              }};
+const Operation kCodeV{"ReadCodeV", [](ComPort& p) {
+                           std::string code;
+                           return p.ReadCodeV(code);
+                       }};
 const Operation kPasswordAddress{"ReadPasswordAddress", [](ComPort& p) {
                                      std::string address;
                                      return p.ReadPasswordAddress(address);
@@ -137,35 +142,97 @@ INSTANTIATE_TEST_SUITE_P(
         // A purging command drops the stray byte's leftovers before its next attempt ...
         ReplyCase{"staleBytePurged", {"--stale-byte", "1"}, kPing, true, '?', 2},
         ReplyCase{"staleBytePurgedRead", {"--stale-byte", "1"}, kReadBlock, true, 'R', 2},
-        // ... the code queries do not purge, so every later reply stays shifted by one.
-        ReplyCase{"staleByteNotPurged", {"--stale-byte", "1"}, kCalibrationCode, false, 'D', 5}),
+        // ... and so does a code query before its retry: the stray byte costs one attempt.
+        ReplyCase{"staleByteCodeQuery", {"--stale-byte", "1"}, kCalibrationCode, true, 'D', 2},
+        ReplyCase{"staleByteCodeV", {"--stale-byte", "1"}, kCodeV, true, 'V', 2}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(Replies, StaleByteShiftsTheCodeQueriesButNotThePurgingCommands) {
-    // The stray byte comes before the second reply: Ping is clean, D then reads it first.
-    EcuSimLine line({"--stale-byte", "2"});
+struct StrayCase {
+    const char* what;
+    std::vector<std::string> flags;
+    // Frames of D, Q and V the ECU saw.
+    int d, q, v;
+};
+
+std::ostream& operator<<(std::ostream& out, const StrayCase& c) {
+    return out << c.what;
+}
+
+struct Codes {
+    std::string calibration, console, v;
+};
+
+// The console start's exchange: the presence check, then the three codes on one port.
+std::optional<Codes> Identify(ComPort& port) {
+    Codes codes;
+    if (!port.Ping() || !port.ReadCalibrationCode(codes.calibration) ||
+        !port.ReadConsoleCode(codes.console) || !port.ReadCodeV(codes.v))
+        return std::nullopt;
+    return codes;
+}
+
+class StrayByte : public ::testing::TestWithParam<StrayCase> {};
+
+TEST_P(StrayByte, BeforeACodeReplyItCostsThatQueryOneAttemptAndTheCodesComeOutWhole) {
+    const auto& c = GetParam();
+    EcuSimLine line(c.flags);
     ComPort port(line.Settings());
-    ASSERT_TRUE(port.Ping());
+    ASSERT_EQ(port.Status(), 0);
+    const auto codes = Identify(port);
+    ASSERT_TRUE(codes);
+    EXPECT_EQ(codes->calibration, "CAL00001");
+    EXPECT_EQ(codes->console, "CNS00001");
+    EXPECT_EQ(codes->v, "VER00001");
+    EXPECT_EQ(line.Ecu().FrameCount('D'), c.d);
+    EXPECT_EQ(line.Ecu().FrameCount('Q'), c.q);
+    EXPECT_EQ(line.Ecu().FrameCount('V'), c.v);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StrayByte,
+    ::testing::Values(StrayCase{"beforeD", {"--stale-byte", "2"}, 2, 1, 1},
+                      StrayCase{"beforeQ", {"--stale-byte", "3"}, 1, 2, 1},
+                      StrayCase{"beforeV", {"--stale-byte", "4"}, 1, 1, 2},
+                      // On a wire the rest of the shifted reply comes in after the read ends.
+                      StrayCase{
+                          "beforeQPaced", {"--stale-byte", "3", "--baud-pace", "9600"}, 1, 2, 1}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(Replies, ACodeQueryTakesWhatIsAlreadyWaitingOnItsFirstAttempt) {
+    EcuSimLine line;
+    ComPort port(line.Settings());
+    // An acknowledge nobody waited for: its first byte is taken, the other four wait.
+    ASSERT_TRUE(port.Send(":?y", 3));
+    char first = 0;
+    ASSERT_TRUE(port.Receive(&first, 1));
+    ASSERT_EQ(first, ':');
+    const int purges = port.WriteCounters().purges;
     std::string code;
-    EXPECT_FALSE(port.ReadCalibrationCode(code));
-    EXPECT_TRUE(code.empty());
-    EXPECT_TRUE(port.Ping());
-    EXPECT_TRUE(port.ReadConsoleCode(code));
+    ASSERT_TRUE(port.ReadConsoleCode(code));
     EXPECT_EQ(code, "CNS00001");
+    // The first attempt read the waiting bytes ahead of its reply; only the retry purged.
+    EXPECT_EQ(line.Ecu().FrameCount('Q'), 2);
+    EXPECT_EQ(port.WriteCounters().purges - purges, 1);
+}
+
+TEST(Replies, ACleanCodeQueryPurgesNothing) {
+    EcuSimLine line;
+    ComPort port(line.Settings());
+    std::string code;
+    ASSERT_TRUE(port.ReadCalibrationCode(code));
+    EXPECT_EQ(port.WriteCounters().purges, 0);
 }
 
 TEST(Replies, IdentificationCodesComeOutAsTheEcuSentThem) {
     EcuSimLine line({"--codes", "GEN_0042,ABCDEFGH,V1.2.3.4", "--password-address", "0001FF00"});
     ComPort port(line.Settings());
-    std::string calibration, console, v, address;
-    ASSERT_TRUE(port.Ping());
-    ASSERT_TRUE(port.ReadCalibrationCode(calibration));
-    ASSERT_TRUE(port.ReadConsoleCode(console));
-    ASSERT_TRUE(port.ReadCodeV(v));
+    const auto codes = Identify(port);
+    ASSERT_TRUE(codes);
+    std::string address;
     ASSERT_TRUE(port.ReadPasswordAddress(address));
-    EXPECT_EQ(calibration, "GEN_0042");
-    EXPECT_EQ(console, "ABCDEFGH");
-    EXPECT_EQ(v, "V1.2.3.4");
+    EXPECT_EQ(codes->calibration, "GEN_0042");
+    EXPECT_EQ(codes->console, "ABCDEFGH");
+    EXPECT_EQ(codes->v, "V1.2.3.4");
     EXPECT_EQ(address, "0001FF00");
 }
 

@@ -121,6 +121,36 @@ TEST_F(MainFormConsoleTest, IdentificationFailuresEachShowTheirBox) {
     }
 }
 
+struct StrayByteRow {
+    const char* name;
+    // Replies 2, 3 and 4 answer the calibration, console and third code queries.
+    int reply;
+    char letter;
+    // Frames of that letter: the query asked once more; the worker asks Q once itself.
+    int frames;
+};
+
+class StrayByteStart : public MainFormConsoleTest,
+                       public ::testing::WithParamInterface<StrayByteRow> {};
+
+TEST_P(StrayByteStart, AStrayByteBeforeACodeReplyStillStartsTheConsole) {
+    const auto& row = GetParam();
+    OpenWithDevice([&](ConsoleOptions& o) { o.faults.staleByteAt = row.reply; });
+    dialogs.asked.clear();
+    StartConsole();
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_EQ(form->CalibrationFile(), "GEN_CAL00001$01.DGN");
+    EXPECT_EQ(sim->Ecu().FrameCount(row.letter), row.frames);
+    Item("FermaConsole")->trigger();
+    ExpectIdle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, StrayByteStart,
+                         ::testing::Values(StrayByteRow{"calibration", 2, 'D', 2},
+                                           StrayByteRow{"console", 3, 'Q', 3},
+                                           StrayByteRow{"third", 4, 'V', 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(MainFormConsoleTest, MalformedDeviceFileNameIsBadDbId) {
     for (const char* name : {"CNS_$01.DCN", "CNS_ABCDEFGHI$01.DCN", "CNS_DEMO0001$01.TXT"}) {
         SCOPED_TRACE(name);

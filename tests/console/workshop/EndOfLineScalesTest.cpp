@@ -3,6 +3,7 @@
 #include "platform/Convert.h"
 #include "platform/FormatSettings.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -58,8 +59,8 @@ TEST_P(Scales, RawToTextAndBackWithEitherSeparator) {
 INSTANTIATE_TEST_SUITE_P(
     Bytes, Scales,
     ::testing::Values(ScaleCase{"co128", S::CoText, S::CoRaw, 128, "1.000", 128},
-                      // Three decimals lose a little and the way back truncates.
-                      ScaleCase{"co3", S::CoText, S::CoRaw, 3, "0.023", 2},
+                      // Shown rounded down, and still read back as the byte it was.
+                      ScaleCase{"co3", S::CoText, S::CoRaw, 3, "0.023", 3},
                       ScaleCase{"co0", S::CoText, S::CoRaw, 0, "0.000", 0},
                       ScaleCase{"co255", S::CoText, S::CoRaw, 255, "1.992", 255},
                       ScaleCase{"idle0", S::IdleText, S::IdleRaw, 0, "-49.92", 0},
@@ -76,6 +77,103 @@ TEST(Scales, EveryIdleByteComesBackAsItWasRead) {
         EXPECT_EQ(S::IdleRaw(S::IdleText(byte)), byte) << S::IdleText(byte);
     }
 }
+
+// ---- every byte of every scaled field, read, shown and read back ------------------------------
+
+std::string Digits(const std::vector<std::uint8_t>& bytes);
+
+struct ScaledField {
+    const char* name;
+    // Position in the block.
+    int at;
+    std::uint8_t (*read)(const EndOfLineBlock&);
+    void (*write)(EndOfLineBlock&, std::uint8_t);
+    std::string (*show)(std::uint8_t);
+    std::uint8_t (*back)(const std::string&);
+    // The described display: raw x gain + offset with this many decimals.
+    double gain;
+    double offset;
+    int decimals;
+    // What leaving the field turns the byte into.
+    std::optional<std::string> (*check)(const std::string&);
+    int low;
+    int high;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScaledField& field) {
+    return out << field.name;
+}
+
+constexpr double kCoGain = 1.992 / 255;
+constexpr double kIdleGain = 99.45 / 255;
+
+const ScaledField kScaledFields[] = {
+    {"COMin0", 2, [](const EndOfLineBlock& b) { return b.coMin[0]; },
+     [](EndOfLineBlock& b, std::uint8_t v) { b.coMin[0] = v; }, S::CoText, S::CoRaw, kCoGain, 0, 3,
+     S::CoMinCheck, 0, 255},
+    {"COMin1", 3, [](const EndOfLineBlock& b) { return b.coMin[1]; },
+     [](EndOfLineBlock& b, std::uint8_t v) { b.coMin[1] = v; }, S::CoText, S::CoRaw, kCoGain, 0, 3,
+     S::CoMinCheck, 0, 255},
+    {"CInjTotale0", 4, [](const EndOfLineBlock& b) { return b.injectionTotal[0]; },
+     [](EndOfLineBlock& b, std::uint8_t v) { b.injectionTotal[0] = v; }, S::CoText, S::CoRaw,
+     kCoGain, 0, 3, S::InjectionTotalCheck, 121, 135},
+    {"CInjTotale1", 5, [](const EndOfLineBlock& b) { return b.injectionTotal[1]; },
+     [](EndOfLineBlock& b, std::uint8_t v) { b.injectionTotal[1] = v; }, S::CoText, S::CoRaw,
+     kCoGain, 0, 3, S::InjectionTotalCheck, 121, 135},
+    {"Idle0", 54, [](const EndOfLineBlock& b) { return b.idle[0]; },
+     [](EndOfLineBlock& b, std::uint8_t v) { b.idle[0] = v; }, S::IdleText, S::IdleRaw, kIdleGain,
+     -49.92, 2, S::IdleCheck, 115, 141},
+    {"Idle1", 55, [](const EndOfLineBlock& b) { return b.idle[1]; },
+     [](EndOfLineBlock& b, std::uint8_t v) { b.idle[1] = v; }, S::IdleText, S::IdleRaw, kIdleGain,
+     -49.92, 2, S::IdleCheck, 115, 141},
+};
+
+class EveryByte : public ::testing::TestWithParam<ScaledField> {};
+
+TEST_P(EveryByte, IsShownOnItsScaleAndWrittenBackAsItWasRead) {
+    const ScaledField& field = GetParam();
+    for (const char separator : {'.', ','}) {
+        Locale locale(separator);
+        for (int value = 0; value < 256; ++value) {
+            const auto byte = static_cast<std::uint8_t>(value);
+            std::vector<std::uint8_t> bytes(EndOfLineBlock::kReadSize, 0x5A);
+            bytes[static_cast<std::size_t>(field.at)] = byte;
+            EndOfLineBlock block = EndOfLineBlock::Decode(Digits(bytes));
+            ASSERT_EQ(int{field.read(block)}, value);
+
+            const std::string shown = field.show(field.read(block));
+            const auto point = shown.find(separator);
+            ASSERT_NE(point, std::string::npos) << shown;
+            EXPECT_EQ(shown.size() - point - 1, static_cast<std::size_t>(field.decimals)) << shown;
+            // Within half a unit of the last decimal (and the rounding to 4 significant digits).
+            const double step = std::pow(10.0, -field.decimals);
+            EXPECT_NEAR(StrToFloat(shown), value * field.gain + field.offset, 0.55 * step) << shown;
+
+            field.write(block, field.back(shown));
+            EXPECT_EQ(int{block.Encode()[static_cast<std::size_t>(field.at)]}, value) << shown;
+        }
+    }
+}
+
+TEST_P(EveryByte, LeavingTheFieldKeepsItsRangeAndTheRewrittenTextReadsBackInside) {
+    const ScaledField& field = GetParam();
+    Locale point('.');
+    for (int value = 0; value < 256; ++value) {
+        const std::string shown = field.show(static_cast<std::uint8_t>(value));
+        const auto rewritten = field.check(shown);
+        const int stored = field.back(rewritten.value_or(shown));
+        if (value >= field.low && value <= field.high) {
+            // The ends themselves may be rewritten, but only to their own text.
+            EXPECT_EQ(stored, value) << shown;
+        } else {
+            EXPECT_TRUE(rewritten.has_value()) << shown;
+            EXPECT_EQ(stored, value < field.low ? field.low : field.high) << shown;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, EveryByte, ::testing::ValuesIn(kScaledFields),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct TypedCase {
     const char* typed;
@@ -121,7 +219,7 @@ TEST_P(Checks, OutOfRangeValuesAreRewrittenOthersStay) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, Checks,
-    ::testing::Values(CheckCase{"coZero", S::CoMinCheck, "0.005", "0.000"},
+    ::testing::Values(CheckCase{"coZero", S::CoMinCheck, "0.003", "0.000"},
                       CheckCase{"coFull", S::CoMinCheck, "1.992", "1.992"},
                       CheckCase{"coAboveScale", S::CoMinCheck, "7", "1.992"},
                       CheckCase{"coNegative", S::CoMinCheck, "-1", "0.000"},

@@ -2,6 +2,7 @@
 #include "console/link/ComPort.h"
 #include "console/workshop/CFineLineaForm.h"
 #include "console/workshop/ClickLabel.h"
+#include "console/workshop/EndOfLineScales.h"
 #include "platform/Convert.h"
 #include "platform/FormatSettings.h"
 #include "tests/console/workshop/EcuLine.h"
@@ -266,6 +267,62 @@ TEST(FineLineaForm, AWriteWithoutChangesStoresTheSame56Bytes) {
     EXPECT_TRUE(rig.dialogs.asked.empty());
 }
 
+// The 56 written bytes of pass k: every field differs from pass to pass, so that over the 256
+// passes each scaled field meets every byte value, and the numbers every character but NUL.
+std::vector<std::uint8_t> PassBlock(int k) {
+    std::vector<std::uint8_t> bytes(56, 0x00);
+    const auto at = [k](int shift) { return static_cast<std::uint8_t>(k + shift); };
+    bytes[0] = at(0);
+    bytes[1] = at(255 - 2 * k);
+    bytes[2] = at(0);
+    bytes[3] = at(64);
+    bytes[4] = at(128);
+    bytes[5] = at(192);
+    // Written as these two whatever was there.
+    bytes[6] = 0x81;
+    bytes[7] = 0x00;
+    for (int i = 0; i < 20; ++i)
+        bytes[8 + i] = static_cast<std::uint8_t>((k * 20 + i) % 255 + 1);
+    for (int i = 0; i < k % 21; ++i)
+        bytes[28 + i] = static_cast<std::uint8_t>((k * 13 + i * 7) % 255 + 1);
+    // 15 May 2003.
+    bytes[48] = 15;
+    bytes[49] = 5;
+    bytes[50] = 0x07;
+    bytes[51] = 0xD3;
+    bytes[52] = at(17);
+    bytes[53] = at(255 - k);
+    bytes[54] = at(32);
+    bytes[55] = at(160);
+    return bytes;
+}
+
+TEST(FineLineaForm, AWriteWithoutChangesStoresEveryByteValueOfEveryFieldAsRead) {
+    Rig rig;
+    for (int k = 0; k < 256; ++k) {
+        Formats().decimalSeparator = k % 2 == 0 ? '.' : ',';
+        const auto block = PassBlock(k);
+        rig.line.Ecu().WriteMemory(kBlock, block);
+        TFineLineaForm form(nullptr, rig.messages);
+        form.SetPort(&rig.port);
+        form.TimerTimer();
+        const auto shown = [&](const char* name) {
+            return form.findChild<QLineEdit*>(name)->text().toStdString();
+        };
+        ASSERT_EQ(shown("COMin0Edit"), EndOfLineScales::CoText(block[2])) << k;
+        ASSERT_EQ(shown("COMin1Edit"), EndOfLineScales::CoText(block[3])) << k;
+        ASSERT_EQ(shown("CInjTotale0Edit"), EndOfLineScales::CoText(block[4])) << k;
+        ASSERT_EQ(shown("CInjTotale1Edit"), EndOfLineScales::CoText(block[5])) << k;
+        ASSERT_EQ(shown("Idle0Edit"), EndOfLineScales::IdleText(block[54])) << k;
+        ASSERT_EQ(shown("Idle1Edit"), EndOfLineScales::IdleText(block[55])) << k;
+
+        form.findChild<QPushButton*>("SetFineLineaButton")->click();
+        ASSERT_EQ(rig.Memory56(), block) << "pass " << k;
+    }
+    EXPECT_EQ(rig.line.Ecu().FrameCount('W'), 256);
+    EXPECT_TRUE(rig.dialogs.asked.empty());
+}
+
 TEST(FineLineaForm, EditedFieldsAreWrittenThroughTheirScales) {
     Rig rig;
     rig.form.TimerTimer();
@@ -278,13 +335,14 @@ TEST(FineLineaForm, EditedFieldsAreWrittenThroughTheirScales) {
     EXPECT_EQ(rig.Text("COMin1Edit"), "1.992");
     rig.form.SetFinelineaButtonClick();
     const auto memory = rig.Memory56();
-    EXPECT_EQ(memory[2], 2);
+    EXPECT_EQ(memory[2], 3);
     EXPECT_EQ(memory[3], 255);
-    // 0.945 itself truncates to 120.
-    EXPECT_EQ(memory[5], 120);
+    // The injection floor's own text is stored as the floor.
+    EXPECT_EQ(memory[5], 121);
     EXPECT_EQ(memory[6], 0x81);
     EXPECT_EQ(memory[7], 0x00);
-    EXPECT_EQ(rig.Text("COMin0Edit"), "0.016");
+    EXPECT_EQ(rig.Text("COMin0Edit"), "0.023");
+    EXPECT_EQ(rig.Text("CInjTotale1Edit"), "0.945");
 }
 
 TEST(FineLineaForm, VisitingTheDateFieldWritesTodayLeavingItAloneKeepsTheEcuDate) {
