@@ -11,8 +11,9 @@
 class ProgramLines {
 public:
     ProgramLines() = default;
-    // For lines already in memory (the kernels, tests).
-    ProgramLines(const std::vector<std::string>& lines); // NOLINT: converts on purpose
+    // Lines already in memory (the kernels, tests); implicit, so a list of lines can be given
+    // wherever program lines are asked for.
+    ProgramLines(const std::vector<std::string>& lines);
 
     // Room for this many characters in all, to spare the buffer's growth steps.
     void Reserve(std::size_t characters) { text_.reserve(characters); }
