@@ -2,8 +2,9 @@
 
 #include "flasher/CBaudRateForm.h"
 #include "flasher/CPortaComForm.h"
+#include "flasher/EFlashImage.h"
 #include "flasher/FlashDownload.h"
-#include "flasher/ProgramFile.h"
+#include "flasher/ProgramFileCheck.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 
@@ -156,16 +157,28 @@ void TMainForm::ApriClick() {
                                             "Files exec (*.kpg);;Tutti i Files (*)", std::string());
     if (!path)
         return;
+    // A file the download could not program is refused here, before it can reach the ECU:
+    // the window stays as it was, with the file it had, if any.
+    ProgramLines lines;
+    try {
+        BusyCursor busy;
+        lines = ProgramFileCheck::Load(*path);
+    } catch (const EFlashImage& error) {
+        AppDialogs().Message(error.Message(), "Apri file Q31", Dialogs::Icon::Error,
+                             Dialogs::Buttons::Ok);
+        return;
+    }
     stat_->clear();
     progressMonitor_->clear();
     statusText_->clear();
-    fileLines_.emplace();
     setWindowTitle(kCaption + " [:" + QString::fromStdString(*path) + "]");
-    *fileLines_ = ReadProgramLines(*path);
     QString text;
-    for (const std::string& line : *fileLines_)
-        text += QString::fromStdString(line) + '\n';
+    for (std::size_t i = 0; i < lines.Size(); ++i) {
+        const std::string_view line = lines[i];
+        text += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())) + '\n';
+    }
     vistaFile_->setPlainText(text);
+    fileLines_ = std::move(lines);
     SetFileMenu(false, true, true);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flasher/DownloadObserver.h"
+#include "flasher/ProgramLines.h"
 #include "flasher/SerialSettings.h"
 
 #include <QMainWindow>
@@ -60,7 +61,8 @@ private:
     SerialSettings settings_;
     int cpuCode_ = 1;
     int sectorCount_ = 16;
-    std::optional<std::vector<std::string>> fileLines_;
+    // Only a checked file is kept.
+    std::optional<ProgramLines> fileLines_;
     long ticks_ = 0;
     bool downloading_ = false;
 

@@ -26,6 +26,9 @@ public:
     virtual long Ticks() = 0;
     // Serves pending window messages while the download waits.
     virtual void ServeMessages() = 0;
+    // Whether an error ending waits a few ticks with "Uscita in corso..." on show: a window
+    // keeps the text readable for a moment, a front end without a status bar need not wait.
+    virtual bool KeepsExitPause() const { return true; }
     // The download is over, after its success or error ending.
     virtual void DownloadEnded(bool success) = 0;
 };

@@ -40,8 +40,8 @@ bool FlashDownload::ReceiveByte(std::uint8_t& byte) {
     return port_->Receive(&byte, 1);
 }
 
-bool FlashDownload::Run(const std::vector<std::string>& fileLines, int cpuCode,
-                        SerialSettings& settings, int& sectorCount) {
+bool FlashDownload::Run(const ProgramLines& fileLines, int cpuCode, SerialSettings& settings,
+                        int& sectorCount) {
     SerialSettings boot = settings;
     boot.baudRate = kBootRate;
     port_.reset();
@@ -140,7 +140,7 @@ bool FlashDownload::Run(const std::vector<std::string>& fileLines, int cpuCode,
 
     SerialPort::Sleep(100);
     observer_.AddProgressLine("Programming...");
-    records_ = ParseRecords(fileLines);
+    records_ = ParseDataRecords(fileLines);
     auto image = std::make_unique<DataStream>();
     image->Build(records_.data(), static_cast<int>(records_.size()), 0);
     observer_.SetProgressRange(image->BlockCount());
@@ -299,7 +299,7 @@ bool FlashDownload::SendEnd() {
 void FlashDownload::AbortDownload() {
     observer_.SetStatusText("Uscita in corso...");
     const long start = observer_.Ticks();
-    while (observer_.Ticks() - start < kExitTicks) {
+    while (observer_.KeepsExitPause() && observer_.Ticks() - start < kExitTicks) {
         observer_.ServeMessages();
         // Nothing else to do here; spare the processor.
         SerialPort::Sleep(1);

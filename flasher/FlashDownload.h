@@ -3,6 +3,7 @@
 #include "flasher/ComPort.h"
 #include "flasher/DataStream.h"
 #include "flasher/DownloadObserver.h"
+#include "flasher/ProgramLines.h"
 #include "flasher/Record.h"
 #include "flasher/SerialSettings.h"
 
@@ -23,7 +24,7 @@ public:
 
     // `settings` and `sectorCount` are the caller's: the download sets the baud rate to the
     // kernel's rate and the sector count to the CPU's. True on success.
-    bool Run(const std::vector<std::string>& fileLines, int cpuCode, SerialSettings& settings,
+    bool Run(const ProgramLines& fileLines, int cpuCode, SerialSettings& settings,
              int& sectorCount);
 
     static constexpr const char* ErrorCaption = "Downloading...";

@@ -1,7 +1,7 @@
 #include "flasher/HeadlessDownload.h"
 
 #include "flasher/FlashDownload.h"
-#include "flasher/ProgramFile.h"
+#include "flasher/ProgramFileCheck.h"
 
 #include <exception>
 #include <ostream>
@@ -9,9 +9,11 @@
 HeadlessDownload::HeadlessDownload(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
 int HeadlessDownload::Run(const std::string& path, int cpuCode, const std::string& portName) {
-    std::vector<std::string> lines;
+    // A file that cannot be programmed is refused before the port is opened: the download
+    // erases the flash before it programs.
+    ProgramLines lines;
     try {
-        lines = ReadProgramLines(path);
+        lines = ProgramFileCheck::Load(path);
     } catch (const std::exception& error) {
         err_ << error.what() << std::endl;
         return 1;

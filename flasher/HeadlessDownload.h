@@ -12,7 +12,7 @@ class HeadlessDownload : public DownloadObserver {
 public:
     HeadlessDownload(std::ostream& out, std::ostream& err);
 
-    // Reads the file and downloads it; the process's exit status: 0 success, 1 error.
+    // Reads and checks the file and downloads it; the process's exit status: 0 success, 1 error.
     int Run(const std::string& path, int cpuCode, const std::string& portName);
 
     void AddProgressLine(const std::string& line) override;
@@ -25,6 +25,8 @@ public:
     void ShowError(const std::string& text, const std::string& caption) override;
     long Ticks() override;
     void ServeMessages() override {}
+    // Nobody reads a status bar here.
+    bool KeepsExitPause() const override { return false; }
     void DownloadEnded(bool) override {}
 
 private:

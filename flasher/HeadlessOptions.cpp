@@ -53,6 +53,10 @@ With --download, programs FILE.kpg (Motorola S-records) into the ECU's flash wit
 window: bit-rate matching with the boot mode at 9600 baud, the CPU's boot kernel, then the
 kernel's sector erase and block programming at 38400 baud. The progress lines and the block
 report lines go to standard output as they happen, an error's text to standard error.
+The file is checked first, and refused before the port is opened, with its line number and
+the reason: a data line (S1, S2, S3) that is not whole hex of the length its count gives or
+whose checksum is wrong, a line that is neither an S-record nor blank, no data byte inside
+the 128 KiB image, or a file over 4 MiB.
 
 Options:
   --download FILE    the program to write

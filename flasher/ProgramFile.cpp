@@ -1,37 +1,104 @@
 #include "flasher/ProgramFile.h"
 
 #include "flasher/EFlashImage.h"
+#include "flasher/RecordArricchito.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-std::vector<std::string> ReadProgramLines(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    // A folder opens as a stream on Linux but reads as nothing.
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(path, ec)) {
-        throw EFlashImage("Cannot open file \"" + path + "\"");
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
     }
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        throw EFlashImage("Cannot open file \"" + path + "\"");
-    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
 
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' || text[i] == '\n') {
-            lines.push_back(text.substr(start, i - start));
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-                ++i;
+private:
+    int fd_;
+};
+
+[[noreturn]] void Refuse(const char* what, const std::string& path, int error) {
+    throw EFlashImage(std::string(what) + " file \"" + path + "\": " + std::strerror(error));
+}
+
+} // namespace
+
+bool ForEachProgramLine(const std::string& path, std::uintmax_t limit,
+                        const std::function<void(std::string_view)>& line) {
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0)
+        Refuse("Cannot open", path, errno);
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0)
+        Refuse("Cannot open", path, errno);
+    // A folder opens on Linux but cannot be read as a file.
+    if (S_ISDIR(info.st_mode))
+        Refuse("Cannot open", path, EISDIR);
+    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit)
+        return false;
+
+    std::array<char, 64 * 1024> buffer;
+    std::string pending; // the start of a line that goes on in the next piece
+    bool afterCr = false;
+    std::uintmax_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            Refuse("Cannot read", path, errno);
+        }
+        if (got == 0)
+            break;
+        total += static_cast<std::uintmax_t>(got);
+        if (total > limit)
+            return false;
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
+        std::size_t start = 0;
+        // The LF of a CR LF split between two pieces.
+        if (afterCr && piece.front() == '\n')
+            start = 1;
+        afterCr = false;
+        for (std::size_t i = start; i < piece.size(); ++i) {
+            if (piece[i] != '\r' && piece[i] != '\n')
+                continue;
+            const std::string_view tail = piece.substr(start, i - start);
+            if (pending.empty()) {
+                line(tail);
+            } else {
+                pending.append(tail);
+                line(pending);
+                pending.clear();
+            }
+            if (piece[i] == '\r') {
+                if (i + 1 == piece.size())
+                    afterCr = true;
+                else if (piece[i + 1] == '\n')
+                    ++i;
             }
             start = i + 1;
         }
+        pending.append(piece.substr(start));
     }
-    if (start < text.size()) {
-        lines.push_back(text.substr(start));
-    }
+    if (!pending.empty())
+        line(pending);
+    return true;
+}
+
+std::vector<std::string> ReadProgramLines(const std::string& path) {
+    std::vector<std::string> lines;
+    ForEachProgramLine(path, std::numeric_limits<std::uintmax_t>::max(),
+                       [&lines](std::string_view line) { lines.emplace_back(line); });
     return lines;
 }
 
@@ -40,6 +107,16 @@ std::vector<Record> ParseRecords(const std::vector<std::string>& lines) {
     records.reserve(lines.size());
     for (const std::string& line : lines) {
         records.emplace_back(line);
+    }
+    return records;
+}
+
+std::vector<Record> ParseDataRecords(const ProgramLines& lines) {
+    std::vector<Record> records;
+    for (std::size_t i = 0; i < lines.Size(); ++i) {
+        RecordArricchito record(lines[i]);
+        if (record.Kind() == Record::KindData)
+            records.push_back(std::move(record));
     }
     return records;
 }

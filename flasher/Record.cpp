@@ -12,8 +12,20 @@ std::string_view Field(std::string_view line, std::size_t from, std::size_t leng
     return line.substr(from - 1, length);
 }
 
+// A hex field of at most 8 characters. S-record tools write lower-case digits as well, so they
+// read as upper-case ones; the ECU link's hex stays upper-case only.
+std::uint32_t ReadField(std::string_view line, std::size_t from, std::size_t length) {
+    const std::string_view field = Field(line, from, length);
+    char digits[8];
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const char c = field[i];
+        digits[i] = c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return ReadHexText(std::string_view(digits, field.size()));
+}
+
 std::uint8_t ReadByte(std::string_view line, std::size_t from) {
-    return static_cast<std::uint8_t>(ReadHexText(Field(line, from, 2)));
+    return static_cast<std::uint8_t>(ReadField(line, from, 2));
 }
 
 } // namespace
@@ -41,7 +53,7 @@ Record::Record(std::string_view line) {
         kind_ = KindOther;
         return;
     }
-    address_ = ReadHexText(Field(line, 5, addressDigits));
+    address_ = ReadField(line, 5, addressDigits);
     const std::size_t firstData = 5 + addressDigits;
     data_.resize(static_cast<std::size_t>(length));
     for (std::size_t j = 0; j < data_.size(); ++j) {

@@ -14,7 +14,8 @@ public:
     static constexpr std::uint8_t KindOther = 3;
 
     Record() = default;
-    // Never fails: a malformed field reads as the digits it begins with, or 0.
+    // Never fails: a malformed field reads as the digits it begins with, or 0. Hex digits may be
+    // upper- or lower-case.
     explicit Record(std::string_view line);
 
     void CopyFrom(const Record& other);

@@ -1,10 +1,13 @@
 // S-record lines of a program file into the flash image: neither the line parser nor the image
-// builder may fail on any text; every data byte inside the image lands where its record says.
+// builder may fail on any text; every data byte inside the image lands where its record says, and
+// a data line that the program file check accepts is read exactly.
 #include "FuzzFiles.h"
 #include "flasher/DataStream.h"
 #include "flasher/ProgramFile.h"
+#include "flasher/ProgramFileCheck.h"
 #include "flasher/RecordArricchito.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -18,6 +21,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Record> records = ParseRecords(lines);
     if (records.size() != lines.size())
         std::abort();
+
+    // Written back from its fields, an accepted data line gives itself, in upper-case.
+    ProgramFileCheck check(base);
+    for (const std::string& line : lines) {
+        if (!check.Fault(line).empty())
+            continue;
+        const RecordArricchito record(line);
+        if (record.Kind() != Record::KindData)
+            continue;
+        const int addressDigits = 2 * (line[1] - '1') + 4;
+        char text[16];
+        std::string again = line.substr(0, 2);
+        std::snprintf(text, sizeof text, "%02X%0*X", record.Count(), addressDigits,
+                      static_cast<unsigned>(record.Address()));
+        again += text;
+        for (int j = 0; j < record.DataLength(); ++j) {
+            std::snprintf(text, sizeof text, "%02X", record.Data(j));
+            again += text;
+        }
+        std::snprintf(text, sizeof text, "%02X", record.Checksum());
+        again += text;
+        std::string upper = line;
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'f')
+                c = static_cast<char>(c - 'a' + 'A');
+        if (again != upper)
+            std::abort();
+    }
 
     auto image = std::make_unique<DataStream>();
     image->Build(records.data(), static_cast<int>(records.size()), base);

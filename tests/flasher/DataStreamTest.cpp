@@ -241,14 +241,45 @@ TEST(ProgramFile, LinesEndAtCrLfOrCrLf) {
     }
 }
 
+TEST(ProgramFile, LineEndsAcrossTheReadPieces) {
+    // The file is read 64 KiB at a time: a line, a CR LF or a CR CR may straddle two pieces.
+    const std::size_t piece = 64 * 1024;
+    const struct {
+        const char* what;
+        std::size_t at; // where the two end characters begin
+        const char* ends;
+    } cases[] = {
+        {"CR LF split", piece - 1, "\r\n"},
+        {"CR CR split", piece - 1, "\r\r"},
+        {"CR LF after the boundary", piece, "\r\n"},
+        {"CR LF split at the second boundary", 2 * piece - 1, "\r\n"},
+    };
+    TempFolder tmp;
+    for (const auto& c : cases) {
+        std::string text(c.at, 'A');
+        text += c.ends;
+        text += std::string(piece, 'B');
+        WriteWholeFile(tmp / "lines.kpg", text);
+        std::vector<std::string> want = {std::string(c.at, 'A')};
+        if (std::string(c.ends) == "\r\r")
+            want.emplace_back();
+        want.push_back(std::string(piece, 'B'));
+        EXPECT_EQ(ReadProgramLines(tmp / "lines.kpg"), want) << c.what;
+    }
+}
+
 TEST(ProgramFile, UnreadableFileRaisesWithItsName) {
     TempFolder tmp;
-    for (const std::string& path : {tmp / "missing.kpg", tmp.Path()}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {tmp / "missing.kpg", "No such file or directory"},
+        {tmp.Path(), "Is a directory"},
+    };
+    for (const auto& [path, reason] : cases) {
         try {
             ReadProgramLines(path);
             ADD_FAILURE() << "no error for " << path;
         } catch (const EFlashImage& e) {
-            EXPECT_EQ(e.Message(), "Cannot open file \"" + path + "\"");
+            EXPECT_EQ(e.Message(), "Cannot open file \"" + path + "\": " + reason);
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -110,11 +111,14 @@ TEST(HeadlessProgram, DownloadsAGeneratedImageBitExact) {
 TEST(HeadlessProgram, AnErrorGoesToStandardErrorWithStatusOne) {
     TempFolder folder;
     const std::string kpg = folder / "p.kpg";
-    WriteWholeFile(kpg, "S1130100000102030405060708090A0B0C0D0E0F68\n");
+    WriteWholeFile(kpg, "S1130100000102030405060708090A0B0C0D0E0F73\n");
     EcusimProcess ecu({"flash", "--flash-out", folder / "flash.bin", "--refuse-f2", "100"});
     ASSERT_FALSE(ecu.Slave().empty());
 
+    const auto start = std::chrono::steady_clock::now();
     const ProgramRun run = Fessolt(folder, "--download " + kpg + " --port COM1=" + ecu.Slave());
+    // No window to read "Uscita in corso..." on: the five-second pause is skipped.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "Error 0x0006: Error downloading user program. Retry.\n");
     EXPECT_NE(run.out.find("Programming...\n"), std::string::npos) << run.out;

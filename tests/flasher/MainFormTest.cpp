@@ -1,5 +1,4 @@
 #include "flasher/CMainForm.h"
-#include "flasher/EFlashImage.h"
 #include "platform/serial/PortNames.h"
 #include "platform/ui/Application.h"
 #include "tests/flasher/SRecordText.h"
@@ -133,12 +132,32 @@ TEST_F(MainFormTest, OpenCloseAndTheSpeedButtonAfterClose) {
     EXPECT_EQ(dialogs.asked.size(), 2u);
 }
 
-TEST_F(MainFormTest, UnreadableFileNamesItButKeepsTheMenus) {
+TEST_F(MainFormTest, AFileThatCannotBeProgrammedLeavesTheWindowAsItWas) {
     const std::string missing = folder / "missing.kpg";
-    EXPECT_THROW(Open(missing), EFlashImage);
-    EXPECT_EQ(form.windowTitle(),
-              QString::fromStdString("Fessolt Marvessa v. 0.0.0.1 [:" + missing + "]"));
+    Open(missing);
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1].text,
+              "Cannot open file \"" + missing + "\": No such file or directory");
+    EXPECT_EQ(dialogs.asked[1].caption, "Apri file Q31");
+    EXPECT_EQ(form.windowTitle(), "Fessolt Marvessa v. 0.0.0.1  [:Senza Titolo]");
     ExpectFileMenu(true, false, false);
+    EXPECT_FALSE(form.HasFile());
+
+    // With a file loaded, a refused one through the speed button keeps the loaded one.
+    Open(kpg);
+    const QString shown = Text("VistaFileRichEdit");
+    const std::string bad = folder / "bad.kpg";
+    WriteWholeFile(bad, "S1040000AB00\r\n");
+    dialogs.files.push_back(bad);
+    form.findChild<QToolButton*>("ApriSpeedButton")->click();
+    ASSERT_EQ(dialogs.asked.size(), 5u);
+    EXPECT_EQ(dialogs.asked[4].text,
+              "File \"" + bad + "\", line 1: checksum 00 where the line's bytes give 50");
+    EXPECT_EQ(form.windowTitle(),
+              QString::fromStdString("Fessolt Marvessa v. 0.0.0.1 [:" + kpg + "]"));
+    ExpectFileMenu(false, true, true);
+    EXPECT_TRUE(form.HasFile());
+    EXPECT_EQ(Text("VistaFileRichEdit"), shown);
 }
 
 TEST_F(MainFormTest, CpuItemsCheckOneAtATime) {

@@ -63,6 +63,8 @@ void FlashSim::Run() {
         now = SimClock::now();
         if (p.revents & POLLIN) {
             const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got > 0)
+                received_ += static_cast<std::size_t>(got);
             const auto byteTime = ByteTime();
             for (ssize_t i = 0; i < got; ++i) {
                 inFree = std::max(inFree, now) + byteTime;

@@ -26,6 +26,8 @@ public:
     void Stop();
     const std::string& SlavePath() const { return pty_->SlavePath(); }
     FlashEcu& Ecu() { return ecu_; }
+    // Every byte the programmer wrote, including those the boot mode ignores.
+    std::size_t BytesReceived() const { return received_; }
 
 private:
     struct Timed {
@@ -41,6 +43,7 @@ private:
     std::unique_ptr<PtyPair> pty_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
+    std::atomic<std::size_t> received_{0};
     std::deque<Timed> inbound_;
     std::deque<Timed> outbound_;
 };

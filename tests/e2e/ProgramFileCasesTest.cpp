@@ -1,0 +1,225 @@
+// Program files the flasher must refuse before it talks to the ECU, each opened in the window and
+// given to `fessolt --download`, with the stand-in ECU on the line: a refused file reaches it
+// with no byte, and its flash keeps the program it had. A lower-case file programs bit-exactly.
+#include "flasher/CMainForm.h"
+#include "platform/serial/PortNames.h"
+#include "tests/e2e/FaultRow.h"
+#include "tests/flasher/GeneratedImage.h"
+#include "tests/flasher/SRecordText.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempFolder.h"
+#include "tools/ecusim/FlashSim.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <filesystem>
+#include <memory>
+#include <sys/wait.h>
+
+namespace {
+
+enum class Make { File, Folder, Missing, LowerCase };
+
+struct FileRow {
+    const char* name;
+    Make make;
+    std::string content;
+    // The refusal: prefix + the quoted path + suffix; both empty for a file that programs.
+    std::string prefix;
+    std::string suffix;
+};
+
+std::ostream& operator<<(std::ostream& out, const FileRow& row) {
+    return out << row.name;
+}
+
+const std::string kLine1 = MakeSRecord("S1", 0x0100, 2, Bytes(0x10, 16));
+const std::string kLine2 = MakeSRecord("S1", 0x0110, 2, Bytes(0x20, 16));
+const std::string kHeader = "S00600004844521B";
+const std::string kEnd = "S9030000FC";
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+std::string Elf() {
+    // The start of an x86-64 executable: the header, then binary noise with line ends in it.
+    std::string bytes("\x7f"
+                      "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x02\0\x3e\0\x01\0\0\0",
+                      24);
+    for (int i = 0; i < 512; ++i)
+        bytes += static_cast<char>(i * 37 % 256);
+    return bytes;
+}
+
+std::string LowerCase(const std::string& text) {
+    std::string out = text;
+    for (std::size_t i = 0; i < out.size(); ++i)
+        if (out[i] >= 'A' && out[i] <= 'F')
+            out[i] = static_cast<char>(out[i] - 'A' + 'a');
+    return out;
+}
+
+class ProgramFiles : public ::testing::TestWithParam<FileRow> {
+protected:
+    void SetUp() override {
+        const FileRow& row = GetParam();
+        path = folder / "program.kpg";
+        switch (row.make) {
+        case Make::File:
+            WriteWholeFile(path, row.content);
+            break;
+        case Make::Folder:
+            std::filesystem::create_directory(path);
+            break;
+        case Make::Missing:
+            break;
+        case Make::LowerCase: {
+            const GeneratedImage image =
+                MakeGeneratedImage(folder.Path(), {{0x0, 0x600}, {0x1FFC0, 0x20000}});
+            ASSERT_FALSE(image.kpgPath.empty()) << "srec_cat failed";
+            const std::string upper = ReadWholeFile(image.kpgPath);
+            ASSERT_NE(upper.find_first_of("ABCDEF"), std::string::npos);
+            WriteWholeFile(path, LowerCase(upper));
+            // srecord reads the lower-case file too: its image is the judge.
+            const std::string bin = folder / "reference.bin";
+            const std::string command =
+                "srec_cat " + path + " -fill 0xFF 0 0x20000 -o " + bin + " -binary >/dev/null 2>&1";
+            ASSERT_EQ(std::system(command.c_str()), 0);
+            reference = ReadWholeFile(bin);
+            ASSERT_EQ(reference, std::string(image.expected.begin(), image.expected.end()));
+            break;
+        }
+        }
+        if (!row.prefix.empty() || !row.suffix.empty())
+            refusal = row.prefix + "\"" + path + "\"" + row.suffix;
+
+        FlashOptions options;
+        options.flashOut = folder / "flash.bin";
+        sim = std::make_unique<FlashSim>(options);
+        sim->Start();
+        before = sim->Ecu().Flash();
+    }
+    void TearDown() override { PortNames::Clear(); }
+
+    // Nothing reached the ECU: not one byte, and its flash is as it was.
+    void ExpectEcuUntouched() {
+        EXPECT_EQ(sim->BytesReceived(), 0u);
+        EXPECT_TRUE(sim->Ecu().LengthBytes().empty());
+        EXPECT_EQ(sim->Ecu().BlocksWritten(), 0);
+        EXPECT_TRUE(sim->Ecu().Flash() == before) << "the flash changed";
+    }
+    void ExpectProgrammed() {
+        EXPECT_TRUE(sim->Ecu().Ended());
+        const auto flash = sim->Ecu().Flash();
+        EXPECT_TRUE(std::string(flash.begin(), flash.end()) == reference)
+            << "the flash differs from srec_cat's image";
+    }
+
+    TempFolder folder;
+    std::string path;
+    std::string refusal; // empty: the file programs
+    std::string reference;
+    std::unique_ptr<FlashSim> sim;
+    std::vector<std::uint8_t> before;
+};
+
+TEST_P(ProgramFiles, OpenedInTheWindow) {
+    Watchdog watchdog(GetParam().name, std::chrono::seconds(30));
+    ScriptedDialogs dialogs;
+    TMainForm form;
+    form.findChild<QTimer*>("Tempo")->setInterval(20);
+    PortNames::Map("COM1", sim->SlavePath());
+    const auto item = [&](const char* name) { return form.findChild<QAction*>(name); };
+
+    dialogs.files.push_back(path);
+    item("Apri")->trigger();
+    if (refusal.empty()) {
+        ASSERT_EQ(dialogs.asked.size(), 1u) << dialogs.asked.back().text;
+        EXPECT_TRUE(item("DownLoad")->isEnabled());
+        item("DownLoad")->trigger();
+        EXPECT_EQ(form.findChild<QLabel*>("StatusText")->text(),
+                  "DownLoad Completato con successo!!!");
+        ExpectProgrammed();
+        return;
+    }
+
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1].text, refusal);
+    EXPECT_EQ(dialogs.asked[1].caption, "Apri file Q31");
+    EXPECT_EQ(dialogs.asked[1].icon, Dialogs::Icon::Error);
+    // The file is not kept and the window is as before the Open.
+    EXPECT_FALSE(form.HasFile());
+    EXPECT_EQ(form.windowTitle(), "Fessolt Marvessa v. 0.0.0.1  [:Senza Titolo]");
+    EXPECT_TRUE(item("Apri")->isEnabled());
+    EXPECT_FALSE(item("Chiudi")->isEnabled());
+    EXPECT_FALSE(item("DownLoad")->isEnabled());
+    EXPECT_TRUE(form.findChild<QPlainTextEdit*>("VistaFileRichEdit")->toPlainText().isEmpty());
+
+    // Neither way of starting a download reaches the ECU.
+    form.findChild<QToolButton*>("DlSpeedButton")->click();
+    form.DownLoadClick();
+    EXPECT_EQ(dialogs.asked.size(), 2u);
+    ExpectEcuUntouched();
+}
+
+TEST_P(ProgramFiles, GivenToFessoltDownload) {
+    Watchdog watchdog(GetParam().name, std::chrono::seconds(30));
+    const std::string out = folder / "fessolt.out", err = folder / "fessolt.err";
+    const std::string command = std::string(FESSOLT_PATH) + " --download " + path +
+                                " --port COM1=" + sim->SlavePath() + " >" + out + " 2>" + err;
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    if (refusal.empty()) {
+        EXPECT_EQ(WEXITSTATUS(status), 0) << ReadWholeFile(err);
+        ExpectProgrammed();
+        return;
+    }
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(ReadWholeFile(err), refusal + "\n");
+    EXPECT_EQ(ReadWholeFile(out), "");
+    ExpectEcuUntouched();
+}
+
+const std::string kNoData = " has no data byte for the image (addresses 000000 to 01FFFF)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProgramFiles,
+    ::testing::Values(
+        FileRow{"Empty", Make::File, "", "File ", kNoData},
+        FileRow{"OnlyBlankLines", Make::File, "\r\n\r\n   \n", "File ", kNoData},
+        FileRow{"Text", Make::File, "Release notes\r\n\r\nS1 lines follow\r\n", "File ",
+                ", line 1: not an S-record"},
+        FileRow{"Elf", Make::File, Elf(), "File ", ", line 1: not an S-record"},
+        FileRow{"OutsideTheImage", Make::File,
+                Lines({kHeader, MakeSRecord("S2", 0x20000, 3, Bytes(1, 16)),
+                       MakeSRecord("S3", 0xFFFFF000, 4, Bytes(1, 16)), kEnd}),
+                "File ", kNoData},
+        FileRow{"BadChecksum", Make::File,
+                Lines({kHeader, kLine1, kLine2.substr(0, 40) + "00", kEnd}), "File ",
+                ", line 3: checksum 00 where the line's bytes give " + kLine2.substr(40)},
+        // A copy cut short: the last line ends early and nothing follows.
+        FileRow{"TruncatedLine", Make::File, Lines({kHeader, kLine1}) + kLine2.substr(0, 25),
+                "File ", ", line 3: 25 characters where its count 13 wants 42"},
+        FileRow{"WrongLength", Make::File,
+                Lines({kHeader, kLine1.substr(0, 38) + kLine1.substr(40), kLine2, kEnd}), "File ",
+                ", line 2: 40 characters where its count 13 wants 42"},
+        FileRow{"NonHex", Make::File,
+                Lines({kHeader, kLine1, kLine2.substr(0, 20) + "G" + kLine2.substr(21), kEnd}),
+                "File ", ", line 3: character 21 is not a hex digit"},
+        FileRow{"OverFourMiB", Make::File,
+                Lines({kHeader, kLine1, kEnd}) + std::string(4u << 20, '\n'), "File ",
+                " is over 4 MiB: too big for a program of the 128 KiB image"},
+        FileRow{"Missing", Make::Missing, "", "Cannot open file ", ": No such file or directory"},
+        FileRow{"Folder", Make::Folder, "", "Cannot open file ", ": Is a directory"},
+        FileRow{"LowerCaseHex", Make::LowerCase, "", "", ""}),
+    RowName<FileRow>);
+
+} // namespace
