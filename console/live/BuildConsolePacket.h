@@ -11,4 +11,10 @@ class AppCfg;
 // non-integer type, position or decimals and a bad position raise the error of the layer that
 // found it (EAppCfg, EKStack, EConvertError, EPacchettoCons). A quantity's max and min come from
 // the first constant row named by its NOME_MAX and NOME_MIN; a name with no such row gives 0.
+// Also null when the packet's data frame could not fit the acquisition's receive buffer: more
+// than kMaxPacketBytes bytes or more than kMaxQuantities quantities.
 std::unique_ptr<PacchettoCons> BuildConsolePacket(const AppCfg& document);
+
+// ':' + two digits a byte + checksum in the 1024-byte receive buffer.
+inline constexpr int kMaxPacketBytes = 511;
+inline constexpr int kMaxQuantities = kMaxPacketBytes;
