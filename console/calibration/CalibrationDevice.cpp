@@ -68,7 +68,7 @@ bool CalibrationDevice::LoadDevice(const std::string& fileName) {
     document_.reset();
     document_ = std::make_unique<AppCfg>();
     AppCfg& doc = *document_;
-    doc.Load(fileName);
+    doc.Load(fileName, kMaxFileSize);
 
     if (doc.DocumentName() != "ZIRIZI_DEVICE_DESCRIPTOR")
         throw EZirIzi("No Device File");

@@ -4,6 +4,7 @@
 #include "console/config/Appcfg.h"
 #include "console/config/KArray.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,9 @@ public:
     // The calibration memory lies in the ECU's flash, 128 KiB on the largest processor: no
     // block is larger, nor all blocks together.
     static constexpr unsigned kMaxCalibrationBytes = 128 * 1024;
+    // The largest descriptor that is read: thousands of items, far more than a block of real
+    // tables and maps holds.
+    static constexpr std::size_t kMaxFileSize = std::size_t{8} << 20;
 
     // Reads the descriptor. False when its items need more bytes than a block holds (the
     // elements stay; once they pass kMaxCalibrationBytes no more are built), or when the block

@@ -2,6 +2,7 @@
 
 #include "console/live/PacchettoCons.h"
 
+#include <cstddef>
 #include <memory>
 
 class AppCfg;
@@ -18,3 +19,8 @@ std::unique_ptr<PacchettoCons> BuildConsolePacket(const AppCfg& document);
 // ':' + two digits a byte + checksum in the 1024-byte receive buffer.
 inline constexpr int kMaxPacketBytes = 511;
 inline constexpr int kMaxQuantities = kMaxPacketBytes;
+
+// The largest console device file that is read: a description of the largest packet, with two
+// constants a quantity, takes about 1 MB; the reader's memory for a file of tiny fields is about
+// five times its size.
+inline constexpr std::size_t kMaxDeviceFileSize = std::size_t{8} << 20;

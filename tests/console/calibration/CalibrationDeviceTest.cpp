@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+
 using namespace descriptor_rows;
 
 namespace {
@@ -247,6 +250,19 @@ TEST_F(Descriptor, NoDeviceEmptiesTheCalibrationButKeepsTheBlocks) {
     EXPECT_EQ(device_.ElementCount(), 0u);
     EXPECT_EQ(device_.BlockCount(), 2u);
     EXPECT_EQ(Addresses(), (std::vector<unsigned>{4096, 0}));
+}
+
+TEST_F(Descriptor, AFileBeyondTheReadersLimitRaisesTheLoadErrorUnread) {
+    static_assert(CalibrationDevice::kMaxFileSize == 8u << 20);
+    for (const std::uintmax_t size :
+         {std::uintmax_t{CalibrationDevice::kMaxFileSize} + 1, std::uintmax_t{8} << 30}) {
+        SCOPED_TRACE(size);
+        WriteWholeFile(path_, "<?xml");
+        std::filesystem::resize_file(path_, size);
+        largest_allocation::Reset();
+        EXPECT_EQ(Raised<EAppCfg>([&] { device_.LoadDevice(path_); }), "Load " + path_);
+        EXPECT_LT(largest_allocation::Bytes(), std::size_t{64} << 10);
+    }
 }
 
 TEST_F(Descriptor, AFileThatIsNoDocumentRaisesTheDocumentsError) {

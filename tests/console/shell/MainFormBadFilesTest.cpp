@@ -293,7 +293,7 @@ TEST_F(MainFormBadFilesTest, DeviceBeyondTheReceiveBufferOrTheReaderIsRefusedThr
         {"a frame of 511 bytes", 511, 0, Refusal::None},
         {"a frame of 512 bytes", 512, 0, Refusal::Unusable},
         {"a frame of 2000 bytes", 2000, 0, Refusal::Unusable},
-        {"a file a byte beyond 16 MiB", 0, (std::uintmax_t{16} << 20) + 1, Refusal::LoadError},
+        {"a file a byte beyond 8 MiB", 0, kMaxDeviceFileSize + 1, Refusal::LoadError},
         {"a file of 4 GiB", 0, std::uintmax_t{4} << 30, Refusal::LoadError},
     };
     WriteSettingsFile(device, start / "English.dvl");
