@@ -3,6 +3,7 @@
 // reported. Goal: every file refused in under 1 s and under 64 MB.
 //   bench_badfiles [FOLDER]      writes the files into FOLDER (default: a temporary folder)
 
+#include "bench/startup/StartupProbe.h"
 #include "console/calibration/CalibrationDevice.h"
 #include "console/calibration/Tabella.h"
 #include "console/config/Appcfg.h"
@@ -26,20 +27,6 @@
 #include <vector>
 
 namespace {
-
-long PeakKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(256, '\n');
-    }
-    return 0;
-}
 
 // ---- the child: one load ----------------------------------------------------------------
 
@@ -90,7 +77,8 @@ int Child(const std::string& kind, const std::string& path, int fd) {
     }
     const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
     char line[512];
-    std::snprintf(line, sizeof line, "%.1f %ld %s\n", took.count(), PeakKb(), outcome.c_str());
+    std::snprintf(line, sizeof line, "%.1f %ld %s\n", took.count(), probe::PeakKb(),
+                  outcome.c_str());
     return ::write(fd, line, std::strlen(line)) > 0 ? 0 : 1;
 }
 
