@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <malloc.h>
@@ -106,7 +107,8 @@ const std::string& SettingsFile() {
 void LoadFile(benchmark::State& state, const std::string& file, unsigned records) {
     for (auto _ : state) {
         AppCfg doc;
-        doc.Load(file);
+        // The large documents measure the reader itself, beyond what the console accepts.
+        doc.Load(file, SIZE_MAX);
         benchmark::DoNotOptimize(doc.TableCount());
     }
     state.SetBytesProcessed(state.iterations() * FileSize(file));
@@ -172,7 +174,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 5; ++i) {
             const auto start = std::chrono::steady_clock::now();
             AppCfg doc;
-            doc.Load(argv[2]);
+            doc.Load(argv[2], SIZE_MAX);
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
             best = std::min(best, took.count());
         }

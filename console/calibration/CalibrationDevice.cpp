@@ -6,6 +6,8 @@
 #include "console/calibration/Variable.h"
 #include "platform/Convert.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <locale.h>
 #include <sstream>
@@ -66,7 +68,7 @@ bool CalibrationDevice::LoadDevice(const std::string& fileName) {
     document_.reset();
     document_ = std::make_unique<AppCfg>();
     AppCfg& doc = *document_;
-    doc.Load(fileName);
+    doc.Load(fileName, kMaxFileSize);
 
     if (doc.DocumentName() != "ZIRIZI_DEVICE_DESCRIPTOR")
         throw EZirIzi("No Device File");
@@ -88,15 +90,25 @@ bool CalibrationDevice::LoadDevice(const std::string& fileName) {
     addresses_ = KArray<unsigned>();
     addresses_.Push(0);
 
+    multiMapWarning_ = false;
+    elements_.clear();
     for (unsigned r = 0; r < count; ++r) {
         if (rec.Type(r) != "0")
             continue;
-        blockSize_ = static_cast<unsigned>(rec.Integer("SIZE", r));
+        // A size beyond the ECU's calibration memory cannot be a block's: no item fits it.
+        const int size = rec.Integer("SIZE", r);
+        if (size < 0 || static_cast<unsigned>(size) > kMaxCalibrationBytes)
+            return false;
+        blockSize_ = static_cast<unsigned>(size);
         addresses_[0] = static_cast<unsigned>(rec.Integer("DIM_X", r));
         if (multiBlock) {
-            // A negative count would have the address list grow without end.
+            // Every block is a copy of the calibration memory's layout, so all of them together
+            // must fit it too; a negative count is as bad as none.
             const int blocks = rec.Integer("DIM_Y", r);
-            blockCount_ = blocks < 0 ? 0u : static_cast<unsigned>(blocks);
+            const unsigned most = kMaxCalibrationBytes / std::max(blockSize_, 1u);
+            blockCount_ = blocks < 0 || static_cast<unsigned>(blocks) > most
+                              ? 0u
+                              : static_cast<unsigned>(blocks);
         }
         break;
     }
@@ -125,10 +137,14 @@ bool CalibrationDevice::LoadDevice(const std::string& fileName) {
         if (type == "10" || type == "11" || type == "12")
             ++items;
     }
-    elements_.clear();
     elements_.resize(items);
 
-    unsigned offset = 0;
+    // Wide enough that no count of points wraps round to a size that fits.
+    std::uint64_t offset = 0;
+    // Items that overflow the block are still built, but one that would take the running size
+    // beyond the whole calibration memory cannot fit any block: the load ends there, before its
+    // breakpoints are allocated, as everything after it could only take more room.
+    auto fits = [&](std::uint64_t bytes) { return offset + bytes <= kMaxCalibrationBytes; };
     unsigned next = 0;
     for (unsigned r = 0; r < count; ++r) {
         const std::string type = rec.Type(r);
@@ -138,25 +154,34 @@ bool CalibrationDevice::LoadDevice(const std::string& fileName) {
         const auto group = static_cast<std::uint32_t>(rec.Integer("GRUPPO", r));
         if (type == "10") {
             const unsigned n = Points(rec.Integer("DIM_X", r));
+            if (!fits(std::uint64_t{n} * w))
+                return false;
             elements_[next++] = std::make_unique<Table>(
-                group, offset, rec.Name("NOME_OGGETTO", r), n, w, rec.Name("NOME_X", r),
-                rec.Range("MIN_X", r), rec.Range("MAX_X", r), rec.Name("NOME_Y", r),
-                rec.Range("MIN_Y", r), rec.Range("MAX_Y", r), rec.Text("MEMO", r));
-            offset += n * w;
+                group, static_cast<unsigned>(offset), rec.Name("NOME_OGGETTO", r), n, w,
+                rec.Name("NOME_X", r), rec.Range("MIN_X", r), rec.Range("MAX_X", r),
+                rec.Name("NOME_Y", r), rec.Range("MIN_Y", r), rec.Range("MAX_Y", r),
+                rec.Text("MEMO", r));
+            offset += std::uint64_t{n} * w;
         } else if (type == "11") {
             const unsigned nx = Points(rec.Integer("DIM_X", r));
             const unsigned ny = Points(rec.Integer("DIM_Y", r));
+            if (!fits(std::uint64_t{nx} * ny * w))
+                return false;
             auto map = std::make_unique<Map>(
-                group, offset, rec.Name("NOME_OGGETTO", r), nx, ny, w, rec.Name("NOME_X", r),
-                rec.Range("MIN_X", r), rec.Range("MAX_X", r), rec.Name("NOME_Y", r),
-                rec.Range("MIN_Y", r), rec.Range("MAX_Y", r), rec.Name("NOME_Z", r),
-                rec.Range("MIN_Z", r), rec.Range("MAX_Z", r), rec.Text("MEMO", r));
-            offset += nx * ny * map->WordSize();
+                group, static_cast<unsigned>(offset), rec.Name("NOME_OGGETTO", r), nx, ny, w,
+                rec.Name("NOME_X", r), rec.Range("MIN_X", r), rec.Range("MAX_X", r),
+                rec.Name("NOME_Y", r), rec.Range("MIN_Y", r), rec.Range("MAX_Y", r),
+                rec.Name("NOME_Z", r), rec.Range("MIN_Z", r), rec.Range("MAX_Z", r),
+                rec.Text("MEMO", r));
+            offset += std::uint64_t{nx} * ny * map->WordSize();
             elements_[next++] = std::move(map);
         } else {
+            if (!fits(w))
+                return false;
             elements_[next++] = std::make_unique<Variable>(
-                group, offset, rec.Name("NOME_OGGETTO", r), w, rec.Name("NOME_X", r),
-                rec.Range("MIN_X", r), rec.Range("MAX_X", r), rec.Text("MEMO", r));
+                group, static_cast<unsigned>(offset), rec.Name("NOME_OGGETTO", r), w,
+                rec.Name("NOME_X", r), rec.Range("MIN_X", r), rec.Range("MAX_X", r),
+                rec.Text("MEMO", r));
             offset += w;
         }
     }

@@ -4,6 +4,7 @@
 #include "console/config/Appcfg.h"
 #include "console/config/KArray.h"
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,10 +15,20 @@ class CalibrationDevice {
 public:
     using RuleHook = std::function<void(const std::string& line)>;
 
+    // The calibration memory lies in the ECU's flash, 128 KiB on the largest processor: no
+    // block is larger, nor all blocks together.
+    static constexpr unsigned kMaxCalibrationBytes = 128 * 1024;
+    // The largest descriptor that is read: thousands of items, far more than a block of real
+    // tables and maps holds.
+    static constexpr std::size_t kMaxFileSize = std::size_t{8} << 20;
+
     // Reads the descriptor. False when its items need more bytes than a block holds (the
-    // elements stay). Raises EZirIzi for a file of another kind, and passes on the document's,
-    // the containers', the conversions' and the elements' errors; what was built so far stays.
-    // "NO_DEVICE" gives an empty calibration and keeps the block addresses and count.
+    // elements stay; once they pass kMaxCalibrationBytes no more are built), or when the block
+    // size is negative or beyond kMaxCalibrationBytes (block size 0, one block). A block count
+    // beyond what the calibration memory holds raises "numblocks" as a count of none does. Raises
+    // EZirIzi for a file of another kind, and passes on the document's, the containers', the
+    // conversions' and the elements' errors; what was built so far stays. "NO_DEVICE" gives an
+    // empty calibration and keeps the block addresses and count.
     bool LoadDevice(const std::string& fileName);
 
     const AppCfg* Document() const { return document_.get(); }

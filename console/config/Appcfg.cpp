@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,26 +95,38 @@ std::string NotFound(const std::string& tag) {
     return tag + " Not Found";
 }
 
-// Every byte of a file followed by `spare` NULs, or nothing when it cannot be opened or read as
-// a regular file. The bytes go straight into the one buffer the document keeps.
-std::unique_ptr<char[]> ReadWholeFile(const std::string& file, size_t spare, size_t& size) {
+// Every byte of a file followed by `spare` NULs, or nothing when it cannot be opened or read, or
+// holds more than `limit` bytes. The bytes go straight into the one buffer the document keeps;
+// a device or a file that grows while it is read is cut off once it passes the limit.
+std::unique_ptr<char[]> ReadWholeFile(const std::string& file, size_t spare, size_t limit,
+                                      size_t& size) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+        (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit)) {
         ::close(fd);
         return nullptr;
     }
-    size_t capacity = st.st_size > 0 ? static_cast<size_t>(st.st_size) : 4096;
+    // One byte past the limit tells a file at the limit from a longer one.
+    const size_t most = limit < SIZE_MAX - spare - 1 ? limit + 1 : SIZE_MAX - spare;
+    // A byte beyond the size fstat gave lets the end of the file show without growing the buffer.
+    size_t capacity =
+        std::min(st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : size_t{4096}, most);
     auto buffer = std::make_unique_for_overwrite<char[]>(capacity + spare);
     size = 0;
     for (;;) {
         if (size == capacity) { // the file grew since fstat
-            auto bigger = std::make_unique_for_overwrite<char[]>(2 * capacity + spare);
+            if (capacity == most) {
+                ::close(fd);
+                return nullptr;
+            }
+            const size_t larger = capacity <= most / 2 ? 2 * capacity : most;
+            auto bigger = std::make_unique_for_overwrite<char[]>(larger + spare);
             std::memcpy(bigger.get(), buffer.get(), size);
             buffer = std::move(bigger);
-            capacity *= 2;
+            capacity = larger;
         }
         const ssize_t n = ::read(fd, buffer.get() + size, capacity - size);
         if (n < 0 && errno == EINTR)
@@ -127,6 +140,8 @@ std::unique_ptr<char[]> ReadWholeFile(const std::string& file, size_t spare, siz
         size += static_cast<size_t>(n);
     }
     ::close(fd);
+    if (size > limit)
+        return nullptr;
     std::memset(buffer.get() + size, 0, spare);
     return buffer;
 }
@@ -405,10 +420,10 @@ void AppCfg::Save(const std::string& file, const std::string& docName, bool cdat
 
 // ---- reader --------------------------------------------------------------------------------
 
-void AppCfg::Load(const std::string& file) {
+void AppCfg::Load(const std::string& file, std::size_t maxSize) {
     Clear();
     size_t size = 0;
-    std::unique_ptr<char[]> bytes = ReadWholeFile(file, 10, size);
+    std::unique_ptr<char[]> bytes = ReadWholeFile(file, 10, maxSize, size);
     if (!bytes)
         throw EAppCfg("Load " + file);
     text_ = std::move(bytes);

@@ -27,7 +27,12 @@ public:
     AppCfg& operator=(const AppCfg&) = delete;
     ~AppCfg();
 
-    void Load(const std::string& file);
+    // The largest file Load reads unless told otherwise: every document the console keeps is a
+    // small fraction of it, and a larger one is refused before it is read.
+    static constexpr std::size_t kMaxFileSize = std::size_t{16} << 20;
+
+    // A file larger than maxSize is refused with the same error as one that cannot be read.
+    void Load(const std::string& file, std::size_t maxSize = kMaxFileSize);
     void Save(const std::string& file, const std::string& docName, bool cdata);
     void Clear();
     std::string DocumentName() const;

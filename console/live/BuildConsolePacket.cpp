@@ -2,11 +2,16 @@
 
 #include "console/config/Appcfg.h"
 #include "console/config/NumberHelpers.h"
+#include "console/live/CAcquisizioneTh.h"
+#include "console/live/Variabile.h"
 #include "platform/Convert.h"
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+static_assert(kMaxPacketBytes == AcquisizioneTh::kMaxByteSize);
 
 namespace {
 
@@ -29,16 +34,12 @@ int ReadInteger(const std::string& text) {
     return StrToInt(Trim(text));
 }
 
-struct Constant {
-    std::string name;
-    double value;
-};
+// The first constant row of each name, in document order.
+using Constants = std::unordered_map<std::string, double>;
 
-double ConstantValue(const std::vector<Constant>& constants, const std::string& name) {
-    for (const Constant& c : constants)
-        if (c.name == name)
-            return c.value;
-    return 0;
+double ConstantValue(const Constants& constants, const std::string& name) {
+    const auto found = constants.find(name);
+    return found == constants.end() ? 0 : found->second;
 }
 
 } // namespace
@@ -61,17 +62,26 @@ std::unique_ptr<PacchettoCons> BuildConsolePacket(const AppCfg& document) {
     std::vector<double> raws, mins, maxs;
     std::vector<std::string> names, maxNames, minNames;
     std::vector<int> positions, decimals;
-    std::vector<Constant> constants;
+    Constants constants;
+    int byteSize = 0;
 
     for (unsigned r = 0; r < records; ++r) {
         const std::string kind = field("CODICE_OGGETTO", r);
         if (kind == "0") {
+            // Every quantity that carries data takes at least a byte of the frame, and the frame
+            // must fit the worker's receive buffer: a longer description is refused here, before
+            // the quantities are sorted.
+            if (names.size() >= static_cast<std::size_t>(kMaxQuantities))
+                return nullptr;
             names.push_back(Trim(field("NOME_OGGETTO", r)));
             maxNames.push_back(Trim(field("NOME_MAX", r)));
             minNames.push_back(Trim(field("NOME_MIN", r)));
             raws.push_back(ReadDecimal(field("VALORE_OGGETTO", r)));
             // The type is one byte wide.
             types.push_back(static_cast<std::uint8_t>(ReadInteger(field("TIPO_OGGETTO", r))));
+            byteSize += Variabile::ByteWidth(types.back());
+            if (byteSize > kMaxPacketBytes)
+                return nullptr;
             positions.push_back(ReadInteger(field("NUMERO_POSIZIONE", r)));
             decimals.push_back(ReadInteger(field("NUMERO_GRUPPO", r)));
             // The key columns belong to the quantity row's layout even though the console shows
@@ -82,7 +92,8 @@ std::unique_ptr<PacchettoCons> BuildConsolePacket(const AppCfg& document) {
             }
         } else if (kind == "1") {
             const std::string name = Trim(field("NOME_OGGETTO", r));
-            constants.push_back({name, ReadDecimal(field("VALORE_OGGETTO", r))});
+            const double value = ReadDecimal(field("VALORE_OGGETTO", r));
+            constants.emplace(name, value);
         }
     }
 

@@ -664,7 +664,7 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     StopAcquisition();
 
     deviceDoc_ = std::make_unique<AppCfg>();
-    deviceDoc_->Load(path);
+    deviceDoc_->Load(path, kMaxDeviceFileSize);
 
     fields_.ConsoleDeviceFile = path;
     const std::string fileName = FileNamePart(path);
@@ -714,7 +714,7 @@ void TMainForm::ReadSerialSettingsFromDevice() {
     if (!serial.portName.empty() || serial.baudRate >= 4800)
         return;
     deviceDoc_ = std::make_unique<AppCfg>();
-    deviceDoc_->Load(fields_.ConsoleDeviceFile);
+    deviceDoc_->Load(fields_.ConsoleDeviceFile, kMaxDeviceFileSize);
     const std::string table = deviceDoc_->TableName(0);
     const unsigned records = deviceDoc_->RecordCount(table);
     auto field = [&](const char* name, unsigned r) {

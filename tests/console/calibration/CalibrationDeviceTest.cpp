@@ -7,9 +7,13 @@
 
 #include "CalibrationTestSupport.h"
 #include "DescriptorRows.h"
+#include "tests/support/LargestAllocation.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
 
 using namespace descriptor_rows;
 
@@ -248,10 +252,157 @@ TEST_F(Descriptor, NoDeviceEmptiesTheCalibrationButKeepsTheBlocks) {
     EXPECT_EQ(Addresses(), (std::vector<unsigned>{4096, 0}));
 }
 
+TEST_F(Descriptor, AFileBeyondTheReadersLimitRaisesTheLoadErrorUnread) {
+    static_assert(CalibrationDevice::kMaxFileSize == 8u << 20);
+    for (const std::uintmax_t size :
+         {std::uintmax_t{CalibrationDevice::kMaxFileSize} + 1, std::uintmax_t{8} << 30}) {
+        SCOPED_TRACE(size);
+        WriteWholeFile(path_, "<?xml");
+        std::filesystem::resize_file(path_, size);
+        largest_allocation::Reset();
+        EXPECT_EQ(Raised<EAppCfg>([&] { device_.LoadDevice(path_); }), "Load " + path_);
+        EXPECT_LT(largest_allocation::Bytes(), std::size_t{64} << 10);
+    }
+}
+
 TEST_F(Descriptor, AFileThatIsNoDocumentRaisesTheDocumentsError) {
     WriteWholeFile(path_, "not a document");
     EXPECT_NE(Raised<EAppCfg>([&] { device_.LoadDevice(path_); }), "(none)");
     EXPECT_NE(Raised<EAppCfg>([&] { device_.LoadDevice(folder_ / "missing.DGN"); }), "(none)");
+}
+
+// Sizes and dimensions beyond the calibration memory: refused before anything of their size is
+// allocated, with the answer the descriptor's other faults of the kind get.
+TEST_F(Descriptor, BlocksAndItemsBeyondTheCalibrationMemoryAreRefusedUnallocated) {
+    constexpr unsigned kMemory = CalibrationDevice::kMaxCalibrationBytes;
+    static_assert(kMemory == 128 * 1024);
+    const std::string memory = std::to_string(kMemory);
+    const std::string past = std::to_string(kMemory + 1);
+    enum class Outcome { Loads, False, NumBlocks };
+    const struct {
+        const char* what;
+        std::string version;
+        std::vector<Row> rows;
+        Outcome outcome;
+        unsigned blockSize; // after the load
+        unsigned blockCount;
+        unsigned builtElements;
+    } cases[] = {
+        {"a block of the whole memory",
+         "2.0",
+         {Block(memory, "0", "1")},
+         Outcome::Loads,
+         kMemory,
+         1,
+         0},
+        {"a block a byte larger", "2.0", {Block(past, "0", "1")}, Outcome::False, 0, 1, 0},
+        {"a block of size -1", "2.0", {Block("-1", "0", "1")}, Outcome::False, 0, 1, 0},
+        {"a block of the largest size",
+         "2.0",
+         {Block("2147483647", "0", "1")},
+         Outcome::False,
+         0,
+         1,
+         0},
+        {"512 blocks of 256 bytes", "3.0", {Block("256", "0", "512")}, Outcome::Loads, 256, 512, 0},
+        {"513 blocks of 256 bytes",
+         "3.0",
+         {Block("256", "0", "513")},
+         Outcome::NumBlocks,
+         256,
+         0,
+         0},
+        {"as many empty blocks as the memory has bytes",
+         "3.0",
+         {Block("0", "0", memory)},
+         Outcome::Loads,
+         0,
+         kMemory,
+         0},
+        {"one empty block more", "3.0", {Block("0", "0", past)}, Outcome::NumBlocks, 0, 0, 0},
+        {"the largest block count",
+         "3.0",
+         {Block("64", "0", "2147483647")},
+         Outcome::NumBlocks,
+         64,
+         0,
+         0},
+        {"a table of the whole block",
+         "2.0",
+         {Block(memory, "0", "1"), TableRow("T", memory, "0")},
+         Outcome::Loads,
+         kMemory,
+         1,
+         1},
+        {"a table of long words of the whole block",
+         "2.0",
+         {Block(memory, "0", "1"), TableRow("T", std::to_string(kMemory / 4), "2")},
+         Outcome::Loads,
+         kMemory,
+         1,
+         1},
+        {"a table a point longer",
+         "2.0",
+         {Block(memory, "0", "1"), TableRow("T", past, "0")},
+         Outcome::False,
+         kMemory,
+         1,
+         0},
+        {"a table of the largest count",
+         "2.0",
+         {Block("64", "0", "1"), VariableRow("A", "0"), TableRow("T", "2147483647", "2")},
+         Outcome::False,
+         64,
+         1,
+         1},
+        {"a map of the largest Y count",
+         "3.0",
+         {Block("64", "0", "2"), MapRow("M", "2", "2147483647", "0"), VariableRow("A", "0")},
+         Outcome::False,
+         64,
+         2,
+         0},
+        // 65536 x 65536 one-byte points is 2^32 bytes: no wrap round to a size that fits.
+        {"a map whose size wraps at 32 bits",
+         "2.0",
+         {Block("64", "0", "1"), MapRow("M", "65536", "65536", "0")},
+         Outcome::False,
+         64,
+         1,
+         0},
+        {"items past the memory after some that overflow the block",
+         "2.0",
+         {Block("16", "0", "1"), TableRow("T", "100", "0"), MapRow("M", "8", "8", "1"),
+          TableRow("HUGE", memory, "0")},
+         Outcome::False,
+         16,
+         1,
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AppCfg doc;
+        FillDescriptor(doc, c.version, c.rows);
+        doc.Save(path_, kDocumentName, true);
+        largest_allocation::Reset();
+        const std::string raised = Raised<EZirIzi>([&] {
+            const bool loaded = device_.LoadDevice(path_);
+            EXPECT_EQ(loaded, c.outcome == Outcome::Loads);
+        });
+        EXPECT_EQ(raised, c.outcome == Outcome::NumBlocks ? "numblocks" : "(none)");
+        // The breakpoints of the whole memory in doubles, the block address list of its
+        // bytes: nothing larger.
+        EXPECT_LE(largest_allocation::Bytes(), std::size_t{kMemory} * sizeof(double));
+        EXPECT_EQ(device_.BlockSize(), c.blockSize);
+        if (c.outcome != Outcome::NumBlocks) {
+            EXPECT_EQ(device_.BlockCount(), c.blockCount);
+            EXPECT_EQ(device_.BlockAddresses().Count(), c.blockCount);
+        }
+        unsigned built = 0;
+        for (const auto& e : device_.Elements())
+            built += e != nullptr;
+        EXPECT_EQ(built, c.builtElements);
+    }
 }
 
 } // namespace

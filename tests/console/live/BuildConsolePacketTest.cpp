@@ -5,12 +5,14 @@
 #include "console/config/KStack.h"
 #include "platform/Convert.h"
 #include "platform/FormatSettings.h"
+#include "tests/support/LargestAllocation.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -297,6 +299,69 @@ TEST_F(DeviceTest, ADeviceFileReadBackFromDiskBuildsTheSamePacket) {
     p->DecodeFrame("800000");
     EXPECT_NEAR(static_cast<double>(p->QuantityAt(0)->Value()), 8192, 1e-9);
     EXPECT_NEAR(static_cast<double>(p->QuantityAt(1)->Value()), 88, 1e-9);
+}
+
+// A device file of `groups` quantities: each group is a count of quantities of one type code,
+// with positions falling from the highest so that the packet has every one of them to sort.
+std::string SaveDeviceOfQuantities(const TempFolder& folder,
+                                   const std::vector<std::pair<int, std::string>>& groups) {
+    int total = 0;
+    for (const auto& [count, type] : groups)
+        total += count;
+    std::vector<Row> rows = {kVMax, kVMin};
+    int position = total;
+    for (const auto& [count, type] : groups)
+        for (int i = 0; i < count; ++i, --position)
+            rows.push_back(Quantity("Q" + std::to_string(position), "V_MAX", "V_MIN", "0", type,
+                                    std::to_string(position), "0"));
+    AppCfg doc;
+    AddTable(doc, "DISPOSITIVO", rows);
+    const std::string path = folder / "CNS_ABCDEFGH$01.DCN";
+    doc.Save(path, "DEVICE", true);
+    return path;
+}
+
+TEST_F(DeviceTest, APacketBeyondTheReceiveBufferIsRefusedBeforeItIsBuilt) {
+    static_assert(kMaxPacketBytes == 511 && kMaxQuantities == 511);
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, std::string>> groups;
+        int bytes; // -1: no packet
+    } cases[] = {
+        {"511 single bytes", {{511, "0"}}, 511},
+        {"512 single bytes", {{512, "0"}}, -1},
+        {"127 long words and 3 bytes", {{127, "2"}, {3, "3"}}, 511},
+        {"128 long words", {{128, "5"}}, -1},
+        {"255 words and a byte", {{255, "4"}, {1, "0"}}, 511},
+        {"a byte over after 255 words", {{255, "1"}, {2, "0"}}, -1},
+        {"511 quantities of no width", {{511, "7"}}, 0},
+        {"512 quantities of no width", {{512, "9"}}, -1},
+        {"a single byte past 511 of no width", {{511, "8"}, {1, "0"}}, -1},
+        {"20000 single bytes", {{20000, "0"}}, -1},
+    };
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = SaveDeviceOfQuantities(folder, c.groups);
+        AppCfg doc;
+        doc.Load(path);
+        largest_allocation::Reset();
+        const std::unique_ptr<PacchettoCons> p = BuildConsolePacket(doc);
+        if (c.bytes < 0) {
+            EXPECT_EQ(p, nullptr);
+            // Refused on the way through the rows: nothing grows beyond what 511 quantities take.
+            EXPECT_LT(largest_allocation::Bytes(), std::size_t{64} << 10);
+            continue;
+        }
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->ByteSize(), c.bytes);
+        int count = 0;
+        for (const auto& group : c.groups)
+            count += group.first;
+        ASSERT_EQ(p->QuantityCount(), count);
+        EXPECT_EQ(p->QuantityAt(0)->Name(), "Q1");
+        EXPECT_EQ(p->QuantityAt(count - 1)->Name(), "Q" + std::to_string(count));
+    }
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 // user sees and what the window is left with.
 #include "tests/console/shell/MainFormRig.h"
 
+#include "console/live/BuildConsolePacket.h"
 #include "console/live/PacchettoCons.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -12,6 +15,7 @@
 namespace {
 
 using Icon = Dialogs::Icon;
+using Answer = Dialogs::Answer;
 
 std::string Std(const QString& text) {
     return text.toStdString();
@@ -248,6 +252,95 @@ TEST_F(MainFormBadFilesTest, BadDeviceThroughModelloShowsItsErrorAndLeavesNoPack
             for (const char* item : {"Opzioni", "Zoom", "Ripristina", "AvviaConsole"})
                 EXPECT_FALSE(Item(item)->isEnabled()) << item;
         }
+    }
+}
+
+// The sample device with one-byte quantities added after its own, to `bytes` bytes of frame.
+void SaveDeviceOfBytes(const std::string& sample, const std::string& path, int bytes) {
+    AppCfg doc;
+    doc.Load(sample);
+    const std::string table = doc.TableName(0);
+    const int sampleBytes = [&] {
+        const auto packet = BuildConsolePacket(doc);
+        return packet ? packet->ByteSize() : 0;
+    }();
+    ASSERT_GT(sampleBytes, 0);
+    for (int n = sampleBytes; n < bytes; ++n) {
+        const unsigned r = doc.RecordCount(table);
+        doc.AddRecord(table);
+        const std::string position = std::to_string(1000 + n);
+        for (const auto& [field, value] :
+             {std::pair<const char*, std::string>{"CODICE_OGGETTO", "0"},
+              {"NOME_OGGETTO", "Extra " + position},
+              {"VALORE_OGGETTO", "0"},
+              {"TIPO_OGGETTO", "0"},
+              {"NUMERO_POSIZIONE", position},
+              {"NUMERO_GRUPPO", "0"},
+              {"TASTO_INCR", "0"}})
+            doc.SetField(table, field, value, r);
+    }
+    doc.Save(path, "DISPOSITIVO_CONSOLE", true);
+}
+
+TEST_F(MainFormBadFilesTest, DeviceBeyondTheReceiveBufferOrTheReaderIsRefusedThroughModello) {
+    enum class Refusal { None, Unusable, LoadError };
+    const struct {
+        const char* what;
+        int bytes;               // frame bytes of a device made from the sample, or
+        std::uintmax_t fileSize; // the size of a sparse file that is no document
+        Refusal refusal;
+    } cases[] = {
+        {"a frame of 511 bytes", 511, 0, Refusal::None},
+        {"a frame of 512 bytes", 512, 0, Refusal::Unusable},
+        {"a frame of 2000 bytes", 2000, 0, Refusal::Unusable},
+        {"a file a byte beyond 8 MiB", 0, kMaxDeviceFileSize + 1, Refusal::LoadError},
+        {"a file of 4 GiB", 0, std::uintmax_t{4} << 30, Refusal::LoadError},
+    };
+    WriteSettingsFile(device, start / "English.dvl");
+    ASSERT_FALSE(Start());
+    const std::string bad = start / "CNS_DEMO0001$08.DCN";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.files = {device};
+        form->DispositivoClick();
+        ASSERT_NE(form->ConsolePacket(), nullptr);
+
+        std::filesystem::remove(bad);
+        if (c.fileSize > 0) {
+            WriteText(bad, "<?xml");
+            std::filesystem::resize_file(bad, c.fileSize);
+        } else {
+            SaveDeviceOfBytes(device, bad, c.bytes);
+        }
+        dialogs.asked.clear();
+        dialogs.files = {bad};
+        // The close question that follows the unusable-device box is declined.
+        dialogs.answers = {Answer::Ok, Answer::No};
+        Command(&TMainForm::DispositivoClick);
+
+        switch (c.refusal) {
+        case Refusal::None:
+            EXPECT_EQ(dialogs.Count("message"), 0);
+            ASSERT_NE(form->ConsolePacket(), nullptr);
+            EXPECT_EQ(form->ConsolePacket()->ByteSize(), 511);
+            break;
+        case Refusal::Unusable:
+            ASSERT_EQ(dialogs.Count("message"), 2);
+            EXPECT_EQ(dialogs.asked[1].text, english[84] + "CNS_DEMO0001$08.DCN");
+            EXPECT_EQ(dialogs.asked[1].caption, english[85]);
+            EXPECT_EQ(dialogs.asked[1].icon, Icon::Error);
+            EXPECT_EQ(dialogs.asked[2].text, english[71]);
+            EXPECT_EQ(form->ConsolePacket(), nullptr);
+            break;
+        case Refusal::LoadError:
+            ExpectErrorBox("Load " + bad);
+            EXPECT_EQ(dialogs.Count("message"), 1);
+            // A document error comes before the device is taken.
+            EXPECT_EQ(form->Fields().ConsoleDeviceFile, device);
+            EXPECT_NE(form->ConsolePacket(), nullptr);
+            break;
+        }
+        EXPECT_FALSE(form->Closed());
     }
 }
 

@@ -1,0 +1,49 @@
+#include "tests/support/LargestAllocation.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<std::size_t> largest{0};
+
+void Note(std::size_t size) {
+    std::size_t seen = largest.load(std::memory_order_relaxed);
+    while (size > seen && !largest.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+}
+
+void* Allocate(std::size_t size) {
+    Note(size);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+namespace largest_allocation {
+
+void Reset() {
+    largest = 0;
+}
+
+std::size_t Bytes() {
+    return largest;
+}
+
+} // namespace largest_allocation
+
+// The array and sized forms fall back on these two by the standard's default definitions.
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
