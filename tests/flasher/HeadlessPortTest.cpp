@@ -14,7 +14,7 @@
 namespace {
 
 // A valid program, so that the download gets as far as the port.
-constexpr const char* kProgram = "S1130100000102030405060708090A0B0C0D0E0F68\n";
+constexpr const char* kProgram = "S1130100000102030405060708090A0B0C0D0E0F73\n";
 
 struct PortCase {
     const char* what;
