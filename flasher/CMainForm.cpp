@@ -227,8 +227,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::PortaComClick() {
     portaComForm_.reset();
     portaComForm_ = std::make_unique<TPortaComForm>(this);
+    portaComForm_->SelectPort(settings_.portName);
     portaComForm_->exec();
-    settings_.portName = portaComForm_->ItemText().toStdString();
+    settings_.portName = portaComForm_->PortName();
 }
 
 void TMainForm::BaudRateClick() {

@@ -71,3 +71,11 @@ std::optional<std::string> PortNames::Resolve(const std::string& name) {
         return found->second;
     return "/dev/ttyS" + std::to_string(*number - 1);
 }
+
+std::vector<std::pair<std::string, std::string>> PortNames::Mapped() {
+    std::lock_guard guard(Lock());
+    std::vector<std::pair<std::string, std::string>> mapped;
+    for (const auto& [number, device] : Mappings())
+        mapped.emplace_back("COM" + std::to_string(number), device);
+    return mapped;
+}

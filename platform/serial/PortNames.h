@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Maps the programs' port names to devices. "COMn" goes to /dev/ttyS(n-1) unless the command
 // line remapped it with --port COMn=DEVICE; a name that starts with '/' is a device path.
@@ -13,4 +15,6 @@ public:
     static void Clear();
     // The device for a port name, or none for a name that is neither COMn nor a path.
     static std::optional<std::string> Resolve(const std::string& name);
+    // The remapped names ("COMn", device), by n.
+    static std::vector<std::pair<std::string, std::string>> Mapped();
 };

@@ -1,7 +1,11 @@
 #include "flasher/CMainForm.h"
+#include "flasher/CPortaComForm.h"
+#include "flasher/EFlashImage.h"
 #include "platform/serial/PortNames.h"
 #include "platform/ui/Application.h"
 #include "tests/flasher/SRecordText.h"
+#include "tests/support/OnModal.h"
+#include "tests/support/PortDialogs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ecusim/FlashSim.h"
@@ -190,6 +194,61 @@ TEST_F(MainFormTest, PortAndBaudDialogsThenADownloadLeavesTheKernelRate) {
     EXPECT_TRUE(Text("ProgressMonitorRichEdit").endsWith("DownLoading Programma terminato"));
     ExpectFileMenu(true, false, false);
     EXPECT_TRUE(form.HasFile()); // the speed button can download it again
+}
+
+TEST_F(MainFormTest, PortDialogPreselectsTheCurrentPortAndOffersTheDevices) {
+    using namespace port_dialog;
+    auto sim = StartEcu("COM2"); // as --port COM2=<pty> gives it
+    const std::string line = sim->SlavePath();
+    // What the dialog shows checked and chosen, then what it chooses.
+    struct Shown {
+        int item = -2;
+        std::string device = "?";
+    };
+    auto openDialog = [&](const std::function<void(QWidget*)>& choose) {
+        Shown shown;
+        OnModal([&](QWidget* modal) {
+            shown = {CheckedItem(modal, "PortaComRadioGroup"), ChosenDevice(modal)};
+            const auto listed = Listed(modal);
+            for (const std::string& system : SystemDevices())
+                EXPECT_NE(std::find(listed.begin(), listed.end(), system), listed.end()) << system;
+            EXPECT_NE(std::find(listed.begin(), listed.end(), line), listed.end());
+            choose(modal);
+            modal->findChild<QAbstractButton*>("CloseBitBtn")->click();
+        });
+        Item("PortaCom")->trigger();
+        return shown;
+    };
+    int expected = 0;
+    for (int item : {1, 2, 3, 0}) {
+        const Shown shown = openDialog(
+            [&](QWidget* modal) { Items(modal, "PortaComRadioGroup").at(item)->click(); });
+        EXPECT_EQ(shown.item, expected);
+        EXPECT_EQ(shown.device, "");
+        EXPECT_EQ(form.Settings().portName, "COM" + std::to_string(item + 1));
+        expected = item;
+    }
+    openDialog([&](QWidget* modal) { EXPECT_TRUE(ChooseDevice(modal, line)); });
+    EXPECT_EQ(form.Settings().portName, line);
+    const Shown again = openDialog([](QWidget*) {});
+    EXPECT_EQ(again.item, -1);
+    EXPECT_EQ(again.device, line);
+    EXPECT_EQ(form.Settings().portName, line);
+
+    // The download goes over the chosen device, with no port name leading to it.
+    PortNames::Clear();
+    Open(kpg);
+    Item("DownLoad")->trigger();
+    EXPECT_EQ(Status(), "DownLoad Completato con successo!!!");
+    EXPECT_EQ(sim->Ecu().BlocksWritten(), 1);
+
+    // Names the dialog does not know check the first item.
+    for (const char* unknown : {"COM7", "ttyUSB0", "com3"}) {
+        TPortaComForm dialog(&form);
+        dialog.SelectPort(unknown);
+        EXPECT_EQ(dialog.ItemIndex(), 0) << unknown;
+        EXPECT_EQ(dialog.PortName(), "COM1") << unknown;
+    }
 }
 
 TEST_F(MainFormTest, FailedDownloadShowsTheBoxAndClearsTheLines) {

@@ -360,8 +360,9 @@ TEST_F(MainFormConsoleTest, CloseQuestionNoKeepsRunningYesStopsAndWritesTheSetti
 }
 
 TEST_F(MainFormConsoleTest, PortDialogSelectsTheCurrentPortAndFallsBackToCom1) {
+    // A device path is chosen in the device list (item -1) and kept when closed unchanged.
     for (const auto& [current, item] : std::vector<std::pair<std::string, int>>{
-             {"COM4", 3}, {"COM2", 1}, {"COM7", 0}, {"/dev/ttyUSB0", 0}}) {
+             {"COM4", 3}, {"COM2", 1}, {"COM7", 0}, {"/dev/ttyUSB0", -1}}) {
         SCOPED_TRACE(current);
         WriteSettingsFile(device, start / "English.dvl", current);
         Open();
@@ -378,7 +379,8 @@ TEST_F(MainFormConsoleTest, PortDialogSelectsTheCurrentPortAndFallsBackToCom1) {
         });
         Item("Porta")->trigger();
         EXPECT_EQ(selected, item);
-        EXPECT_EQ(form->Fields().SerialSettings.portName, "COM" + std::to_string(item + 1));
+        EXPECT_EQ(form->Fields().SerialSettings.portName,
+                  item < 0 ? current : "COM" + std::to_string(item + 1));
         form.reset();
     }
 }

@@ -9,6 +9,7 @@
 #include "platform/files/Files.h"
 #include "platform/serial/PortNames.h"
 #include "platform/ui/Application.h"
+#include "tests/support/OnModal.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ecusim/ConsoleSim.h"
@@ -62,20 +63,6 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
         QThread::msleep(5);
     }
     return true;
-}
-
-// Runs `work` on the modal window once it shows (from inside its own event loop).
-inline void OnModal(std::function<void(QWidget*)> work) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, work] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        work(modal);
-    });
-    timer->start(5);
 }
 
 // A start folder with the shipped message files and the sample device, the stand-in ECU on

@@ -134,8 +134,14 @@ TEST(PortNames, ComNamesDefaultToSerialDevicesAndCanBeRemapped) {
     EXPECT_EQ(PortNames::Resolve("COM2"), "/dev/ttyUSB0");
     EXPECT_FALSE(PortNames::AddMapping("COM2"));
     EXPECT_FALSE(PortNames::AddMapping("LPT1=/dev/lp0"));
+    // The port dialogs list the remapped devices by port number, not by text.
+    EXPECT_TRUE(PortNames::AddMapping("com10=/dev/pts/9"));
+    using Mapping = std::pair<std::string, std::string>;
+    EXPECT_EQ(PortNames::Mapped(),
+              (std::vector<Mapping>{{"COM2", "/dev/ttyUSB0"}, {"COM10", "/dev/pts/9"}}));
     PortNames::Clear();
     EXPECT_EQ(PortNames::Resolve("COM2"), "/dev/ttyS1");
+    EXPECT_TRUE(PortNames::Mapped().empty());
 }
 
 } // namespace
