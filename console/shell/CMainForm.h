@@ -82,7 +82,11 @@ public:
 
     // Settings and messages.
     void ReadSettings();
-    void WriteSettings();
+    // Saves the settings file. A save the system refuses leaves the file as it was and gives
+    // "Save <path>: <cause>"; the settings stay in memory.
+    std::optional<std::string> WriteSettings();
+    // The same, telling the user when the console goes on with the settings only in memory.
+    void WriteSettingsOrWarn();
     void LoadMessages();
     void ApplyMessages();
 
