@@ -1101,6 +1101,16 @@ void TMainForm::ShowError(const std::string& text, const std::string& caption) {
     AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
 }
 
+void TMainForm::PostError(const std::string& text, const std::string& caption) {
+    // Shown from the window's own loop, which keeps serving the worker while the box is open.
+    QMetaObject::invokeMethod(
+        this,
+        [text, caption] {
+            AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        },
+        Qt::QueuedConnection);
+}
+
 // ---- helpers
 
 std::optional<std::string> TMainForm::RunFileDialog(const FileDialogState& dialog) const {

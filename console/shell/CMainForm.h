@@ -118,6 +118,7 @@ public:
     void SetStatusText(int panel, const std::string& text) override;
     void SetValueText(int n, const std::string& text) override;
     void ShowError(const std::string& text, const std::string& caption) override;
+    void PostError(const std::string& text, const std::string& caption) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -263,4 +263,138 @@ INSTANTIATE_TEST_SUITE_P(
                  "Permission denied"}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
+struct LoggerCase {
+    const char* name;
+    unsigned long mountFlags;
+    // The file whose write fails first, and the system's text.
+    const char* failingFile;
+    const char* cause;
+};
+
+std::ostream& operator<<(std::ostream& out, const LoggerCase& c) {
+    return out << c.name;
+}
+
+// The data logger on a file system that refuses its files.
+class MainFormLoggerTest : public MainFormRig, public ::testing::WithParamInterface<LoggerCase> {
+protected:
+    void TearDown() override {
+        MainFormRig::TearDown();
+        if (mounted_)
+            ::umount2(dataFolder_.c_str(), MNT_DETACH);
+    }
+
+    std::string MountDataFolder(unsigned long flags) {
+        if (!IsRoot())
+            return "mounting a tmpfs needs root";
+        dataFolder_ = start / "DatiCons";
+        fs::create_directory(dataFolder_);
+        // Two pages: one for each file's header and first lines.
+        if (::mount("tmpfs", dataFolder_.c_str(), "tmpfs", flags, "size=8k,mode=0755") != 0)
+            return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
+        mounted_ = true;
+        return {};
+    }
+
+    std::vector<std::string> Recorded() const {
+        std::vector<std::string> files;
+        for (const auto& entry : fs::directory_iterator(dataFolder_))
+            files.push_back(entry.path().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    // Whole lines only: the header, then lines of one value per quantity.
+    void ExpectWholeLines(const std::string& file, size_t minLines) const {
+        SCOPED_TRACE(file);
+        const std::string text = ReadWholeFile(file);
+        ASSERT_GE(text.size(), 2u);
+        EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+        const int quantities = form->ConsolePacket()->QuantityCount();
+        size_t lines = 0;
+        for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
+             at = end + 2, ++lines) {
+            const std::string line = text.substr(at, end - at);
+            const auto tabs = std::count(line.begin(), line.end(), '\t');
+            EXPECT_EQ(tabs, lines == 0 ? quantities : quantities - 1) << "line " << lines;
+        }
+        EXPECT_GE(lines, minLines);
+    }
+
+    std::string dataFolder_;
+
+private:
+    bool mounted_ = false;
+};
+
+TEST_P(MainFormLoggerTest, RefusedWriteStopsTheRecordingWithItsCauseAndTheConsoleStreamsOn) {
+    const LoggerCase& c = GetParam();
+    if (const std::string reason = MountDataFolder(c.mountFlags); !reason.empty())
+        GTEST_SKIP() << reason;
+    StartEcu([](ConsoleOptions& options) { options.frameIntervalMs = 5; });
+    WriteSettingsFile(device, start / "English.dvl");
+    Open();
+    StartConsole();
+    Item("AvviaAcquisizione")->trigger();
+    ASSERT_TRUE(WaitFor([&] { return !dialogs.asked.empty(); })) << "the recording never stopped";
+
+    // The box names the file as the recording named it: DatiCons/_Data<date><time>.<kind>.
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    const std::string& text = dialogs.asked[0].text;
+    const std::string lead = english[AddedMessage::RecordingStopped] + dataFolder_ + "/_Data";
+    const std::string tail = std::string(".") + c.failingFile + ": " + c.cause;
+    ASSERT_EQ(text.size(), lead.size() + 14 + tail.size()) << text;
+    EXPECT_EQ(text.substr(0, lead.size()), lead);
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text.substr(lead.size(), 14).find_first_not_of("0123456789"), std::string::npos)
+        << text;
+    EXPECT_EQ(dialogs.asked[0].caption, english[2]);
+    EXPECT_EQ(dialogs.asked[0].icon, Icon::Error);
+
+    // Not recording, as after "Ferma": the user may start again.
+    EXPECT_TRUE(Item("AvviaAcquisizione")->isEnabled());
+    EXPECT_FALSE(Item("FermaAcquisizione")->isEnabled());
+    EXPECT_FALSE(Button("AvviaAcquisizioneSpeedButton")->isHidden());
+    EXPECT_TRUE(Button("FermaAcquisizioneSpeedButton")->isHidden());
+    EXPECT_EQ(Std(Panel(1)), english[28] + ":");
+    EXPECT_EQ(Std(Panel(3)), english[34]);
+
+    // The stream goes on and no recording starts by itself.
+    const std::vector<std::string> files = Recorded();
+    std::vector<uintmax_t> sizes;
+    for (const std::string& file : files)
+        sizes.push_back(fs::file_size(file));
+    std::vector<QString> shown;
+    for (int n = 0; n < form->Viewer()->ShownCount(); ++n)
+        shown.push_back(Value(n));
+    EXPECT_TRUE(WaitFor([&] {
+        for (int n = 0; n < form->Viewer()->ShownCount(); ++n)
+            if (Value(n) != shown[static_cast<size_t>(n)])
+                return true;
+        return false;
+    })) << "the values stopped moving";
+    EXPECT_TRUE(Running());
+    EXPECT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(Recorded(), files);
+    for (size_t f = 0; f < files.size(); ++f)
+        EXPECT_EQ(fs::file_size(files[f]), sizes[f]) << files[f];
+
+    if (c.mountFlags == 0) { // the disk took the first lines
+        ASSERT_EQ(files.size(), 2u);
+        EXPECT_EQ(text, english[AddedMessage::RecordingStopped] + files[1] + ": " + c.cause);
+        ExpectWholeLines(files[1], 2); // .tut
+        ExpectWholeLines(files[0], 1); // .med
+    } else {
+        EXPECT_TRUE(files.empty());
+    }
+    Item("FermaConsole")->trigger();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, MainFormLoggerTest,
+    ::testing::Values(LoggerCase{"TinyTmpfs", 0, "tut", "No space left on device"},
+                      // The first line written is the .med file's header.
+                      LoggerCase{"ReadOnlyFolder", MS_RDONLY, "med", "Read-only file system"}),
+    [](const ::testing::TestParamInfo<LoggerCase>& info) { return std::string(info.param.name); });
+
 } // namespace
