@@ -47,9 +47,45 @@ std::set<std::string> TemporariesIn(const std::string& folder) {
     return found;
 }
 
+// A mount of the test's own, taken away (lazily, even while in use) when the test ends: after
+// the window is gone, before the temporary folder is.
+class Mount {
+public:
+    Mount() = default;
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+    ~Mount() {
+        if (!target_.empty())
+            ::umount2(target_.c_str(), MNT_DETACH);
+    }
+
+    // Empty when mounted, else why not.
+    std::string Make(const char* source, const std::string& target, const char* type,
+                     unsigned long flags, const char* data) {
+        if (!IsRoot())
+            return "mounting needs root";
+        if (::mount(source, target.c_str(), type, flags, data) != 0)
+            return std::string("cannot mount ") + (type ? type : "a bind") + ": " +
+                   std::strerror(errno);
+        target_ = target;
+        return {};
+    }
+    bool Remount(unsigned long flags) {
+        return ::mount(nullptr, target_.c_str(), nullptr, MS_REMOUNT | flags, nullptr) == 0;
+    }
+
+private:
+    std::string target_;
+};
+
+struct ChildRun {
+    bool started = false; // setpriv could become nobody
+    std::string failure;  // empty when the test passed there
+};
+
 // Runs the current test again as the user nobody, for whom root's folder without write
-// permission really refuses new files. Empty when it passed there, else what went wrong.
-std::string RunCurrentTestAsNobody() {
+// permission really refuses new files.
+ChildRun RunCurrentTestAsNobody() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string name = std::string(info->test_suite_name()) + "." + info->name();
     const std::string self = fs::read_symlink("/proc/self/exe").string();
@@ -58,17 +94,19 @@ std::string RunCurrentTestAsNobody() {
                                 self + "' --gtest_filter='" + name + "' 2>&1";
     FILE* child = ::popen(command.c_str(), "r");
     if (!child)
-        return "cannot run setpriv";
+        return {};
     std::string output;
     char buffer[4096];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, child)) > 0)
         output.append(buffer, n);
     const int status = ::pclose(child);
+    if (output.rfind("setpriv:", 0) == 0)
+        return {false, output};
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
         output.find("[       OK ] " + name) == std::string::npos)
-        return "as nobody:\n" + output;
-    return {};
+        return {true, "as nobody:\n" + output};
+    return {true, {}};
 }
 
 enum class Refusal { FullDisk, ReadOnlyMount, NoWritePermission };
@@ -88,12 +126,6 @@ std::ostream& operator<<(std::ostream& out, const SaveCase& c) {
 // A start folder `box` whose settings file the system refuses to replace.
 class MainFormSaveTest : public MainFormRig, public ::testing::WithParamInterface<SaveCase> {
 protected:
-    void TearDown() override {
-        MainFormRig::TearDown();
-        if (mounted_)
-            ::umount2(box.c_str(), MNT_DETACH);
-    }
-
     // Fills the start folder (message files, device, settings naming both), makes it refuse
     // new files and enters it; gives the reason when this machine cannot.
     std::string PrepareRefusingStartFolder(Refusal refusal) {
@@ -102,11 +134,9 @@ protected:
         fs::create_directory(box);
         switch (refusal) {
         case Refusal::FullDisk:
-            if (!IsRoot())
-                return "mounting a tmpfs needs root";
-            if (::mount("tmpfs", box.c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0)
-                return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-            mounted_ = true;
+            if (std::string reason = mount_.Make("tmpfs", box, "tmpfs", 0, "size=1m,mode=0755");
+                !reason.empty())
+                return reason;
             break;
         case Refusal::ReadOnlyMount:
             if (!IsRoot())
@@ -134,11 +164,10 @@ protected:
                 return "the tmpfs did not fill up";
             break;
         case Refusal::ReadOnlyMount:
-            if (::mount(filled.c_str(), box.c_str(), nullptr, MS_BIND, nullptr) != 0)
-                return std::string("cannot bind mount: ") + std::strerror(errno);
-            mounted_ = true;
-            if (::mount(nullptr, box.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
-                0)
+            if (std::string reason = mount_.Make(filled.c_str(), box, nullptr, MS_BIND, nullptr);
+                !reason.empty())
+                return reason;
+            if (!mount_.Remount(MS_BIND | MS_RDONLY))
                 return std::string("cannot make the bind mount read-only: ") + std::strerror(errno);
             break;
         case Refusal::NoWritePermission:
@@ -157,7 +186,7 @@ protected:
             fs::remove(box + "/filler");
             break;
         case Refusal::ReadOnlyMount:
-            ASSERT_EQ(::mount(nullptr, box.c_str(), nullptr, MS_REMOUNT | MS_BIND, nullptr), 0);
+            ASSERT_TRUE(mount_.Remount(MS_BIND));
             break;
         case Refusal::NoWritePermission:
             fs::permissions(box, fs::perms(0755));
@@ -177,7 +206,7 @@ protected:
     std::string box;
 
 private:
-    bool mounted_ = false;
+    Mount mount_;
 };
 
 TEST_P(MainFormSaveTest, RefusedSaveNamesTheCauseKeepsTheFileAndTrapsNoOne) {
@@ -186,8 +215,10 @@ TEST_P(MainFormSaveTest, RefusedSaveNamesTheCauseKeepsTheFileAndTrapsNoOne) {
         // Root writes into any folder: the refusal is real only for an ordinary user.
         if (::access("/usr/bin/setpriv", X_OK) != 0)
             GTEST_SKIP() << "needs setpriv to run as an ordinary user";
-        const std::string failure = RunCurrentTestAsNobody();
-        EXPECT_EQ(failure, "");
+        const ChildRun child = RunCurrentTestAsNobody();
+        if (!child.started)
+            GTEST_SKIP() << "cannot run as nobody: " << child.failure;
+        EXPECT_EQ(child.failure, "");
         return;
     }
     if (const std::string reason = PrepareRefusingStartFolder(c.refusal); !reason.empty())
@@ -278,22 +309,11 @@ std::ostream& operator<<(std::ostream& out, const LoggerCase& c) {
 // The data logger on a file system that refuses its files.
 class MainFormLoggerTest : public MainFormRig, public ::testing::WithParamInterface<LoggerCase> {
 protected:
-    void TearDown() override {
-        MainFormRig::TearDown();
-        if (mounted_)
-            ::umount2(dataFolder_.c_str(), MNT_DETACH);
-    }
-
     std::string MountDataFolder(unsigned long flags) {
-        if (!IsRoot())
-            return "mounting a tmpfs needs root";
         dataFolder_ = start / "DatiCons";
         fs::create_directory(dataFolder_);
         // Two pages: one for each file's header and first lines.
-        if (::mount("tmpfs", dataFolder_.c_str(), "tmpfs", flags, "size=8k,mode=0755") != 0)
-            return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
-        mounted_ = true;
-        return {};
+        return mount_.Make("tmpfs", dataFolder_, "tmpfs", flags, "size=8k,mode=0755");
     }
 
     std::vector<std::string> Recorded() const {
@@ -324,7 +344,7 @@ protected:
     std::string dataFolder_;
 
 private:
-    bool mounted_ = false;
+    Mount mount_;
 };
 
 TEST_P(MainFormLoggerTest, RefusedWriteStopsTheRecordingWithItsCauseAndTheConsoleStreamsOn) {
