@@ -160,7 +160,7 @@ public:
     }
     void Flush() {
         if (!writer_.Write(text_))
-            throw EAppCfg("Save " + file_);
+            throw EAppCfg("Save " + file_, writer_.Error());
         text_.clear();
     }
 
@@ -329,7 +329,7 @@ void AppCfg::Save(const std::string& file, const std::string& docName, bool cdat
     docName_ = CreatingName(docName, "Invalid Name", "Bad Chars in name: ");
     SafeFileWriter writer(file);
     if (!writer.IsOpen())
-        throw EAppCfg("Save " + file);
+        throw EAppCfg("Save " + file, writer.Error());
     Output out(writer, file);
     const std::string_view open = cdata ? kCdataOpen : std::string_view();
     const std::string_view close = cdata ? kCdataClose : std::string_view();
@@ -415,7 +415,7 @@ void AppCfg::Save(const std::string& file, const std::string& docName, bool cdat
         << "<!-- END of Document -->\n";
     out.Flush();
     if (!writer.Commit())
-        throw EAppCfg("Save " + file);
+        throw EAppCfg("Save " + file, writer.Error());
 }
 
 // ---- reader --------------------------------------------------------------------------------

@@ -11,12 +11,21 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Every error of a configuration document and of its file form.
 class EAppCfg : public Exception {
 public:
     using Exception::Exception;
+    // A file the system refused: the text stays the described one, the cause rides along.
+    EAppCfg(std::string message, int systemError)
+        : Exception(std::move(message)), systemError_(systemError) {}
+    // The system's error number (errno) behind a failed file operation; 0 for other errors.
+    int SystemError() const noexcept { return systemError_; }
+
+private:
+    int systemError_ = 0;
 };
 
 // Keyed document of keys, lists and tables, kept in a file as XML with its own DTD.

@@ -2,6 +2,7 @@
 
 #include "console/link/ComPort.h"
 #include "console/link/LinkFrames.h"
+#include "console/live/AddedMessages.h"
 #include "console/live/MyFile.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/PortOpenDetail.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <exception>
+#include <system_error>
 
 namespace {
 
@@ -396,9 +398,9 @@ void AcquisizioneTh::StartRecording(std::uint32_t tick) {
     tutFile_ = std::make_unique<MyFile>(tutPath_, "w");
     medFile_ = std::make_unique<MyFile>(medPath_, "w");
     const std::string header = HeaderLine(packet_);
-    medFile_->Write(header);
-    tutFile_->Write(header);
-    tutFile_->Write(ValuesLine(packet_));
+    if (!Record(*medFile_, medPath_, header) || !Record(*tutFile_, tutPath_, header) ||
+        !Record(*tutFile_, tutPath_, ValuesLine(packet_)))
+        return;
     averaged_ = std::make_unique<PacchettoCons>(packet_);
     periodMark_ = tick;
     samples_ = 0;
@@ -412,8 +414,8 @@ void AcquisizioneTh::StartRecording(std::uint32_t tick) {
 }
 
 void AcquisizioneTh::ContinueRecording(std::uint32_t tick) {
-    tutFile_->Write(ValuesLine(packet_));
-    AverageStep(tick);
+    if (!Record(*tutFile_, tutPath_, ValuesLine(packet_)) || !AverageStep(tick))
+        return;
     if (Running())
         ShowRecordingStatus(tick);
 }
@@ -435,7 +437,7 @@ void AcquisizioneTh::StopRecording() {
     });
 }
 
-void AcquisizioneTh::AverageStep(std::uint32_t tick) {
+bool AcquisizioneTh::AverageStep(std::uint32_t tick) {
     if (tick == periodMark_) {
         ++samples_;
         const double n = samples_;
@@ -443,12 +445,28 @@ void AcquisizioneTh::AverageStep(std::uint32_t tick) {
             Variabile* avg = averaged_->QuantityAt(i);
             avg->SetRaw(packet_.QuantityAt(i)->Raw() / n + avg->Raw() * (n - 1) / n);
         }
-        return;
+        return true;
     }
-    medFile_->Write(ValuesLine(*averaged_));
+    if (!Record(*medFile_, medPath_, ValuesLine(*averaged_)))
+        return false;
     averaged_ = std::make_unique<PacchettoCons>(packet_);
     periodMark_ = tick;
     samples_ = 0;
+    return true;
+}
+
+bool AcquisizioneTh::Record(MyFile& file, const std::string& path, const std::string& line) {
+    if (file.Write(line))
+        return true;
+    // A recording whose lines are lost must not look like one that goes on: it ends here, as
+    // if the user had stopped it, and says why. The stream itself goes on.
+    const std::string text = Text(AddedMessage::RecordingStopped) + path + ": " +
+                             std::generic_category().message(file.Error());
+    const std::string caption = Text(2);
+    loggingRequested_ = false;
+    StopRecording();
+    Ui([&] { controls_.PostError(text, caption); });
+    return false;
 }
 
 void AcquisizioneTh::ShowRecordingStatus(std::uint32_t tick) {

@@ -82,7 +82,9 @@ private:
     void StartRecording(std::uint32_t tick);
     void ContinueRecording(std::uint32_t tick);
     void StopRecording();
-    void AverageStep(std::uint32_t tick);
+    // False when the line did not go in: the recording has stopped then.
+    bool AverageStep(std::uint32_t tick);
+    bool Record(MyFile& file, const std::string& path, const std::string& line);
     void ShowRecordingStatus(std::uint32_t tick);
     void CloseFiles();
 

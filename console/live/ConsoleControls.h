@@ -25,4 +25,8 @@ public:
     virtual void SetValueText(int n, const std::string& text) = 0;
     // A message box with the error icon and an OK button.
     virtual void ShowError(const std::string& text, const std::string& caption) = 0;
+    // The same box for a worker that goes on: the call returns before the box is answered.
+    virtual void PostError(const std::string& text, const std::string& caption) {
+        ShowError(text, caption);
+    }
 };

@@ -6,13 +6,18 @@
 #include <unistd.h>
 
 MyFile::MyFile(const std::string& path, const std::string& mode) {
-    if (mode != "w")
+    if (mode != "w") {
+        error_ = EINVAL;
         return;
+    }
     // Truncate only once the file is ours: no one else may be writing it.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        error_ = errno;
         return;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
+        error_ = errno;
         ::close(fd);
         return;
     }
@@ -33,6 +38,7 @@ bool MyFile::Write(const std::string& text) {
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
+            error_ = put < 0 ? errno : EIO;
             // A half line would spoil the file for every reader; drop what got in.
             if (done > 0 && ::ftruncate(fd_, static_cast<off_t>(size_)) == 0)
                 ::lseek(fd_, static_cast<off_t>(size_), SEEK_SET);

@@ -18,8 +18,11 @@ public:
     // True only when the file is open and every byte of text went into it. A write that fails
     // part-way takes its bytes back out.
     bool Write(const std::string& text);
+    // The system's error number (errno) of the failed create or of the last failed write.
+    int Error() const { return error_; }
 
 private:
     int fd_ = -1;
+    int error_ = 0;
     long long size_ = 0;
 };

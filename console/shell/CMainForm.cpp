@@ -48,6 +48,7 @@
 #include <QVBoxLayout>
 
 #include <fstream>
+#include <system_error>
 
 namespace {
 
@@ -414,9 +415,18 @@ void TMainForm::FormCloseQuery(QCloseEvent* event) {
             SalvaClick();
         return;
     }
-    BusyCursor busy;
-    StopAcquisition();
-    WriteSettings();
+    std::optional<std::string> failure;
+    {
+        BusyCursor busy;
+        StopAcquisition();
+        failure = WriteSettings();
+    }
+    // The file still holds the previous settings: ending now loses the ones in memory.
+    if (failure &&
+        AppDialogs().Message(*failure + "\n" + Message(AddedMessage::ExitWithoutSaving),
+                             Message(AddedMessage::SettingsCaption), Dialogs::Icon::Warning,
+                             Dialogs::Buttons::YesNo, Dialogs::Answer::No) != Dialogs::Answer::Yes)
+        return;
     messages_.Clear();
     closed_ = true;
     event->accept();
@@ -482,8 +492,23 @@ void TMainForm::ReadSettings() {
         close();
 }
 
-void TMainForm::WriteSettings() {
-    settings_.WriteSettings(fields_, consolePacket_.get());
+std::optional<std::string> TMainForm::WriteSettings() {
+    try {
+        settings_.WriteSettings(fields_, consolePacket_.get());
+    } catch (const EAppCfg& error) {
+        // Only a file the system refused is survived; any other error is the document's own.
+        if (error.SystemError() == 0)
+            throw;
+        return error.Message() + ": " + std::generic_category().message(error.SystemError());
+    }
+    return std::nullopt;
+}
+
+void TMainForm::WriteSettingsOrWarn() {
+    if (const auto failure = WriteSettings())
+        AppDialogs().Message(*failure + "\n" + Message(AddedMessage::SettingsKeptInMemory),
+                             Message(AddedMessage::SettingsCaption), Dialogs::Icon::Warning,
+                             Dialogs::Buttons::Ok);
 }
 
 void TMainForm::LoadMessages() {
@@ -500,7 +525,7 @@ void TMainForm::LoadMessages() {
         fields_.MessagesFile = *picked;
         LoadMessages();
         ApplyMessages();
-        WriteSettings();
+        WriteSettingsOrWarn();
     }
     ::LoadMessages(fields_.MessagesFile, messages_);
     AddMissingMessages(messages_);
@@ -631,7 +656,8 @@ bool TMainForm::ConnectEcu() {
     if (calibrationEnabled_ && !LoadCalibration(calibrationPath))
         return false;
 
-    WriteSettings();
+    // A start folder that takes no file does not keep the console from running.
+    WriteSettingsOrWarn();
     return true;
 }
 
@@ -825,7 +851,7 @@ void TMainForm::OpzioniClick() {
         thread->Suspend();
     {
         TOpzioniForm dialog(this, &messages_, viewer_.get(), consolePacket_.get());
-        dialog.SetSaveAction([this] { WriteSettings(); });
+        dialog.SetSaveAction([this] { WriteSettingsOrWarn(); });
         try {
             dialog.exec();
         } catch (...) {
@@ -1074,6 +1100,16 @@ void TMainForm::SetValueText(int n, const std::string& text) {
 
 void TMainForm::ShowError(const std::string& text, const std::string& caption) {
     AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+}
+
+void TMainForm::PostError(const std::string& text, const std::string& caption) {
+    // Shown from the window's own loop, which keeps serving the worker while the box is open.
+    QMetaObject::invokeMethod(
+        this,
+        [text, caption] {
+            AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- helpers

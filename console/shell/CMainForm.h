@@ -83,7 +83,11 @@ public:
 
     // Settings and messages.
     void ReadSettings();
-    void WriteSettings();
+    // Saves the settings file. A save the system refuses leaves the file as it was and gives
+    // "Save <path>: <cause>"; the settings stay in memory.
+    std::optional<std::string> WriteSettings();
+    // The same, telling the user when the console goes on with the settings only in memory.
+    void WriteSettingsOrWarn();
     void LoadMessages();
     void ApplyMessages();
 
@@ -115,6 +119,7 @@ public:
     void SetStatusText(int panel, const std::string& text) override;
     void SetValueText(int n, const std::string& text) override;
     void ShowError(const std::string& text, const std::string& caption) override;
+    void PostError(const std::string& text, const std::string& caption) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,8 +4,13 @@
 #include <string>
 
 // Writes a file so that a failure never damages the one already there: the bytes go to a
-// temporary file in the same folder, which Commit renames over the target. A writer destroyed
-// without a successful Commit removes its temporary and leaves the target as it was.
+// temporary file ".<name>.XXXXXX" in the same folder, which Commit renames over the target. A
+// writer destroyed without a successful Commit removes its temporary and leaves the target as
+// it was.
+//
+// A target that is a symbolic link is written at the file the link points to; the link stays.
+// A writer holds its temporary locked (flock) from creation to rename, so that the next save of
+// the same file can tell the temporary of a killed save from one in progress, and removes it.
 class SafeFileWriter {
 public:
     explicit SafeFileWriter(std::string target);
@@ -18,14 +23,19 @@ public:
     // Appends bytes; false (and the writer stays failed) when the disk refuses them.
     bool Write(const char* data, size_t size);
     bool Write(const std::string& text) { return Write(text.data(), text.size()); }
-    // Flushes to disk and replaces the target; false when any step failed.
+    // Flushes to disk, replaces the target and syncs its folder; false when any step failed.
+    // Only a failed folder sync comes after the rename: the target is the new file then.
     bool Commit();
+    // The system's error number (errno) of the step that failed; 0 while none has.
+    int Error() const { return error_; }
 
 private:
+    bool Fail(int error);
     void Discard();
 
-    std::string target_;
+    std::string target_; // the file itself, past any symbolic links
+    std::string folder_;
     std::string temp_;
     int fd_ = -1;
-    bool failed_ = false;
+    int error_ = 0;
 };

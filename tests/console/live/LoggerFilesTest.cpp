@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -25,6 +26,7 @@ TEST(MyFile, FileThatCannotBeCreatedRefusesEveryWrite) {
     MyFile file(folder / "missing/a.tut", "w");
     EXPECT_EQ(file.Status(), 1);
     EXPECT_FALSE(file.Write("x\r\n"));
+    EXPECT_EQ(file.Error(), ENOENT);
 }
 
 // A disk that fills up in the middle of a line must not leave the half line behind.
@@ -44,6 +46,7 @@ TEST(MyFile, LineThatDoesNotFitIsLeftOutWhole) {
         ::setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_TRUE(first);
         EXPECT_FALSE(second);
+        EXPECT_EQ(file.Error(), EFBIG);
         EXPECT_TRUE(file.Write("c\r\n")) << "the file must go on after a failed line";
     }
     std::signal(SIGXFSZ, previous);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
@@ -393,6 +394,7 @@ TEST_F(SettingsFile, AFailedSaveLeavesThePreviousFileWhole) {
         ADD_FAILURE() << "the save did not fail";
     } catch (const EAppCfg& e) {
         EXPECT_EQ(e.Message(), "Save " + Path());
+        EXPECT_EQ(e.SystemError(), EFBIG); // the cause the window shows beside the text
     }
     EXPECT_EQ(ReadWholeFile(Path()), before);
     std::vector<std::string> names;

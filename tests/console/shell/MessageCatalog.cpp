@@ -39,7 +39,7 @@ const std::vector<MessageUser>& MessageUsers() {
         {"settings save",
          {AddedMessage::ExitWithoutSaving, AddedMessage::SettingsCaption,
           AddedMessage::SettingsKeptInMemory}},
-        {"data logger", {AddedMessage::RecordingStopped}},
+        {"data logger", {2, AddedMessage::RecordingStopped}},
         {"port dialog devices", {AddedMessage::PortDialogDevices, AddedMessage::PortDialogRefresh}},
     };
     return users;
