@@ -1,3 +1,4 @@
+#include "platform/Convert.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
@@ -134,6 +135,46 @@ TEST(ShortDateFormat, QtFormatsBecomeOurLetters) {
         EXPECT_EQ(ShortDateFormatFromQt(c.qt, &sep), c.ours) << c.qt;
         EXPECT_EQ(sep, c.sep) << c.qt;
     }
+}
+
+// What the date field writes it must read back, 31 Dec 2099 included, in every locale.
+TEST(DateFieldFormat, EveryLocaleShortFormatRoundTrips) {
+    using std::chrono::day;
+    using std::chrono::month;
+    using std::chrono::year;
+    const std::chrono::year_month_day dates[] = {{year(2003), month(5), day(1)},
+                                                 {year(2003), month(5), day(15)},
+                                                 {year(2099), month(12), day(31)}};
+    const struct {
+        const char* qt;
+        const char* ours;
+        char sep;
+        const char* shown[3];
+    } cases[] = {
+        // The C locale: a month name becomes the month's number, in the locale's order.
+        {"d MMM yyyy", "dd/mm/yyyy", '/', {"01/05/2003", "15/05/2003", "31/12/2099"}},
+        {"M/d/yy", "m/d/yyyy", '/', {"5/1/2003", "5/15/2003", "12/31/2099"}},
+        {"dd/MM/yyyy", "dd/mm/yyyy", '/', {"01/05/2003", "15/05/2003", "31/12/2099"}},
+        {"dd.MM.yy", "dd/mm/yyyy", '.', {"01.05.2003", "15.05.2003", "31.12.2099"}},
+        {"yyyy-MM-dd", "yyyy/mm/dd", '-', {"2003-05-01", "2003-05-15", "2099-12-31"}},
+        {"yyyyMMdd", "yyyy/mm/dd", '/', {"2003/05/01", "2003/05/15", "2099/12/31"}},
+        {"yyyy. MM. dd.", "yyyy/mm/dd", '.', {"2003.05.01", "2003.05.15", "2099.12.31"}},
+        {"dddd d MMMM yyyy", "dd/mm/yyyy", '/', {"01/05/2003", "15/05/2003", "31/12/2099"}},
+        {"MMM yyyy", "dd/mm/yyyy", '/', {"01/05/2003", "15/05/2003", "31/12/2099"}},
+    };
+    const FormatSettings saved = Formats();
+    for (const auto& c : cases) {
+        const DateFormat format = DateFieldFormatFromQt(c.qt);
+        EXPECT_EQ(format.format, c.ours) << c.qt;
+        EXPECT_EQ(format.separator, c.sep) << c.qt;
+        Formats().shortDateFormat = format.format;
+        Formats().dateSeparator = format.separator;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(DateToStr(dates[i]), c.shown[i]) << c.qt;
+            EXPECT_EQ(StrToDate(DateToStr(dates[i])), dates[i]) << c.qt;
+        }
+    }
+    Formats() = saved;
 }
 
 } // namespace
