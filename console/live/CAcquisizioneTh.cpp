@@ -4,7 +4,7 @@
 #include "console/link/LinkFrames.h"
 #include "console/live/MyFile.h"
 #include "console/live/PacchettoCons.h"
-#include "platform/Convert.h"
+#include "console/live/ValueText.h"
 #include "platform/files/Files.h"
 #include "platform/ui/UiBridge.h"
 
@@ -23,7 +23,6 @@ constexpr char kAck[] = ":OK!";
 constexpr int kPresenceAttempts = 5;
 constexpr int kReplyLength = 5;
 constexpr int kRefreshEvery = 15;
-constexpr int kPrecision = 10;
 const std::string kDataFolder = "DatiCons";
 
 bool ChecksumRight(const char* bytes, int count) {
@@ -33,11 +32,6 @@ bool ChecksumRight(const char* bytes, int count) {
 
 bool IsAck(const char* reply) {
     return std::memcmp(reply, kAck, 4) == 0;
-}
-
-std::string ValueText(const PacchettoCons& packet, int i) {
-    return FloatToStrF(static_cast<double>(packet.QuantityAt(i)->Value()), FloatFormat::Fixed,
-                       kPrecision, packet.DecimalsAt(i));
 }
 
 std::string HeaderLine(const PacchettoCons& packet) {

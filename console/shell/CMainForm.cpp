@@ -25,7 +25,9 @@
 #include "platform/files/Files.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/TextFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,7 +48,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -350,7 +355,8 @@ void TMainForm::BuildStatusBar() {
     bar->setObjectName("StatusBar");
     const std::array<const char*, 4> texts = {"Chks", "File", "Tempo", "Stato"};
     for (int i = 0; i < 4; ++i) {
-        auto* panel = new QLabel(texts[i], bar);
+        // The file panel elides a long recording path in its middle, keeping the file name.
+        auto* panel = i == 1 ? new ElidedLabel(texts[i], bar) : new QLabel(texts[i], bar);
         panel->setObjectName(QString("StatusPanel%1").arg(i));
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::Panel);
@@ -364,6 +370,19 @@ void TMainForm::BuildStatusBar() {
         }
         statusPanels_[i] = panel;
     }
+}
+
+// The checksum and time panels widen, as little as needed, to their widest texts in this
+// language: the error count and the tick count whole, whatever their number of digits.
+void TMainForm::FitStatusPanels() {
+    const QString errors = Q(Message(37)) + " " + Q(Message(27)) + ": " +
+                           QString::number(std::numeric_limits<int>::max());
+    statusPanels_[0]->setFixedWidth(
+        std::max(kPanelWidths[0], LabelWidthFor(statusPanels_[0], errors)));
+    const QString ticks = QString::number(std::numeric_limits<std::uint32_t>::max());
+    statusPanels_[2]->setFixedWidth(
+        std::max({kPanelWidths[2], LabelWidthFor(statusPanels_[2], ticks),
+                  LabelWidthFor(statusPanels_[2], Q(Message(29)) + ":")}));
 }
 
 // ---- window events
@@ -527,6 +546,7 @@ void TMainForm::ApplyMessages() {
     porta_->setText(MenuText(Message(25)));
     for (int i = 0; i < 4; ++i)
         statusPanels_[i]->setText(Q(Message(27 + i)));
+    FitStatusPanels();
     pageControl_->setTabText(0, MenuText(Message(49)));
     avviaAcquisizioneButton_->setToolTip(PlainHint(Message(59)));
     fermaAcquisizioneButton_->setToolTip(PlainHint(Message(60)));

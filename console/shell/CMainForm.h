@@ -125,6 +125,7 @@ private:
     void BuildMenu();
     void BuildSpeedButtons(QWidget* panel);
     void BuildStatusBar();
+    void FitStatusPanels();
 
     void FormCreate();
     void FormShow();
