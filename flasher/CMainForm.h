@@ -61,6 +61,8 @@ private:
     int cpuCode_ = 1;
     int sectorCount_ = 16;
     std::optional<std::vector<std::string>> fileLines_;
+    // Where the open dialog starts next: the folder of the last file opened.
+    std::string openFolder_;
     long ticks_ = 0;
     bool downloading_ = false;
 

@@ -9,6 +9,7 @@
 #include "console/calibration/TransferQuestion.h"
 #include "console/config/Appcfg.h"
 #include "console/display/COpzioni.h"
+#include "console/display/ConsoleIcon.h"
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/display/PannelloVisore.h"
 #include "console/link/CBaudRateSel.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ElidedLabel.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/MenuKeys.h"
 #include "platform/ui/TextFit.h"
 
 #include <QAction>
@@ -178,12 +180,14 @@ const std::string TMainForm::kMessageFilter = "File *.dvl|*.lng;*.DVL";
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainForm");
     setWindowTitle(kDesignedCaption);
+    setWindowIcon(ConsoleIcon());
     QFont font = SansFont(8);
     font.setPixelSize(11);
     setFont(font);
     setGeometry(112, 129, 772, 587);
 
     BuildMenu();
+    menuKeys_ = new MenuKeys(this, menuBar());
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -558,6 +562,7 @@ void TMainForm::ApplyMessages() {
     multiMapWarningLabel_->setText(Q(Message(134)));
     diagnostica_->setText(MenuText(Message(136)));
     fineLinea_->setText(MenuText(Message(148)));
+    menuKeys_->Update();
 }
 
 void TMainForm::LinguaggioClick() {

@@ -24,6 +24,7 @@ class ComPort;
 class EcuIdentity;
 class PacchettoCons;
 class PannelloVisore;
+class MenuKeys;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -101,6 +102,7 @@ public:
     PacchettoCons* ConsolePacket() const { return consolePacket_.get(); }
     PannelloVisore* Viewer() const { return viewer_.get(); }
     TFormPerVis* FormPerVis() const { return formPerVis_; }
+    const MenuKeys* Keys() const { return menuKeys_; }
     AcquisizioneTh* AcqThread() const { return acqThread_.get(); }
     std::uint32_t TickCount() const { return tickCount_; }
     std::uint32_t AverageTickCount() const { return averageTickCount_; }
@@ -210,6 +212,7 @@ private:
     QWidget* consolePage_;
     QMdiArea* visPanel_;
     std::array<QLabel*, 4> statusPanels_{};
+    MenuKeys* menuKeys_ = nullptr; // owned by the window
     QTimer* countTimer_;
     QTimer* medTimer_;
 };

@@ -3,6 +3,8 @@
 #include "platform/FormatSettings.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QLocale>
 
 #include <cctype>
@@ -21,9 +23,26 @@ bool Application::notify(QObject* receiver, QEvent* event) {
     return false;
 }
 
+namespace {
+
+std::string& Title() {
+    static std::string title;
+    return title;
+}
+
+} // namespace
+
 void Application::ShowError(const std::string& text) {
-    AppDialogs().Message(text, applicationDisplayName().toStdString(), Dialogs::Icon::Error,
-                         Dialogs::Buttons::Ok);
+    AppDialogs().Message(text, Title(), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+}
+
+void Application::SetTitle(const std::string& title) {
+    Title() = title;
+}
+
+std::string Application::InstalledDataFolder() {
+    const QDir shipped(QCoreApplication::applicationDirPath() + "/../share/dravina");
+    return shipped.exists() ? shipped.absolutePath().toStdString() : std::string();
 }
 
 std::string ShortDateFormatFromQt(const std::string& qtFormat, char* separator) {

@@ -12,8 +12,14 @@ public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // The error box itself, also used around the steps of main.
+    // The error box itself, also used around the steps of main; its caption is the title.
     static void ShowError(const std::string& text);
+    // The application title. Not Qt's display name: window managers would show that after
+    // every window caption.
+    static void SetTitle(const std::string& title);
+    // The folder of the installed data files (share/dravina beside bin/), or empty when the
+    // program runs from where it was built.
+    static std::string InstalledDataFolder();
 };
 
 // Reads the decimal separator and the short date format of the system locale into

@@ -2,6 +2,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/MenuKeys.h"
 #include "platform/ui/QtDialogs.h"
 #include "platform/ui/QtUiBridge.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -10,10 +11,14 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <atomic>
 #include <stdexcept>
@@ -117,6 +122,67 @@ TEST_F(Ui, ReturnPressesThePreferredButton) {
                              preferred),
                   preferred);
     }
+}
+
+// A bar whose captions mark no letter: "File" and "Format" share their first letter.
+struct MenuWindow {
+    MenuWindow() {
+        file = window.menuBar()->addMenu("File");
+        save = file->addAction("Save");
+        send = file->addAction("Send");
+        quit = file->addAction("Quit");
+        format = window.menuBar()->addMenu("Format");
+        keys = new MenuKeys(&window, window.menuBar());
+        window.show();
+        window.activateWindow();
+        active = QTest::qWaitForWindowActive(&window);
+    }
+    bool active;
+    QMainWindow window;
+    QMenu* file;
+    QMenu* format;
+    QAction *save, *send, *quit;
+    MenuKeys* keys;
+};
+
+TEST_F(Ui, AltAndALetterOpenAMenuWhoseCaptionStaysAsItReads) {
+    MenuWindow w;
+    ASSERT_TRUE(w.active);
+    EXPECT_EQ(w.keys->KeyOf(w.file->menuAction()), QKeySequence(Qt::ALT | Qt::Key_F));
+    EXPECT_EQ(w.keys->KeyOf(w.format->menuAction()), QKeySequence(Qt::ALT | Qt::Key_O));
+    EXPECT_EQ(w.file->title(), "File");
+    EXPECT_EQ(w.save->text(), "Save");
+
+    QTest::keyClick(&w.window, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(w.format->isVisible());
+    w.format->hide();
+
+    QTest::keyClick(&w.window, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(w.file->isVisible());
+    // Two items begin with S: each press highlights the next; the one Q item runs.
+    QTest::keyClick(w.file, Qt::Key_S);
+    EXPECT_EQ(w.file->activeAction(), w.save);
+    QTest::keyClick(w.file, Qt::Key_S);
+    EXPECT_EQ(w.file->activeAction(), w.send);
+    QTest::keyClick(w.file, Qt::Key_S);
+    EXPECT_EQ(w.file->activeAction(), w.save);
+    int quits = 0;
+    QObject::connect(w.quit, &QAction::triggered, [&] { ++quits; });
+    QTest::keyClick(w.file, Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(w.file->isVisible());
+
+    // New captions, new letters; a disabled item is passed over.
+    w.file->setTitle("Open");
+    w.keys->Update();
+    EXPECT_EQ(w.keys->KeyOf(w.file->menuAction()), QKeySequence(Qt::ALT | Qt::Key_O));
+    EXPECT_EQ(w.keys->KeyOf(w.format->menuAction()), QKeySequence(Qt::ALT | Qt::Key_F));
+    w.quit->setEnabled(false);
+    QTest::keyClick(&w.window, Qt::Key_O, Qt::AltModifier);
+    ASSERT_TRUE(w.file->isVisible());
+    QTest::keyClick(w.file, Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+    w.file->hide();
 }
 
 TEST(ShortDateFormat, QtFormatsBecomeOurLetters) {
