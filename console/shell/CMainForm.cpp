@@ -365,7 +365,12 @@ void TMainForm::BuildStatusBar() {
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(i == 3 ? QFrame::Raised : QFrame::Sunken);
-        if (i < 3) {
+        if (i == 1) {
+            // Its designed width where the bar has room; less, elided, where it has not.
+            static_cast<ElidedLabel*>(panel)->SetPreferredWidth(kPanelWidths[i]);
+            panel->setMaximumWidth(kPanelWidths[i]);
+            bar->addWidget(panel);
+        } else if (i < 3) {
             panel->setFixedWidth(kPanelWidths[i]);
             bar->addWidget(panel);
         } else {

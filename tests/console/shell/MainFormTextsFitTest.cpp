@@ -5,6 +5,8 @@
 #include "tests/console/shell/MainFormRig.h"
 #include "tests/support/TextRoom.h"
 
+#include <QStatusBar>
+
 #include <cstdint>
 #include <limits>
 
@@ -37,6 +39,16 @@ TEST_P(MainFormTextsFitTest, StatusPanelsShowTheirWidestTextsWhole) {
     // The data logger's tick count in the time panel.
     EXPECT_TRUE(FitsIn(StatusPanel(2), QString::number(std::numeric_limits<std::uint32_t>::max())));
     EXPECT_TRUE(FitsIn(StatusPanel(2), Q(texts[29] + ":")));
+
+    // At the designed window width the wider panels still stand side by side: the file
+    // panel, which elides, gives way.
+    form->showNormal();
+    form->resize(772, 587);
+    QCoreApplication::processEvents();
+    for (int n = 0; n < 3; ++n)
+        EXPECT_LT(StatusPanel(n)->geometry().right(), StatusPanel(n + 1)->geometry().left()) << n;
+    EXPECT_LE(StatusPanel(3)->geometry().right(), form->statusBar()->width());
+    EXPECT_LE(StatusPanel(1)->width(), 420);
 }
 
 TEST_P(MainFormTextsFitTest, ARecordingsPathIsShownWholeOrElidedInItsMiddle) {
