@@ -5,11 +5,15 @@
 #include "flasher/EFlashImage.h"
 #include "flasher/FlashDownload.h"
 #include "flasher/ProgramFileCheck.h"
+#include "flasher/FlasherIcon.h"
+#include "flasher/ProgramFile.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -37,6 +41,7 @@ QAction* AddItem(QMenu* menu, const char* name, const char* caption, const char*
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainForm");
     setWindowTitle(kCaption + "  [:Senza Titolo]");
+    setWindowIcon(FlasherIcon());
 
     QMenu* file = menuBar()->addMenu("&File");
     file->setObjectName("File");
@@ -153,10 +158,14 @@ void TMainForm::SetFileMenu(bool open, bool close, bool download) {
 void TMainForm::ApriClick() {
     if (downloading_)
         return;
-    const auto path = AppDialogs().OpenFile("Apri file Q31",
-                                            "Files exec (*.kpg);;Tutti i Files (*)", std::string());
+    // The first time the dialog starts among the installed samples.
+    const std::string start =
+        openFolder_.empty() ? Application::InstalledDataFolder() : openFolder_;
+    const auto path =
+        AppDialogs().OpenFile("Apri file Q31", "Files exec (*.kpg);;Tutti i Files (*)", start);
     if (!path)
         return;
+    openFolder_ = QFileInfo(QString::fromStdString(*path)).absolutePath().toStdString();
     // A file the download could not program is refused here, before it can reach the ECU:
     // the window stays as it was, with the file it had, if any.
     ProgramLines lines;

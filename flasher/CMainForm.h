@@ -63,6 +63,8 @@ private:
     int sectorCount_ = 16;
     // Only a checked file is kept.
     std::optional<ProgramLines> fileLines_;
+    // Where the open dialog starts next: the folder of the last file opened.
+    std::string openFolder_;
     long ticks_ = 0;
     bool downloading_ = false;
 

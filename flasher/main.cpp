@@ -1,4 +1,5 @@
 #include "flasher/CMainForm.h"
+#include "flasher/FlasherIcon.h"
 #include "flasher/HeadlessDownload.h"
 #include "flasher/HeadlessOptions.h"
 #include "platform/serial/PortNames.h"
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
     }
 
     Application app(argc, argv);
-    app.setApplicationDisplayName("Fessolt");
+    Application::SetTitle("Fessolt");
+    app.setWindowIcon(FlasherIcon());
     InitFormatsFromSystemLocale();
     try {
         TMainForm window;

@@ -30,7 +30,7 @@ int Child(bool work, int fd, const std::string& folder, const std::string& line)
     char name[] = "dravina";
     char* argv[] = {name, nullptr};
     Application app(argc, argv);
-    app.setApplicationDisplayName("Tollmar");
+    Application::SetTitle("Tollmar");
     InitFormatsFromSystemLocale();
     TMainForm window;
     window.show();

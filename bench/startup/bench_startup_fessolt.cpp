@@ -47,7 +47,7 @@ int Child(bool work, int fd, const std::string& line) {
     char name[] = "fessolt";
     char* argv[] = {name, nullptr};
     Application app(argc, argv);
-    app.setApplicationDisplayName("Fessolt");
+    Application::SetTitle("Fessolt");
     InitFormatsFromSystemLocale();
     PickSample dialogs(FLASHER_SAMPLE_KPG);
     SetAppDialogs(&dialogs);

@@ -1,5 +1,6 @@
 #include "console/display/FormPerVisualizzazioneDati.h"
 
+#include "console/display/ConsoleIcon.h"
 #include "platform/ui/Fonts.h"
 
 #include <QEvent>
@@ -9,6 +10,7 @@
 TFormPerVis::TFormPerVis(QMdiArea* owner) : client_(new QWidget) {
     setObjectName("FormPerVis");
     setWindowTitle("Console Dati");
+    setWindowIcon(ConsoleIcon());
     QFont font = SansFont(8);
     font.setPixelSize(10);
     setFont(font);

@@ -2,7 +2,9 @@
 
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/live/PacchettoCons.h"
+#include "console/live/ValueText.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/TextFit.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +56,8 @@ void PannelloVisore::NormalLayout() {
                     Bounds(L + x + kMargin, top, kNormalWidth, r),
                     Bounds(L + v + kMargin, top, kNormalWidth, r), kNormalBoxPointSize);
     }
+    // The right column's boxes may reach the window's right edge, no further.
+    FitBoxes(shown, host_->ClientArea()->width() - (L + W / 2 + W / 4 + kMargin) - kMargin);
 }
 
 void PannelloVisore::ZoomLayout() {
@@ -84,12 +88,48 @@ void PannelloVisore::ZoomLayout() {
         AddControls(shown[static_cast<std::size_t>(m)], Bounds(L + kMargin, top, w, h),
                     Bounds(L + v + kMargin, top, w, h), pointSize);
     }
+    // Wider boxes may reach the window's right edge; past it the digits get smaller.
+    FitBoxes(shown, host_->ClientArea()->width() - (L + v + kMargin) - kMargin);
 }
 
 void PannelloVisore::SetValueText(int n, const std::string& text) {
     QLineEdit* box = ValueBox(n);
-    if (box)
+    if (box) {
         box->setText(QString::fromStdString(text).toUpper());
+        // A value is read from its start: a sign or a leading digit must never scroll away.
+        box->setCursorPosition(0);
+    }
+}
+
+void PannelloVisore::FitBoxes(const std::vector<int>& shown, int room) {
+    int width = 0;
+    for (const QPointer<QLineEdit>& box : boxes_)
+        width = std::max(width, box->width());
+    // A window too small for the layout gives empty boxes; they stay empty.
+    if (width == 0)
+        return;
+    std::vector<QString> widest;
+    for (int quantity : shown)
+        widest.push_back(QString::fromStdString(WidestValueText(*console_, quantity)).toUpper());
+    auto needed = [&] {
+        int most = 0;
+        for (std::size_t k = 0; k < boxes_.size(); ++k)
+            most = std::max(most, LineEditWidthFor(boxes_[k], widest[k]));
+        return most;
+    };
+    int need = needed();
+    while (need > std::max(width, room) && !boxes_.empty() && boxes_[0]->font().pointSize() > 1) {
+        for (QPointer<QLineEdit>& box : boxes_) {
+            QFont font = box->font();
+            font.setPointSize(font.pointSize() - 1);
+            box->setFont(font);
+        }
+        need = needed();
+    }
+    if (need <= width)
+        return;
+    for (QPointer<QLineEdit>& box : boxes_)
+        box->resize(need, box->height());
 }
 
 QLabel* PannelloVisore::Label(int n) const {

@@ -39,6 +39,9 @@ private:
     std::vector<int> StartLayout();
     void DestroyControls();
     // The label and value box of packet index `quantity`, appended at the next position.
+    // Widens every value box, as little as needed and no wider than `room`, to show the widest
+    // value of its quantity whole; where `room` is not enough the boxes' font gets smaller.
+    void FitBoxes(const std::vector<int>& shown, int room);
     void AddControls(int quantity, const QRect& labelBounds, const QRect& boxBounds,
                      int boxPointSize);
 

@@ -7,6 +7,7 @@
 #include "console/live/PacchettoCons.h"
 #include "console/live/PortOpenDetail.h"
 #include "platform/Convert.h"
+#include "console/live/ValueText.h"
 #include "platform/files/Files.h"
 #include "platform/ui/UiBridge.h"
 
@@ -26,7 +27,6 @@ constexpr char kAck[] = ":OK!";
 constexpr int kPresenceAttempts = 5;
 constexpr int kReplyLength = 5;
 constexpr int kRefreshEvery = 15;
-constexpr int kPrecision = 10;
 const std::string kDataFolder = "DatiCons";
 
 bool ChecksumRight(const char* bytes, int count) {
@@ -36,11 +36,6 @@ bool ChecksumRight(const char* bytes, int count) {
 
 bool IsAck(const char* reply) {
     return std::memcmp(reply, kAck, 4) == 0;
-}
-
-std::string ValueText(const PacchettoCons& packet, int i) {
-    return FloatToStrF(static_cast<double>(packet.QuantityAt(i)->Value()), FloatFormat::Fixed,
-                       kPrecision, packet.DecimalsAt(i));
 }
 
 std::string HeaderLine(const PacchettoCons& packet) {

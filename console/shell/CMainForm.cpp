@@ -9,6 +9,7 @@
 #include "console/calibration/TransferQuestion.h"
 #include "console/config/Appcfg.h"
 #include "console/display/COpzioni.h"
+#include "console/display/ConsoleIcon.h"
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/display/PannelloVisore.h"
 #include "console/link/CBaudRateSel.h"
@@ -26,7 +27,10 @@
 #include "platform/files/Files.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/MenuKeys.h"
+#include "platform/ui/TextFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,8 +51,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <system_error>
+#include <limits>
 
 namespace {
 
@@ -175,12 +182,14 @@ const std::string TMainForm::kMessageFilter = "File *.dvl|*.lng;*.DVL";
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainForm");
     setWindowTitle(kDesignedCaption);
+    setWindowIcon(ConsoleIcon());
     QFont font = SansFont(8);
     font.setPixelSize(11);
     setFont(font);
     setGeometry(112, 129, 772, 587);
 
     BuildMenu();
+    menuKeys_ = new MenuKeys(this, menuBar());
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -352,12 +361,18 @@ void TMainForm::BuildStatusBar() {
     bar->setObjectName("StatusBar");
     const std::array<const char*, 4> texts = {"Chks", "File", "Tempo", "Stato"};
     for (int i = 0; i < 4; ++i) {
-        auto* panel = new QLabel(texts[i], bar);
+        // The file panel elides a long recording path in its middle, keeping the file name.
+        auto* panel = i == 1 ? new ElidedLabel(texts[i], bar) : new QLabel(texts[i], bar);
         panel->setObjectName(QString("StatusPanel%1").arg(i));
         panel->setTextFormat(Qt::PlainText);
         panel->setFrameShape(QFrame::Panel);
         panel->setFrameShadow(i == 3 ? QFrame::Raised : QFrame::Sunken);
-        if (i < 3) {
+        if (i == 1) {
+            // Its designed width where the bar has room; less, elided, where it has not.
+            static_cast<ElidedLabel*>(panel)->SetPreferredWidth(kPanelWidths[i]);
+            panel->setMaximumWidth(kPanelWidths[i]);
+            bar->addWidget(panel);
+        } else if (i < 3) {
             panel->setFixedWidth(kPanelWidths[i]);
             bar->addWidget(panel);
         } else {
@@ -366,6 +381,19 @@ void TMainForm::BuildStatusBar() {
         }
         statusPanels_[i] = panel;
     }
+}
+
+// The checksum and time panels widen, as little as needed, to their widest texts in this
+// language: the error count and the tick count whole, whatever their number of digits.
+void TMainForm::FitStatusPanels() {
+    const QString errors = Q(Message(37)) + " " + Q(Message(27)) + ": " +
+                           QString::number(std::numeric_limits<int>::max());
+    statusPanels_[0]->setFixedWidth(
+        std::max(kPanelWidths[0], LabelWidthFor(statusPanels_[0], errors)));
+    const QString ticks = QString::number(std::numeric_limits<std::uint32_t>::max());
+    statusPanels_[2]->setFixedWidth(
+        std::max({kPanelWidths[2], LabelWidthFor(statusPanels_[2], ticks),
+                  LabelWidthFor(statusPanels_[2], Q(Message(29)) + ":")}));
 }
 
 // ---- window events
@@ -553,6 +581,7 @@ void TMainForm::ApplyMessages() {
     porta_->setText(MenuText(Message(25)));
     for (int i = 0; i < 4; ++i)
         statusPanels_[i]->setText(Q(Message(27 + i)));
+    FitStatusPanels();
     pageControl_->setTabText(0, MenuText(Message(49)));
     avviaAcquisizioneButton_->setToolTip(PlainHint(Message(59)));
     fermaAcquisizioneButton_->setToolTip(PlainHint(Message(60)));
@@ -564,6 +593,7 @@ void TMainForm::ApplyMessages() {
     multiMapWarningLabel_->setText(Q(Message(134)));
     diagnostica_->setText(MenuText(Message(136)));
     fineLinea_->setText(MenuText(Message(148)));
+    menuKeys_->Update();
 }
 
 void TMainForm::LinguaggioClick() {

@@ -25,6 +25,7 @@ class EcuIdentity;
 struct PortOpenError;
 class PacchettoCons;
 class PannelloVisore;
+class MenuKeys;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -106,6 +107,7 @@ public:
     PacchettoCons* ConsolePacket() const { return consolePacket_.get(); }
     PannelloVisore* Viewer() const { return viewer_.get(); }
     TFormPerVis* FormPerVis() const { return formPerVis_; }
+    const MenuKeys* Keys() const { return menuKeys_; }
     AcquisizioneTh* AcqThread() const { return acqThread_.get(); }
     std::uint32_t TickCount() const { return tickCount_; }
     std::uint32_t AverageTickCount() const { return averageTickCount_; }
@@ -131,6 +133,7 @@ private:
     void BuildMenu();
     void BuildSpeedButtons(QWidget* panel);
     void BuildStatusBar();
+    void FitStatusPanels();
 
     void FormCreate();
     void FormShow();
@@ -217,6 +220,7 @@ private:
     QWidget* consolePage_;
     QMdiArea* visPanel_;
     std::array<QLabel*, 4> statusPanels_{};
+    MenuKeys* menuKeys_ = nullptr; // owned by the window
     QTimer* countTimer_;
     QTimer* medTimer_;
 };

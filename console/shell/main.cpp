@@ -1,3 +1,4 @@
+#include "console/display/ConsoleIcon.h"
 #include "console/shell/CMainForm.h"
 #include "console/shell/ShellOptions.h"
 #include "platform/files/Files.h"
@@ -33,7 +34,8 @@ int main(int argc, char** argv) {
     }
 
     Application app(argc, argv);
-    app.setApplicationDisplayName("Tollmar");
+    Application::SetTitle("Tollmar");
+    app.setWindowIcon(ConsoleIcon());
     InitFormatsFromSystemLocale();
     // An error that ends the start-up is shown in the error box; the program then ends quietly.
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLocale>
 
 #include <string>
 
@@ -11,12 +12,28 @@ public:
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
-    // The error box itself, also used around the steps of main.
+    // The error box itself, also used around the steps of main; its caption is the title.
     static void ShowError(const std::string& text);
+    // The application title. Not Qt's display name: window managers would show that after
+    // every window caption.
+    static void SetTitle(const std::string& title);
+    // The folder of the installed data files (share/dravina beside bin/), or empty when the
+    // program runs from where it was built.
+    static std::string InstalledDataFolder();
 };
 
 // Reads the decimal separator and the short date format of the system locale into
 // Formats(); call once at start, before any thread runs.
 void InitFormatsFromSystemLocale();
+void InitFormatsFromLocale(const QLocale& locale);
+
+// The date form that DateToStr writes and StrToDate reads back: the locale's numeric order
+// and separator with a four-digit year; a locale that names the month or has no separator
+// gets its order as dd/mm/yyyy, one without a day, month and year gets dd/mm/yyyy.
+struct DateFormat {
+    std::string format; // letters as in FormatSettings::shortDateFormat
+    char separator;
+};
+DateFormat DateFieldFormatFromQt(const std::string& qtFormat);
 // A Qt date format ("dd/MM/yyyy", "M/d/yy") in the letters Formats() uses ("dd/mm/yyyy").
 std::string ShortDateFormatFromQt(const std::string& qtFormat, char* separator);

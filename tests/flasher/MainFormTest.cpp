@@ -15,12 +15,15 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QGroupBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -134,6 +137,32 @@ TEST_F(MainFormTest, OpenCloseAndTheSpeedButtonAfterClose) {
     EXPECT_TRUE(sim->Ecu().LengthBytes().empty());
     EXPECT_TRUE(Text("ProgressMonitorRichEdit").isEmpty());
     EXPECT_EQ(dialogs.asked.size(), 2u);
+}
+
+TEST_F(MainFormTest, OpenDialogStartsAmongTheSamplesThenWhereTheLastFileWas) {
+    Item("Apri")->trigger(); // cancelled: nothing to remember
+    Item("Apri")->trigger();
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[0].start, Application::InstalledDataFolder());
+    EXPECT_EQ(dialogs.asked[1].start, Application::InstalledDataFolder());
+
+    std::filesystem::create_directory(folder / "other");
+    const std::string second = folder / "other/second.kpg";
+    std::filesystem::copy_file(kpg, second);
+    Open(kpg);
+    Item("Chiudi")->trigger();
+    Open(second);
+    Item("Chiudi")->trigger();
+    Item("Apri")->trigger();
+    ASSERT_EQ(dialogs.asked.size(), 5u);
+    EXPECT_EQ(dialogs.asked[3].start, folder.Path());
+    EXPECT_EQ(dialogs.asked[4].start, folder / "other");
+}
+
+TEST_F(MainFormTest, WindowsShowTheProgramsOwnIcon) {
+    const QImage icon = form.windowIcon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(icon.isNull()) << "the SVG icon engine is missing";
+    EXPECT_EQ(icon, QIcon(":/icons/fessolt.svg").pixmap(32, 32).toImage());
 }
 
 TEST_F(MainFormTest, AFileThatCannotBeProgrammedLeavesTheWindowAsItWas) {

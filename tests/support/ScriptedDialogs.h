@@ -16,6 +16,7 @@ public:
         Icon icon = Icon::None;
         Buttons buttons = Buttons::Ok;
         std::optional<Answer> preferred; // the button Return would press
+        std::string start;               // the folder or file a file dialog starts at
     };
 
     ScriptedDialogs() : previous_(SetAppDialogs(this)) {}
@@ -28,7 +29,7 @@ public:
     using Dialogs::Message;
     Answer Message(const std::string& text, const std::string& caption, Icon icon, Buttons buttons,
                    std::optional<Answer> preferred) override {
-        asked.push_back({"message", text, caption, icon, buttons, preferred});
+        asked.push_back({"message", text, caption, icon, buttons, preferred, ""});
         if (answers.empty())
             return buttons == Buttons::Ok ? Answer::Ok : Answer::No;
         const Answer a = answers.front();
@@ -36,17 +37,18 @@ public:
         return a;
     }
     std::optional<std::string> OpenFile(const std::string& title, const std::string&,
-                                        const std::string&) override {
-        return NextFile("open", title);
+                                        const std::string& start) override {
+        return NextFile("open", title, start);
     }
     std::optional<std::string> SaveFile(const std::string& title, const std::string&,
-                                        const std::string&) override {
-        return NextFile("save", title);
+                                        const std::string& start) override {
+        return NextFile("save", title, start);
     }
 
 private:
-    std::optional<std::string> NextFile(const char* kind, const std::string& title) {
-        asked.push_back({kind, title, "", Icon::None, Buttons::Ok, std::nullopt});
+    std::optional<std::string> NextFile(const char* kind, const std::string& title,
+                                        const std::string& start) {
+        asked.push_back({kind, title, "", Icon::None, Buttons::Ok, std::nullopt, start});
         if (files.empty())
             return std::nullopt;
         auto f = files.front();

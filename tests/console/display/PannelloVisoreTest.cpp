@@ -1,4 +1,6 @@
+#include "console/live/ValueText.h"
 #include "tests/console/display/ViewerHost.h"
+#include "tests/support/TextRoom.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+
+#include "platform/FormatSettings.h"
 
 #include <string>
 #include <vector>
@@ -237,6 +241,56 @@ TEST(PannelloVisoreText, NamesAreShownAsTheyRead) {
     EXPECT_EQ(host.viewer->Label(0)->text(), "<b>RPM</b>");
     EXPECT_EQ(host.viewer->Label(0)->textFormat(), Qt::PlainText);
     EXPECT_EQ(host.viewer->Label(1)->text(), "A&B");
+}
+
+// Quantities whose widest values need more than the designed 100 pixels: a signed 32-bit
+// with two decimals, a 32-bit running time, a signed one with three decimals, a byte.
+std::unique_ptr<PacchettoCons> WidePacket() {
+    return std::make_unique<PacchettoCons>(
+        std::vector<std::uint8_t>{5, 2, 4, 0}, std::vector<double>{0, 0, 0, 0},
+        std::vector<std::string>{"Offset", "Running time", "Torque", "Gear"},
+        std::vector<double>{-2147483648.0, 0, -1000, 0},
+        std::vector<double>{2147483647.0, 4294967295.0, 1000, 255}, std::vector<int>{1, 2, 3, 4},
+        std::vector<int>{2, 0, 3, 0});
+}
+
+TEST(PannelloVisoreValues, EveryBoxShowsItsWidestValueWholeFromItsStart) {
+    Formats().decimalSeparator = ',';
+    auto packet = WidePacket();
+    EXPECT_EQ(WidestValueText(*packet, 0), "-2147483648,00");
+    EXPECT_EQ(WidestValueText(*packet, 1), "4294967295");
+    EXPECT_EQ(WidestValueText(*packet, 2), "-1000,000");
+    EXPECT_EQ(WidestValueText(*packet, 3), "255");
+    for (const QSize window : {QSize(696, 480), QSize(1200, 600)})
+        for (const bool zoom : {false, true}) {
+            ViewerHost host(window.width(), window.height());
+            host.Build(packet.get());
+            if (zoom)
+                host.viewer->ZoomLayout();
+            for (int n = 0; n < 4; ++n) {
+                QLineEdit* box = host.viewer->ValueBox(n);
+                const QString widest = QString::fromStdString(WidestValueText(*packet, n));
+                EXPECT_TRUE(FitsIn(box, widest)) << widest.toStdString() << " zoom " << zoom;
+                EXPECT_GE(box->width(), zoom ? 0 : 100);
+                EXPECT_LE(box->geometry().right(), host.window->ClientArea()->width());
+                host.viewer->SetValueText(n, widest.toStdString());
+                EXPECT_EQ(box->cursorPosition(), 0) << widest.toStdString();
+            }
+            if (!zoom) {
+                // The right column's labels stay clear of the left column's boxes.
+                EXPECT_LT(host.viewer->ValueBox(0)->geometry().right(),
+                          host.viewer->Label(3)->geometry().left());
+                QLineEdit* widest = host.viewer->ValueBox(0);
+                EXPECT_GT(widest->width(), 100);
+                // Widened only as far as the widest value needs.
+                EXPECT_FALSE(FitsIn(widest, "-2147483648,000")) << "wider than needed";
+                // Where the window has the room, the digits keep their designed size.
+                if (window.width() == 1200) {
+                    EXPECT_EQ(widest->font().pointSize(), 14);
+                }
+            }
+        }
+    Formats().decimalSeparator = '.';
 }
 
 } // namespace

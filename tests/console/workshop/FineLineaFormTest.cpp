@@ -5,12 +5,14 @@
 #include "console/workshop/EndOfLineScales.h"
 #include "platform/Convert.h"
 #include "platform/FormatSettings.h"
+#include "platform/ui/Application.h"
 #include "tests/console/workshop/EcuLine.h"
 #include "tests/console/workshop/Messages.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
@@ -357,6 +359,29 @@ TEST(FineLineaForm, VisitingTheDateFieldWritesTodayLeavingItAloneKeepsTheEcuDate
     EXPECT_EQ(memory[48], static_cast<unsigned>(today.day()));
     EXPECT_EQ(memory[49], static_cast<unsigned>(today.month()));
     EXPECT_EQ(memory[50] * 256 + memory[51], static_cast<int>(today.year()));
+}
+
+// The C locale's short format names the month; the field must still read what it shows.
+TEST(FineLineaForm, TheDateFieldRoundTripsUnderTheCLocale) {
+    Rig rig;
+    InitFormatsFromLocale(QLocale::c());
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.Text("DataEdit"), "15/05/2003");
+    rig.form.DataEditEnter();
+    const auto today = Today();
+    const QString shown = rig.Text("DataEdit");
+    EXPECT_EQ(shown, QString::asprintf("%02u/%02u/%04d", unsigned(today.day()),
+                                       unsigned(today.month()), int(today.year())));
+    ASSERT_NO_THROW(rig.form.DataEditExit());
+    rig.Edit("DataEdit")->setText("23/12/2026");
+    ASSERT_NO_THROW(rig.form.DataEditExit());
+    rig.form.SetFinelineaButtonClick();
+    const auto memory = rig.Memory56();
+    EXPECT_EQ(memory[48], 23);
+    EXPECT_EQ(memory[49], 12);
+    EXPECT_EQ(memory[50] * 256 + memory[51], 2026);
+    // The date read back from the ECU is shown in the same form.
+    EXPECT_EQ(rig.Text("DataEdit"), "23/12/2026");
 }
 
 TEST(FineLineaForm, TextThatIsNotANumberOrADateWritesNothing) {

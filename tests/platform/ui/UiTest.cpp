@@ -1,6 +1,8 @@
+#include "platform/Convert.h"
 #include "platform/FormatSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/MenuKeys.h"
 #include "platform/ui/QtDialogs.h"
 #include "platform/ui/QtUiBridge.h"
 #include "tests/support/ScriptedDialogs.h"
@@ -9,10 +11,14 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <atomic>
 #include <stdexcept>
@@ -118,6 +124,67 @@ TEST_F(Ui, ReturnPressesThePreferredButton) {
     }
 }
 
+// A bar whose captions mark no letter: "File" and "Format" share their first letter.
+struct MenuWindow {
+    MenuWindow() {
+        file = window.menuBar()->addMenu("File");
+        save = file->addAction("Save");
+        send = file->addAction("Send");
+        quit = file->addAction("Quit");
+        format = window.menuBar()->addMenu("Format");
+        keys = new MenuKeys(&window, window.menuBar());
+        window.show();
+        window.activateWindow();
+        active = QTest::qWaitForWindowActive(&window);
+    }
+    bool active;
+    QMainWindow window;
+    QMenu* file;
+    QMenu* format;
+    QAction *save, *send, *quit;
+    MenuKeys* keys;
+};
+
+TEST_F(Ui, AltAndALetterOpenAMenuWhoseCaptionStaysAsItReads) {
+    MenuWindow w;
+    ASSERT_TRUE(w.active);
+    EXPECT_EQ(w.keys->KeyOf(w.file->menuAction()), QKeySequence(Qt::ALT | Qt::Key_F));
+    EXPECT_EQ(w.keys->KeyOf(w.format->menuAction()), QKeySequence(Qt::ALT | Qt::Key_O));
+    EXPECT_EQ(w.file->title(), "File");
+    EXPECT_EQ(w.save->text(), "Save");
+
+    QTest::keyClick(&w.window, Qt::Key_O, Qt::AltModifier);
+    EXPECT_TRUE(w.format->isVisible());
+    w.format->hide();
+
+    QTest::keyClick(&w.window, Qt::Key_F, Qt::AltModifier);
+    ASSERT_TRUE(w.file->isVisible());
+    // Two items begin with S: each press highlights the next; the one Q item runs.
+    QTest::keyClick(w.file, Qt::Key_S);
+    EXPECT_EQ(w.file->activeAction(), w.save);
+    QTest::keyClick(w.file, Qt::Key_S);
+    EXPECT_EQ(w.file->activeAction(), w.send);
+    QTest::keyClick(w.file, Qt::Key_S);
+    EXPECT_EQ(w.file->activeAction(), w.save);
+    int quits = 0;
+    QObject::connect(w.quit, &QAction::triggered, [&] { ++quits; });
+    QTest::keyClick(w.file, Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(w.file->isVisible());
+
+    // New captions, new letters; a disabled item is passed over.
+    w.file->setTitle("Open");
+    w.keys->Update();
+    EXPECT_EQ(w.keys->KeyOf(w.file->menuAction()), QKeySequence(Qt::ALT | Qt::Key_O));
+    EXPECT_EQ(w.keys->KeyOf(w.format->menuAction()), QKeySequence(Qt::ALT | Qt::Key_F));
+    w.quit->setEnabled(false);
+    QTest::keyClick(&w.window, Qt::Key_O, Qt::AltModifier);
+    ASSERT_TRUE(w.file->isVisible());
+    QTest::keyClick(w.file, Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
+    w.file->hide();
+}
+
 TEST(ShortDateFormat, QtFormatsBecomeOurLetters) {
     const struct {
         const char* qt;
@@ -134,6 +201,46 @@ TEST(ShortDateFormat, QtFormatsBecomeOurLetters) {
         EXPECT_EQ(ShortDateFormatFromQt(c.qt, &sep), c.ours) << c.qt;
         EXPECT_EQ(sep, c.sep) << c.qt;
     }
+}
+
+// What the date field writes it must read back, 31 Dec 2099 included, in every locale.
+TEST(DateFieldFormat, EveryLocaleShortFormatRoundTrips) {
+    using std::chrono::day;
+    using std::chrono::month;
+    using std::chrono::year;
+    const std::chrono::year_month_day dates[] = {{year(2003), month(5), day(1)},
+                                                 {year(2003), month(5), day(15)},
+                                                 {year(2099), month(12), day(31)}};
+    const struct {
+        const char* qt;
+        const char* ours;
+        char sep;
+        const char* shown[3];
+    } cases[] = {
+        // The C locale: a month name becomes the month's number, in the locale's order.
+        {"d MMM yyyy", "dd/mm/yyyy", '/', {"01/05/2003", "15/05/2003", "31/12/2099"}},
+        {"M/d/yy", "m/d/yyyy", '/', {"5/1/2003", "5/15/2003", "12/31/2099"}},
+        {"dd/MM/yyyy", "dd/mm/yyyy", '/', {"01/05/2003", "15/05/2003", "31/12/2099"}},
+        {"dd.MM.yy", "dd/mm/yyyy", '.', {"01.05.2003", "15.05.2003", "31.12.2099"}},
+        {"yyyy-MM-dd", "yyyy/mm/dd", '-', {"2003-05-01", "2003-05-15", "2099-12-31"}},
+        {"yyyyMMdd", "yyyy/mm/dd", '/', {"2003/05/01", "2003/05/15", "2099/12/31"}},
+        {"yyyy. MM. dd.", "yyyy/mm/dd", '.', {"2003.05.01", "2003.05.15", "2099.12.31"}},
+        {"dddd d MMMM yyyy", "dd/mm/yyyy", '/', {"01/05/2003", "15/05/2003", "31/12/2099"}},
+        {"MMM yyyy", "dd/mm/yyyy", '/', {"01/05/2003", "15/05/2003", "31/12/2099"}},
+    };
+    const FormatSettings saved = Formats();
+    for (const auto& c : cases) {
+        const DateFormat format = DateFieldFormatFromQt(c.qt);
+        EXPECT_EQ(format.format, c.ours) << c.qt;
+        EXPECT_EQ(format.separator, c.sep) << c.qt;
+        Formats().shortDateFormat = format.format;
+        Formats().dateSeparator = format.separator;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(DateToStr(dates[i]), c.shown[i]) << c.qt;
+            EXPECT_EQ(StrToDate(DateToStr(dates[i])), dates[i]) << c.qt;
+        }
+    }
+    Formats() = saved;
 }
 
 } // namespace

@@ -1,0 +1,5 @@
+#include "console/display/ConsoleIcon.h"
+
+QIcon ConsoleIcon() {
+    return QIcon(":/icons/dravina.svg");
+}

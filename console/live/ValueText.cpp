@@ -1,0 +1,42 @@
+#include "console/live/ValueText.h"
+
+#include "console/live/PacchettoCons.h"
+#include "console/live/Variabile.h"
+#include "platform/Convert.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kPrecision = 10;
+
+std::string Formatted(double value, int decimals) {
+    return FloatToStrF(value, FloatFormat::Fixed, kPrecision, decimals);
+}
+
+} // namespace
+
+std::string ValueText(const PacchettoCons& packet, int i) {
+    return Formatted(static_cast<double>(packet.QuantityAt(i)->Value()), packet.DecimalsAt(i));
+}
+
+std::string WidestValueText(const PacchettoCons& packet, int i) {
+    const Variabile* quantity = packet.QuantityAt(i);
+    if (!quantity)
+        return {};
+    const int decimals = packet.DecimalsAt(i);
+    const double min = quantity->Min();
+    const double max = quantity->Max();
+    // Every value lies between min and max: none has more integer digits than the larger
+    // magnitude, and a sign only when one end is negative.
+    const double magnitude = std::max(std::fabs(min), std::fabs(max));
+    const bool negative = min < 0 || max < 0;
+    std::string widest = Formatted(negative ? -magnitude : magnitude, decimals);
+    for (double end : {min, max}) {
+        const std::string text = Formatted(end, decimals);
+        if (text.size() > widest.size())
+            widest = text;
+    }
+    return widest;
+}

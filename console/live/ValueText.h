@@ -1,0 +1,13 @@
+#pragma once
+
+#include <string>
+
+class PacchettoCons;
+
+// Quantity i's engineering value as the viewer and the data logger write it: fixed notation,
+// precision 10, the quantity's decimals.
+std::string ValueText(const PacchettoCons& packet, int i);
+
+// The longest text quantity i can come out as anywhere between its min and max, for sizing a
+// place that must show every value whole.
+std::string WidestValueText(const PacchettoCons& packet, int i);

@@ -1,0 +1,5 @@
+#include "flasher/FlasherIcon.h"
+
+QIcon FlasherIcon() {
+    return QIcon(":/icons/fessolt.svg");
+}

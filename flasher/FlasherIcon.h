@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QIcon>
+
+// Fessolt's own icon, for its main window and its dialogs.
+QIcon FlasherIcon();

@@ -1,0 +1,10 @@
+#pragma once
+
+class QLabel;
+class QLineEdit;
+class QString;
+
+// The width at which a widget shows `text` whole in its own font, frame and margins
+// included: the least a place must be widened to when a designed width is too small.
+int LineEditWidthFor(QLineEdit* box, const QString& text);
+int LabelWidthFor(QLabel* label, const QString& text);

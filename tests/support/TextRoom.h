@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
+
+// The pixels a widget has for its text, read from the style the way the widget paints: a
+// line edit draws inside the style's contents rectangle less its text margins and 2 pixels a
+// side, a framed label inside its contents rectangle less half an 'x' of indent.
+inline int LineEditTextRoom(const QLineEdit* box) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth =
+        box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = box->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, box)
+                               .marginsRemoved(box->textMargins());
+    return contents.width() - 2 * 2;
+}
+
+inline int LabelTextRoom(const QLabel* label) {
+    const int indent =
+        label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    return label->contentsRect().width() - indent;
+}
+
+// Whether `text` shows whole (the cursor's pixel included for an edit).
+inline bool FitsIn(const QLineEdit* box, const QString& text) {
+    return box->fontMetrics().horizontalAdvance(text) + 1 <= LineEditTextRoom(box);
+}
+inline bool FitsIn(const QLabel* label, const QString& text) {
+    return label->fontMetrics().horizontalAdvance(text) <= LabelTextRoom(label);
+}
