@@ -1,4 +1,5 @@
 #include "tests/flasher/GeneratedImage.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,54 +17,23 @@ namespace {
 // ecusim as its own process, fed through a pipe on its standard input: closing the pipe ends it.
 class EcusimProcess {
 public:
-    explicit EcusimProcess(std::vector<std::string> args) {
-        int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(in[0], STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::close(in[1]);
-            ::close(out[0]);
-            std::vector<char*> argv;
-            args.insert(args.begin(), ECUSIM_PATH);
-            for (auto& a : args)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            ::execv(ECUSIM_PATH, argv.data());
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        FILE* readyOut = ::fdopen(out[0], "r");
-        char line[256] = {};
-        if (readyOut && std::fgets(line, sizeof line, readyOut)) {
-            std::string text(line);
-            if (text.rfind("ready ", 0) == 0)
-                slave_ = text.substr(6, text.find_last_not_of("\r\n") - 5);
-        }
-        if (readyOut)
-            std::fclose(readyOut);
+    explicit EcusimProcess(std::vector<std::string> args) : process_(WithProgram(std::move(args))) {
+        const std::string ready = process_.Line();
+        if (ready.rfind("ready ", 0) == 0)
+            slave_ = ready.substr(6);
     }
-    ~EcusimProcess() { Stop(); }
 
     const std::string& Slave() const { return slave_; }
     // Ends it by closing its input; its exit status.
-    int Stop() {
-        if (pid_ <= 0)
-            return -1;
-        ::close(stdin_);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int Stop() { return process_.Wait(); }
 
 private:
-    pid_t pid_ = 0;
-    int stdin_ = -1;
+    static std::vector<std::string> WithProgram(std::vector<std::string> args) {
+        args.insert(args.begin(), ECUSIM_PATH);
+        return args;
+    }
+
+    ChildProcess process_;
     std::string slave_;
 };
 

@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LARGEST_ALLOCATION_HOOKS 1
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace {
 
 std::atomic<std::size_t> largest{0};
@@ -14,12 +19,22 @@ void Note(std::size_t size) {
     }
 }
 
+#ifdef LARGEST_ALLOCATION_HOOKS
+// A sanitizer owns the allocator and checks new against delete: listen to it instead of
+// replacing operator new, so those checks stay on.
+void OnAllocate(const volatile void*, std::size_t size) {
+    Note(size);
+}
+void OnFree(const volatile void*) {}
+const bool hooked = __sanitizer_install_malloc_and_free_hooks(OnAllocate, OnFree) != 0;
+#else
 void* Allocate(std::size_t size) {
     Note(size);
     if (void* p = std::malloc(size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
+#endif
 
 } // namespace
 
@@ -35,6 +50,7 @@ std::size_t Bytes() {
 
 } // namespace largest_allocation
 
+#ifndef LARGEST_ALLOCATION_HOOKS
 // The array and sized forms fall back on these two by the standard's default definitions.
 void* operator new(std::size_t size) {
     return Allocate(size);
@@ -47,3 +63,4 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+#endif

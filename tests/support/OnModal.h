@@ -5,13 +5,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <type_traits>
 
-// Runs `work` on the modal window once it shows (from inside its own event loop). `work` must
-// close the window, or the modal run never ends.
-inline void OnModal(std::function<void(QWidget*)> work) {
+// Runs `work` on the modal window (of type Window) once it shows, from inside its own event
+// loop. `work` must close the window, or the modal run never ends.
+template <typename Window = QWidget>
+void OnModal(std::type_identity_t<std::function<void(Window*)>> work) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, work] {
-        QWidget* modal = QApplication::activeModalWidget();
+        auto* modal = dynamic_cast<Window*>(QApplication::activeModalWidget());
         if (!modal)
             return;
         timer->stop();

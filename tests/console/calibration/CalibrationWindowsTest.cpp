@@ -12,6 +12,7 @@
 #include "console/shell/LoadMessages.h"
 #include "console/workshop/WorkshopLink.h"
 #include "tests/console/link/EcuSimLine.h"
+#include "tests/support/OnModal.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolder.h"
 
@@ -50,20 +51,6 @@ bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
         QThread::msleep(5);
     }
     return true;
-}
-
-// Runs `work` on the modal window of this type once it shows, from inside its own loop.
-template <typename Window> void OnModal(std::function<void(Window*)> work) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, work] {
-        auto* modal = dynamic_cast<Window*>(QApplication::activeModalWidget());
-        if (!modal)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        work(modal);
-    });
-    timer->start(5);
 }
 
 void Key(QWidget* target, int key, const QString& text = QString()) {
