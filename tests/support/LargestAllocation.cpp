@@ -6,7 +6,10 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define LARGEST_ALLOCATION_HOOKS 1
-#include <sanitizer/allocator_interface.h>
+// From the sanitizers' allocator interface (GCC ships the runtime but not its header).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             std::size_t),
+                                                         void (*free_hook)(const volatile void*));
 #endif
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -33,6 +34,14 @@ std::size_t SaveDocumentOfSize(const std::string& path, std::size_t size) {
 }
 
 constexpr std::size_t kDefault = AppCfg::kMaxFileSize;
+
+// The bounds below mean something only if the counter sees what is allocated.
+TEST(LargestAllocation, SeesALargeRequest) {
+    largest_allocation::Reset();
+    auto block = std::make_unique<char[]>(std::size_t{3} << 20);
+    block[0] = 1;
+    EXPECT_GE(largest_allocation::Bytes(), std::size_t{3} << 20);
+}
 
 TEST(AppCfgSizeLimit, FilesUpToTheLimitLoadLargerOnesAreRefusedUnread) {
     static_assert(kDefault == 16u << 20);
