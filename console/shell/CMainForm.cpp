@@ -26,6 +26,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/Maximize.h"
 
 #include <QAction>
 #include <QApplication>
@@ -386,7 +387,7 @@ void TMainForm::FormShow() {
         keyPreview_ = true;
         QApplication::instance()->installEventFilter(this);
     }
-    setWindowState(windowState() | Qt::WindowMaximized);
+    ShowMaximized(*this);
     ReadSettings();
     LoadMessages();
     ApplyMessages();
