@@ -31,8 +31,11 @@ std::vector<uint32_t> Property(xcb_connection_t* connection, xcb_window_t window
     if (name == XCB_ATOM_NONE)
         return {};
     const auto cookie = xcb_get_property(connection, 0, window, name, type, 0, 4096);
-    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, nullptr),
+    // A window that is gone is an answer here, not an error for the event queue.
+    xcb_generic_error_t* error = nullptr;
+    const Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(connection, cookie, &error),
                                                 &std::free);
+    std::free(error);
     if (!reply || reply->format != 32 || reply->type != type)
         return {};
     const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply.get()));

@@ -118,23 +118,29 @@ protected:
 TEST_F(ManagerAnnouncement, OnlyALiveManagerThatMaximizesBothWaysCounts) {
     const std::vector<const char*> both = {"_NET_WM_STATE", "_NET_WM_STATE_MAXIMIZED_VERT",
                                            "_NET_WM_STATE_MAXIMIZED_HORZ"};
+    enum class Manager { Live, NamesNothing, Destroyed };
     struct Case {
         const char* name;
-        bool managerNamesItself;
+        Manager manager;
         std::vector<const char*> supported;
         bool maximizes;
     } cases[] = {
-        {"live manager, both directions", true, both, true},
-        {"gone manager left the root's name", false, both, false},
-        {"live manager, vertical only", true, {"_NET_WM_STATE_MAXIMIZED_VERT"}, false},
-        {"live manager, nothing supported", true, {}, false},
+        {"live manager, both directions", Manager::Live, both, true},
+        {"another client's window left on the root", Manager::NamesNothing, both, false},
+        {"manager's window destroyed", Manager::Destroyed, both, false},
+        {"live manager, vertical only", Manager::Live, {"_NET_WM_STATE_MAXIMIZED_VERT"}, false},
+        {"live manager, nothing supported", Manager::Live, {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const xcb_window_t manager = NewWindow();
         Names(root_, manager);
-        if (c.managerNamesItself)
+        if (c.manager == Manager::Live || c.manager == Manager::Destroyed)
             Names(manager, manager);
+        if (c.manager == Manager::Destroyed) {
+            xcb_destroy_window(connection_, manager);
+            windows_.pop_back();
+        }
         Supports(c.supported);
         EXPECT_EQ(Answer(), c.maximizes);
     }
