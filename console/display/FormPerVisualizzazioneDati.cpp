@@ -22,8 +22,12 @@ TFormPerVis::TFormPerVis(QMdiArea* owner) : client_(new QWidget) {
 
     owner->addSubWindow(this);
     move(0, 0);
-    if (parentWidget())
+    if (parentWidget()) {
         resize(parentWidget()->size());
+        // The area is sized when the page is laid out, which on a real X server comes after
+        // the main window's own resize, or without one: follow the area itself.
+        parentWidget()->installEventFilter(this);
+    }
 }
 
 void TFormPerVis::FormResize() {
@@ -59,5 +63,7 @@ bool TFormPerVis::eventFilter(QObject* watched, QEvent* event) {
         FormDblClick();
         return true;
     }
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        FitToParent();
     return QMdiSubWindow::eventFilter(watched, event);
 }

@@ -8,7 +8,8 @@ class QMdiArea;
 // it. The viewer's labels and value boxes live on its client area.
 class TFormPerVis : public QMdiSubWindow {
 public:
-    // `owner` is the area of the Console page; the window joins it at 0,0 with its size.
+    // `owner` is the area of the Console page; the window joins it at 0,0 with its size and
+    // keeps that size whenever the area changes size.
     // The window is not shown: the owner shows it once it is in place.
     explicit TFormPerVis(QMdiArea* owner);
 

@@ -29,6 +29,7 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ElidedLabel.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/Maximize.h"
 #include "platform/ui/MenuKeys.h"
 #include "platform/ui/TextFit.h"
 
@@ -416,7 +417,7 @@ void TMainForm::FormShow() {
         keyPreview_ = true;
         QApplication::instance()->installEventFilter(this);
     }
-    setWindowState(windowState() | Qt::WindowMaximized);
+    ShowMaximized(*this);
     ReadSettings();
     LoadMessages();
     ApplyMessages();

@@ -11,6 +11,8 @@
 #include <QGroupBox>
 #include <QMdiArea>
 #include <QRadioButton>
+#include <QScreen>
+#include <QWindow>
 
 namespace {
 
@@ -294,6 +296,55 @@ TEST_F(MainFormConsoleTest, ZoomTogglesTheLayoutAndRipristinaFitsTheDataWindow) 
     Item("Ripristina")->trigger();
     const QSize room = form->findChild<QMdiArea*>("VisPanel")->viewport()->size();
     EXPECT_EQ(window->geometry(), QRect(QPoint(0, 0), room));
+}
+
+TEST_F(MainFormConsoleTest, DataWindowFillsTheConsolePageFromTheFirstShowAndAfterResizes) {
+    OpenWithDevice();
+    ASSERT_TRUE(WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
+    TFormPerVis* window = form->FormPerVis();
+    QWidget* viewport = form->findChild<QMdiArea*>("VisPanel")->viewport();
+    auto settle = [] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        while (std::chrono::steady_clock::now() < end) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    };
+    settle();
+    // Shown maximized: with no manager to do it, the window takes the screen's area itself.
+    EXPECT_TRUE(form->isMaximized());
+    EXPECT_EQ(form->frameGeometry(), form->screen()->availableGeometry());
+
+    StartConsole();
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"first show", [] {}},
+        {"smaller",
+         [&] {
+             form->setWindowState(Qt::WindowNoState);
+             form->setGeometry(40, 50, 640, 480);
+         }},
+        {"larger", [&] { form->resize(900, 700); }},
+        {"maximized again", [&] { form->setWindowState(Qt::WindowMaximized); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        settle();
+        EXPECT_EQ(window->geometry(), QRect(QPoint(0, 0), viewport->size()));
+        EXPECT_TRUE(window->isVisible());
+        // Every live value stands inside the window, where a user sees it.
+        const QRect client = window->ClientArea()->rect();
+        for (int n = 0; n < form->Viewer()->ShownCount(); ++n) {
+            QLineEdit* box = form->Viewer()->ValueBox(n);
+            EXPECT_TRUE(box->isVisible()) << n;
+            EXPECT_TRUE(client.contains(box->geometry())) << n << " " << Std(box->text());
+        }
+    }
+    EXPECT_EQ(form->Viewer()->ValueBox(0)->height(), window->height() / 20);
+    Item("FermaConsole")->trigger();
 }
 
 TEST_F(MainFormConsoleTest, LinguaggioSwitchesTheCaptionsAtOnceAndRestoresTheDeviceDialog) {

@@ -24,6 +24,8 @@ protected:
 TEST_P(MainFormDesktopTest, EveryMenuOfTheBarHasItsOwnAltLetterAndKeepsItsCaption) {
     WriteSettingsFile(device, start / GetParam());
     Open();
+    // Without a window manager nothing activates a new window: a user's click would.
+    form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     const MessageList& texts = Texts();
     // Captions as the message files give them: no letter is marked.
