@@ -6,8 +6,8 @@
 #include "console/live/MyFile.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/PortOpenDetail.h"
-#include "platform/Convert.h"
 #include "console/live/ValueText.h"
+#include "platform/Convert.h"
 #include "platform/files/Files.h"
 #include "platform/ui/UiBridge.h"
 

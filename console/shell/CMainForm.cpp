@@ -55,8 +55,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
-#include <system_error>
 #include <limits>
+#include <system_error>
 
 namespace {
 
