@@ -1,6 +1,5 @@
 #include "flasher/FlashDownload.h"
 
-#include "flasher/PortOpenDetail.h"
 #include "flasher/ProgramFile.h"
 #include "flasher/kernels/Kernels.h"
 #include "platform/serial/SerialPort.h"

@@ -15,8 +15,6 @@ public:
     // wherever program lines are asked for.
     ProgramLines(const std::vector<std::string>& lines);
 
-    // Room for this many characters in all, to spare the buffer's growth steps.
-    void Reserve(std::size_t characters) { text_.reserve(characters); }
     void Add(std::string_view line);
 
     std::size_t Size() const { return ends_.size(); }

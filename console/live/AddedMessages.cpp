@@ -1,23 +1,25 @@
 #include "console/live/AddedMessages.h"
 
 #include "console/live/MessageList.h"
+#include "platform/serial/PortOpenError.h"
 
 #include <string>
 
 const std::vector<MessageText>& AddedMessageTexts() {
     using namespace AddedMessage;
     static const std::vector<MessageText> texts = {
-        {PortBusy, "The device is already in use, by another program or by a console run.",
+        {PortBusy, PortOpenCauseText(PortOpenCause::Busy),
          "Il dispositivo è già in uso, da un altro programma o da una console avviata."},
-        {PortMissing, "There is no such device; check that the adapter is plugged in.",
+        {PortMissing, PortOpenCauseText(PortOpenCause::NotFound),
          "Il dispositivo non esiste; controllare che l'adattatore sia collegato."},
-        {PortNoPermission,
-         "Permission denied; add your user to the dialout group, then log in again.",
+        {PortNoPermission, PortOpenCauseText(PortOpenCause::NoPermission),
          "Permesso negato; aggiungere l'utente al gruppo dialout, poi rientrare nella sessione."},
-        {PortNotSerial, "This is not a serial device.", "Non è un dispositivo seriale."},
-        {PortUnknownName, "This is neither a port name (COM1 ...) nor a device path.",
+        {PortNotSerial, PortOpenCauseText(PortOpenCause::NotSerial),
+         "Non è un dispositivo seriale."},
+        {PortUnknownName, PortOpenCauseText(PortOpenCause::UnknownName),
          "Non è né un nome di porta (COM1 ...) né il percorso di un dispositivo."},
-        {PortOtherError, "The device cannot be opened: ", "Impossibile aprire il dispositivo: "},
+        {PortOtherError, PortOpenCauseText(PortOpenCause::Other),
+         "Impossibile aprire il dispositivo: "},
         {ExitWithoutSaving, "Exit without saving the settings?",
          "Uscire senza salvare le impostazioni?"},
         {RecordingStopped, "The recording was stopped because this file cannot be written: ",

@@ -3,8 +3,6 @@
 #include "console/live/AddedMessages.h"
 #include "console/live/MessageList.h"
 
-#include <system_error>
-
 namespace {
 
 int CauseMessage(PortOpenCause cause) {
@@ -42,8 +40,5 @@ std::string Text(const MessageList& messages, int number) {
 std::string PortOpenDetail(const PortOpenError& error, const MessageList& messages) {
     if (error.cause == PortOpenCause::None)
         return {};
-    std::string line = error.device + ": " + Text(messages, CauseMessage(error.cause));
-    if (error.cause == PortOpenCause::Other)
-        line += std::system_category().message(error.systemError);
-    return line;
+    return PortOpenDetail(error, Text(messages, CauseMessage(error.cause)));
 }

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,17 +34,13 @@ std::string NameOf(const std::string& path) {
 // to. A link to a file that does not exist yet leads to where that file will be.
 int ResolveLinks(std::string& path) {
     for (int hops = 0; hops <= kMaxLinks; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(path, error)))
             return 0;
-        std::vector<char> link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-        const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
-        if (n < 0)
-            return errno;
-        if (static_cast<size_t>(n) >= link.size()) // grew meanwhile: read it again
-            continue;
-        std::string next(link.data(), static_cast<size_t>(n));
-        path = next.front() == '/' ? next : FolderOf(path) + "/" + next;
+        const std::filesystem::path next = std::filesystem::read_symlink(path, error);
+        if (error)
+            return error.value();
+        path = next.is_absolute() ? next.string() : FolderOf(path) + "/" + next.string();
     }
     return ELOOP;
 }

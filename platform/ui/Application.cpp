@@ -45,33 +45,6 @@ std::string Application::InstalledDataFolder() {
     return shipped.exists() ? shipped.absolutePath().toStdString() : std::string();
 }
 
-std::string ShortDateFormatFromQt(const std::string& qtFormat, char* separator) {
-    std::string out;
-    char sep = '/';
-    bool sepSeen = false;
-    for (size_t i = 0; i < qtFormat.size();) {
-        const char c = qtFormat[i];
-        size_t n = 1;
-        while (i + n < qtFormat.size() && qtFormat[i + n] == c)
-            ++n;
-        if (c == 'd' || c == 'M' || c == 'y') {
-            const char letter = c == 'd' ? 'd' : c == 'M' ? 'm' : 'y';
-            const size_t width = c == 'y' ? (n <= 2 ? 2 : 4) : (n >= 2 ? 2 : 1);
-            out.append(width, letter);
-        } else if (c != '\'' && c != ' ') {
-            if (!sepSeen) {
-                sep = c;
-                sepSeen = true;
-            }
-            out += '/';
-        }
-        i += n;
-    }
-    if (separator)
-        *separator = sep;
-    return out;
-}
-
 DateFormat DateFieldFormatFromQt(const std::string& qtFormat) {
     // The order of day, month and year, whether the month is a name, the first separator.
     std::string order;

@@ -35,5 +35,3 @@ struct DateFormat {
     char separator;
 };
 DateFormat DateFieldFormatFromQt(const std::string& qtFormat);
-// A Qt date format ("dd/MM/yyyy", "M/d/yy") in the letters Formats() uses ("dd/mm/yyyy").
-std::string ShortDateFormatFromQt(const std::string& qtFormat, char* separator);

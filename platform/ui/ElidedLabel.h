@@ -23,9 +23,6 @@ protected:
 
 private:
     QRect TextRect() const;
-    // Frame, margins and indent around the text, and the indent alone, as QLabel has them.
-    int Chrome() const;
-    int Indent() const;
 
     int preferredWidth_ = -1;
 };

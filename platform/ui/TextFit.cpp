@@ -40,14 +40,21 @@ int LineEditWidthFor(QLineEdit* box, const QString& text) {
 
 int LabelWidthFor(QLabel* label, const QString& text) {
     label->ensurePolished();
-    const QFontMetrics metrics(label->font());
-    const int margin = label->margin();
+    return QFontMetrics(label->font()).horizontalAdvance(text) + LabelChrome(label);
+}
+
+int LabelIndent(const QLabel* label) {
+    if (label->indent() >= 0)
+        return label->indent();
     // A framed label with no indent of its own indents its text by half an 'x'.
-    int indent = label->indent();
-    if (indent < 0)
-        indent =
-            label->frameWidth() > 0 ? metrics.horizontalAdvance(QLatin1Char('x')) / 2 - margin : 0;
+    if (label->frameWidth() == 0)
+        return 0;
+    return std::max(0, QFontMetrics(label->font()).horizontalAdvance(QLatin1Char('x')) / 2 -
+                           label->margin());
+}
+
+int LabelChrome(const QLabel* label) {
     const QMargins contents = label->contentsMargins();
-    return metrics.horizontalAdvance(text) + std::max(0, indent) + 2 * margin +
-           2 * label->frameWidth() + contents.left() + contents.right();
+    return 2 * label->frameWidth() + contents.left() + contents.right() + 2 * label->margin() +
+           LabelIndent(label);
 }

@@ -185,24 +185,6 @@ TEST_F(Ui, AltAndALetterOpenAMenuWhoseCaptionStaysAsItReads) {
     w.file->hide();
 }
 
-TEST(ShortDateFormat, QtFormatsBecomeOurLetters) {
-    const struct {
-        const char* qt;
-        const char* ours;
-        char sep;
-    } cases[] = {
-        {"dd/MM/yyyy", "dd/mm/yyyy", '/'},
-        {"M/d/yy", "m/d/yy", '/'},
-        {"dd.MM.yy", "dd/mm/yy", '.'},
-        {"yyyy-MM-dd", "yyyy/mm/dd", '-'},
-    };
-    for (const auto& c : cases) {
-        char sep = 0;
-        EXPECT_EQ(ShortDateFormatFromQt(c.qt, &sep), c.ours) << c.qt;
-        EXPECT_EQ(sep, c.sep) << c.qt;
-    }
-}
-
 // What the date field writes it must read back, 31 Dec 2099 included, in every locale.
 TEST(DateFieldFormat, EveryLocaleShortFormatRoundTrips) {
     using std::chrono::day;

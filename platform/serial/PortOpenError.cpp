@@ -1,12 +1,9 @@
-#include "flasher/PortOpenDetail.h"
+#include "platform/serial/PortOpenError.h"
 
 #include <system_error>
 
-namespace {
-
-// The same words as the console's messages for these causes.
-std::string CauseText(const PortOpenError& error) {
-    switch (error.cause) {
+std::string_view PortOpenCauseText(PortOpenCause cause) {
+    switch (cause) {
     case PortOpenCause::Busy:
         return "The device is already in use, by another program or by a console run.";
     case PortOpenCause::NotFound:
@@ -21,13 +18,15 @@ std::string CauseText(const PortOpenError& error) {
     case PortOpenCause::Other:
         break;
     }
-    return "The device cannot be opened: " + std::system_category().message(error.systemError);
+    return "The device cannot be opened: ";
 }
 
-} // namespace
-
-std::string PortOpenDetail(const PortOpenError& error) {
+std::string PortOpenDetail(const PortOpenError& error, std::string_view causeText) {
     if (error.cause == PortOpenCause::None)
         return {};
-    return error.device + ": " + CauseText(error);
+    std::string line = error.device + ": ";
+    line += causeText;
+    if (error.cause == PortOpenCause::Other)
+        line += std::system_category().message(error.systemError);
+    return line;
 }
