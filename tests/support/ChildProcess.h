@@ -91,6 +91,18 @@ inline std::vector<std::string> AsNobody(std::vector<std::string> argv) {
     return argv;
 }
 
+// Empty when the user "nobody" can read every one of `paths`, else why not: a checkout in a
+// folder closed to other users cannot be run from as nobody.
+inline std::string NobodyCannotRead(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        ChildProcess check(AsNobody({"test", "-r", path}));
+        if (check.Wait() != 0)
+            return "the user nobody cannot read " + path +
+                   " (a folder above it is closed to others)";
+    }
+    return {};
+}
+
 inline bool RunningAsRoot() {
     return ::geteuid() == 0;
 }

@@ -107,6 +107,10 @@ TEST_F(MainFormPortTest, ADeviceWithoutPermissionAsksToJoinTheDialoutGroup) {
     }
     char self[4096] = {};
     ASSERT_GT(::readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    if (const std::string reason =
+            NobodyCannotRead({self, std::string(DRAVINA_DATA_DIR) + "/English.dvl"});
+        !reason.empty())
+        GTEST_SKIP() << "cannot run as an unprivileged user: " << reason;
     ::setenv(kDeviceVariable, line.SlavePath().c_str(), 1);
     ChildProcess run(AsNobody({self, "--gtest_also_run_disabled_tests",
                                "--gtest_filter=MainFormPortTest.DISABLED_UnprivilegedRun"}));

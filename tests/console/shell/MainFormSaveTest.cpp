@@ -2,6 +2,7 @@
 
 #include "console/live/AddedMessages.h"
 #include "console/live/PacchettoCons.h"
+#include "tests/support/ChildProcess.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -215,6 +216,11 @@ TEST_P(MainFormSaveTest, RefusedSaveNamesTheCauseKeepsTheFileAndTrapsNoOne) {
         // Root writes into any folder: the refusal is real only for an ordinary user.
         if (::access("/usr/bin/setpriv", X_OK) != 0)
             GTEST_SKIP() << "needs setpriv to run as an ordinary user";
+        if (const std::string reason =
+                NobodyCannotRead({fs::read_symlink("/proc/self/exe").string(),
+                                  std::string(DRAVINA_DATA_DIR) + "/English.dvl"});
+            !reason.empty())
+            GTEST_SKIP() << "cannot run as an ordinary user: " << reason;
         const ChildRun child = RunCurrentTestAsNobody();
         if (!child.started)
             GTEST_SKIP() << "cannot run as nobody: " << child.failure;
