@@ -4,6 +4,7 @@
 #include "console/calibration/VariableLookup.h"
 #include "console/config/Appcfg.h"
 #include "console/link/ComPort.h"
+#include "console/link/LinkProtocol.h"
 #include "console/live/MessageList.h"
 #include "console/workshop/WorkshopLink.h"
 #include "platform/HexText.h"
@@ -21,8 +22,6 @@ namespace {
 
 using Icon = Dialogs::Icon;
 
-const std::string kPresenceFrame = ":?y";
-constexpr int kAckLength = 5;
 constexpr int kPollMs = 100;
 const std::string kNoName = "NoName";
 
@@ -325,7 +324,9 @@ bool TTPSCalibrationForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TTPSCalibrationForm::Ping() {
-    return port_ && WorkshopLink(*port_).Exchange(kPresenceFrame, kAckLength).has_value();
+    return port_ && WorkshopLink(*port_)
+                        .Exchange(LinkProtocol::kPresence, LinkProtocol::kAckReplyLength)
+                        .has_value();
 }
 
 std::optional<std::uint8_t> TTPSCalibrationForm::ReadByte(std::uint32_t address) {

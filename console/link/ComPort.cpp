@@ -1,6 +1,7 @@
 #include "console/link/ComPort.h"
 
 #include "console/link/LinkFrames.h"
+#include "console/link/LinkProtocol.h"
 #include "platform/serial/TimeoutScope.h"
 
 #include <algorithm>
@@ -19,25 +20,35 @@ constexpr int kQuietCharacters = 3;
 // A line that never goes quiet (a stream) is purged after this anyway.
 constexpr auto kSettleLimit = std::chrono::milliseconds(200);
 
-constexpr PortTimeouts kStanding{1000, 100, 3000, 10, 1000};
-constexpr PortTimeouts kExchange{1000, 100, 1000, 50, 1000};
-constexpr PortTimeouts kBlockWrite{10000, 100, 1000, 50, 1000};
-constexpr PortTimeouts kSend{500, 50, 800, 50, 1000};
-constexpr PortTimeouts kReceive{100, 20, 100, 50, 500};
+constexpr PortTimeouts kStanding{.readInterval = 1000,
+                                 .readMultiplier = 100,
+                                 .readConstant = 3000,
+                                 .writeMultiplier = 10,
+                                 .writeConstant = 1000};
+constexpr PortTimeouts kExchange{.readInterval = 1000,
+                                 .readMultiplier = 100,
+                                 .readConstant = 1000,
+                                 .writeMultiplier = 50,
+                                 .writeConstant = 1000};
+constexpr PortTimeouts kBlockWrite{.readInterval = 10000,
+                                   .readMultiplier = 100,
+                                   .readConstant = 1000,
+                                   .writeMultiplier = 50,
+                                   .writeConstant = 1000};
+constexpr PortTimeouts kSend{.readInterval = 500,
+                             .readMultiplier = 50,
+                             .readConstant = 800,
+                             .writeMultiplier = 50,
+                             .writeConstant = 1000};
+constexpr PortTimeouts kReceive{.readInterval = 100,
+                                .readMultiplier = 20,
+                                .readConstant = 100,
+                                .writeMultiplier = 50,
+                                .writeConstant = 500};
 
-const std::string kCalibrationCodeFrame = ":D0000000008f";
-const std::string kConsoleCodeFrame = ":Q0000000008s";
-const std::string kCodeVFrame = ":V0000000008x";
-const std::string kPasswordAddressFrame = ":G0000000008i";
-const std::string kPresenceFrame = ":?y";
-const char kAck[] = ":OK!";
-const char kPasswordRequest[] = ":PAS\x1E";
-const char kDefaultPasswordAddress[] = "0002FFFC";
-
-std::string WithChecksum(std::string frame) {
-    frame += static_cast<char>(FrameChecksum(frame));
-    return frame;
-}
+// The password request with its checksum.
+constexpr char kPasswordRequestReply[] = ":PAS\x1E";
+constexpr int kPasswordRequestLength = 5;
 
 } // namespace
 
@@ -67,7 +78,7 @@ bool ComPort::DropRestOfReply() {
     const auto gap = static_cast<std::uint32_t>(
         std::max(kQuietGapMs, kQuietCharacters * 10 * 1000 / std::max(settings_.baudRate, 1)));
     {
-        TimeoutScope scope(port_, {gap, 0, gap, 0, 0});
+        TimeoutScope scope(port_, {.readInterval = gap, .readConstant = gap});
         if (scope.Ok()) {
             const auto end = std::chrono::steady_clock::now() + kSettleLimit;
             char scratch[64];
@@ -131,9 +142,9 @@ bool ComPort::ReadReply(int count, int& got) {
 }
 
 bool ComPort::ReplyAccepted(int expected, bool readOk, int got) const {
-    if (!readOk || got != expected || expected < 5)
+    if (!readOk || got != expected || expected < LinkProtocol::kAckReplyLength)
         return false;
-    if (std::memcmp(reply_.data(), kAck, 4) != 0)
+    if (std::memcmp(reply_.data(), LinkProtocol::kAck, LinkProtocol::kReplyHeadLength) != 0)
         return false;
     return static_cast<std::uint8_t>(reply_[expected - 1]) ==
            FrameChecksum(reply_.data(), static_cast<std::size_t>(expected - 1));
@@ -209,22 +220,22 @@ bool ComPort::ReadCode(const std::string& frame, std::string& code) {
         return false;
     // The standing time-outs serve. The first attempt takes the input as it stands; a retry
     // drops what is left of a rejected reply, or every later reply would be read shifted.
-    if (!Retry(frame, Pacing::Command, Purge::InputOnRetry, 13))
+    if (!Retry(frame, Pacing::Command, Purge::InputOnRetry, LinkProtocol::kValueReplyLength))
         return false;
-    code.assign(reply_.data() + 4, 8);
+    code.assign(reply_.data() + LinkProtocol::kReplyHeadLength, LinkProtocol::kValueLength);
     return true;
 }
 
 bool ComPort::ReadCalibrationCode(std::string& code) {
-    return ReadCode(kCalibrationCodeFrame, code);
+    return ReadCode(LinkProtocol::kCalibrationCodeQuery, code);
 }
 
 bool ComPort::ReadConsoleCode(std::string& code) {
-    return ReadCode(kConsoleCodeFrame, code);
+    return ReadCode(LinkProtocol::kConsoleCodeQuery, code);
 }
 
 bool ComPort::ReadCodeV(std::string& code) {
-    return ReadCode(kCodeVFrame, code);
+    return ReadCode(LinkProtocol::kCodeVQuery, code);
 }
 
 bool ComPort::ReadPasswordAddress(std::string& address) {
@@ -233,9 +244,10 @@ bool ComPort::ReadPasswordAddress(std::string& address) {
     TimeoutScope scope(port_, kExchange);
     if (!scope.Ok())
         return false;
-    if (!Retry(kPasswordAddressFrame, Pacing::WholeWithFlush, Purge::Both, 13))
+    if (!Retry(LinkProtocol::kPasswordAddressQuery, Pacing::WholeWithFlush, Purge::Both,
+               LinkProtocol::kValueReplyLength))
         return false;
-    address.assign(reply_.data() + 4, 8);
+    address.assign(reply_.data() + LinkProtocol::kReplyHeadLength, LinkProtocol::kValueLength);
     return true;
 }
 
@@ -245,36 +257,31 @@ bool ComPort::Ping() {
     TimeoutScope scope(port_, kExchange);
     if (!scope.Ok())
         return false;
-    return Retry(kPresenceFrame, Pacing::Command, Purge::Both, 5);
+    return Retry(LinkProtocol::kPresence, Pacing::Command, Purge::Both,
+                 LinkProtocol::kAckReplyLength);
 }
 
 bool ComPort::WriteBlock(std::uint32_t address, int count, const std::uint8_t* data) {
-    if (status_ != 0 || count < 0 || count > 127 || (count > 0 && data == nullptr))
+    if (status_ != 0 || count < 0 || count > LinkProtocol::kMaxBlockCount ||
+        (count > 0 && data == nullptr))
         return false;
     TimeoutScope scope(port_, kBlockWrite);
     if (!scope.Ok())
         return false;
-    std::string frame = ":W";
-    AppendHex(frame, address, 8);
-    AppendHex(frame, static_cast<std::uint32_t>(count), 2);
-    for (int i = 0; i < count; ++i)
-        AppendHex(frame, data[i], 2);
-    frame = WithChecksum(std::move(frame));
-    return Retry(frame, Pacing::BytePerWrite, Purge::Both, 5);
+    const std::string frame = WriteBlockFrame(address, {data, static_cast<std::size_t>(count)});
+    return Retry(frame, Pacing::BytePerWrite, Purge::Both, LinkProtocol::kAckReplyLength);
 }
 
 bool ComPort::ReadBlock(std::uint32_t address, int count, std::uint8_t* data,
                         const PasswordPrompt& askPassword) {
-    if (status_ != 0 || count < 0 || count > 127 || (count > 0 && data == nullptr))
+    if (status_ != 0 || count < 0 || count > LinkProtocol::kMaxBlockCount ||
+        (count > 0 && data == nullptr))
         return false;
     TimeoutScope scope(port_, kExchange);
     if (!scope.Ok())
         return false;
-    std::string frame = ":R";
-    AppendHex(frame, address, 8);
-    AppendHex(frame, static_cast<std::uint32_t>(count), 2);
-    frame = WithChecksum(std::move(frame));
-    const int replyLength = 2 * count + 5;
+    const std::string frame = ReadBlockFrame(address, count);
+    const int replyLength = 2 * count + LinkProtocol::kAckReplyLength;
 
     bool accepted = false;
     for (int attempt = 0; attempt < kAttempts && !accepted; ++attempt) {
@@ -283,7 +290,8 @@ bool ComPort::ReadBlock(std::uint32_t address, int count, std::uint8_t* data,
             return false;
         int got = 0;
         bool ok = ReadReply(replyLength, got);
-        if (got < 5 || std::memcmp(reply_.data(), kPasswordRequest, 5) != 0) {
+        if (got < kPasswordRequestLength ||
+            std::memcmp(reply_.data(), kPasswordRequestReply, kPasswordRequestLength) != 0) {
             accepted = ReplyAccepted(replyLength, ok, got);
             continue;
         }
@@ -298,13 +306,15 @@ bool ComPort::ReadBlock(std::uint32_t address, int count, std::uint8_t* data,
         // Nobody to type it: there is no way past the password.
         if (!password)
             return false;
-        if (password->size() != 8)
+        if (password->size() != LinkProtocol::kPasswordLength)
             continue;
-        const std::string passwordFrame = WithChecksum(":S" + *password + "08");
+        const std::string passwordFrame =
+            WithChecksum(std::string{LinkProtocol::kFrameStart, LinkProtocol::kPasswordCommand} +
+                         *password + LinkProtocol::kPasswordArgument);
         if (!WriteFrame(passwordFrame, Pacing::Command))
             return false;
-        ok = ReadReply(5, got);
-        if (!ReplyAccepted(5, ok, got))
+        ok = ReadReply(LinkProtocol::kAckReplyLength, got);
+        if (!ReplyAccepted(LinkProtocol::kAckReplyLength, ok, got))
             continue;
         PurgeBoth();
         if (!WriteFrame(frame, Pacing::Command))
@@ -315,8 +325,8 @@ bool ComPort::ReadBlock(std::uint32_t address, int count, std::uint8_t* data,
     if (!accepted)
         return false;
     for (int i = 0; i < count; ++i) {
-        const unsigned value =
-            16 * DigitToNibble(reply_[4 + 2 * i]) + DigitToNibble(reply_[5 + 2 * i]);
+        const unsigned value = 16 * DigitToNibble(reply_[LinkProtocol::kReplyHeadLength + 2 * i]) +
+                               DigitToNibble(reply_[LinkProtocol::kReplyHeadLength + 1 + 2 * i]);
         if (value > 255)
             return false;
         data[i] = static_cast<std::uint8_t>(value);
@@ -325,15 +335,17 @@ bool ComPort::ReadBlock(std::uint32_t address, int count, std::uint8_t* data,
 }
 
 bool ComPort::WritePassword(const std::string& password) {
-    if (status_ != 0 || password.size() != 8)
+    if (status_ != 0 || password.size() != LinkProtocol::kPasswordLength)
         return false;
     TimeoutScope scope(port_, kExchange);
     if (!scope.Ok())
         return false;
     std::string address;
     if (!ReadPasswordAddress(address))
-        address = kDefaultPasswordAddress;
-    const std::string frame = WithChecksum(":W" + address + "04" + password);
+        address = LinkProtocol::kDefaultPasswordAddress;
+    const std::string frame =
+        WithChecksum(std::string{LinkProtocol::kFrameStart, LinkProtocol::kWriteBlockCommand} +
+                     address + LinkProtocol::kPasswordWriteCount + password);
     const Pacing pacing = settings_.baudRate == kPacedRate ? Pacing::Command : Pacing::BytePerWrite;
-    return Retry(frame, pacing, Purge::Both, 5);
+    return Retry(frame, pacing, Purge::Both, LinkProtocol::kAckReplyLength);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 // Checksum of an ECU frame: the sum of the bytes before it, each unsigned, modulo 256.
@@ -18,3 +19,10 @@ unsigned DigitToNibble(char digit);
 
 // Appends `digits` upper-case hex digits of value, most significant first.
 void AppendHex(std::string& text, std::uint32_t value, int digits);
+
+// The frame followed by its checksum.
+std::string WithChecksum(std::string frame);
+// ':' 'R', the address, the count, the checksum.
+std::string ReadBlockFrame(std::uint32_t address, int count);
+// ':' 'W', the address, the count, each byte as two hex digits, the checksum.
+std::string WriteBlockFrame(std::uint32_t address, std::span<const std::uint8_t> bytes);

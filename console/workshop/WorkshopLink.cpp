@@ -2,39 +2,17 @@
 
 #include "console/link/ComPort.h"
 #include "console/link/LinkFrames.h"
+#include "console/link/LinkProtocol.h"
 
 namespace {
-
-constexpr int kAckLength = 5;
-// ":OK!" before the data digits.
-constexpr int kReplyHead = 4;
 
 bool Accepted(const std::string& reply) {
     const auto last = reply.size() - 1;
     return static_cast<std::uint8_t>(reply[last]) == FrameChecksum(reply.data(), last) &&
-           reply[0] == ':' && reply[1] == 'O';
+           reply[0] == LinkProtocol::kAck[0] && reply[1] == LinkProtocol::kAck[1];
 }
 
 } // namespace
-
-std::string WorkshopLink::ReadFrame(std::uint32_t address, int count) {
-    std::string frame = ":R";
-    AppendHex(frame, address, 8);
-    AppendHex(frame, static_cast<std::uint32_t>(count), 2);
-    frame += static_cast<char>(FrameChecksum(frame));
-    return frame;
-}
-
-std::string WorkshopLink::WriteFrame(std::uint32_t address,
-                                     const std::vector<std::uint8_t>& bytes) {
-    std::string frame = ":W";
-    AppendHex(frame, address, 8);
-    AppendHex(frame, static_cast<std::uint32_t>(bytes.size()), 2);
-    for (const auto byte : bytes)
-        AppendHex(frame, byte, 2);
-    frame += static_cast<char>(FrameChecksum(frame));
-    return frame;
-}
 
 std::optional<std::string> WorkshopLink::Exchange(const std::string& frame, int replyLength) {
     port_.ClearInput();
@@ -51,12 +29,13 @@ std::optional<std::string> WorkshopLink::Exchange(const std::string& frame, int 
 }
 
 std::optional<std::string> WorkshopLink::Read(std::uint32_t address, int count) {
-    const auto reply = Exchange(ReadFrame(address, count), 2 * count + kAckLength);
+    const auto reply =
+        Exchange(ReadBlockFrame(address, count), 2 * count + LinkProtocol::kAckReplyLength);
     if (!reply)
         return std::nullopt;
-    return reply->substr(kReplyHead, static_cast<std::size_t>(2 * count));
+    return reply->substr(LinkProtocol::kReplyHeadLength, static_cast<std::size_t>(2 * count));
 }
 
 bool WorkshopLink::Write(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
-    return Exchange(WriteFrame(address, bytes), kAckLength).has_value();
+    return Exchange(WriteBlockFrame(address, bytes), LinkProtocol::kAckReplyLength).has_value();
 }

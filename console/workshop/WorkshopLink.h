@@ -16,11 +16,6 @@ public:
 
     explicit WorkshopLink(ComPort& port) : port_(port) {}
 
-    // ':' 'R', address, count, checksum.
-    static std::string ReadFrame(std::uint32_t address, int count);
-    // ':' 'W', address, count, the bytes as digit pairs, checksum.
-    static std::string WriteFrame(std::uint32_t address, const std::vector<std::uint8_t>& bytes);
-
     // The whole accepted reply, or none after the last failed try.
     std::optional<std::string> Exchange(const std::string& frame, int replyLength);
     // The 2 x count hex digits after ":OK!".

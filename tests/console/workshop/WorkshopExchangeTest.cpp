@@ -1,4 +1,5 @@
 #include "console/link/ComPort.h"
+#include "console/link/LinkFrames.h"
 #include "console/workshop/DiagnosticExchange.h"
 #include "console/workshop/EndOfLineExchange.h"
 #include "console/workshop/WorkshopLink.h"
@@ -71,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Frames, TheBlockWriteIs125BytesAndItsBytesLandInTheEcu) {
-    const std::string frame = WorkshopLink::WriteFrame(0x00020800, std::vector<std::uint8_t>(56));
+    const std::string frame = WriteBlockFrame(0x00020800, std::vector<std::uint8_t>(56));
     EXPECT_EQ(frame.size(), 125u);
     EcuLine line;
     ComPort port(line.Settings());
