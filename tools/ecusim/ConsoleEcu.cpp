@@ -1,9 +1,13 @@
 #include "tools/ecusim/ConsoleEcu.h"
 
+#include "console/link/LinkProtocol.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <set>
+
+using namespace LinkProtocol;
 
 namespace {
 
@@ -12,6 +16,9 @@ constexpr auto kFrameGap = std::chrono::milliseconds(300);
 constexpr char kStaleByte = '#';
 // Line noise before a frame: anything but the ':' that opens one.
 const std::string kFrameNoise = "#\r\n 7";
+// Where a command's arguments start, and a block command's count.
+constexpr std::size_t kArgumentsAt = 2;
+constexpr std::size_t kCountAt = kArgumentsAt + kAddressDigits;
 
 std::uint8_t Checksum(const std::string& bytes, std::size_t count) {
     unsigned sum = 0;
@@ -188,7 +195,7 @@ void ConsoleEcu::Drop(std::size_t count) {
 
 void ConsoleEcu::Parse(LineOutput& out) {
     for (;;) {
-        const auto start = input_.find(':');
+        const auto start = input_.find(kFrameStart);
         if (start == std::string::npos) {
             Drop(input_.size());
             return;
@@ -198,27 +205,27 @@ void ConsoleEcu::Parse(LineOutput& out) {
             return;
         std::size_t length = 0;
         switch (input_[1]) {
-        case '?':
-            length = 3;
+        case kPresenceCommand:
+            length = kPresenceLength;
             break;
-        case 'D':
-        case 'Q':
-        case 'V':
-        case 'G':
-        case 'T':
-        case 'R':
-        case 'S':
-            length = 13;
+        case kCalibrationCodeCommand:
+        case kConsoleCodeCommand:
+        case kCodeVCommand:
+        case kPasswordAddressCommand:
+        case kStreamStartCommand:
+        case kReadBlockCommand:
+        case kPasswordCommand:
+            length = kCommandFrameLength;
             break;
-        case 'W': {
-            if (input_.size() < 12)
+        case kWriteBlockCommand: {
+            if (input_.size() < kCountAt + kCountDigits)
                 return;
             std::uint32_t count = 0;
-            if (!ReadHex(input_, 10, 2, count)) {
+            if (!ReadHex(input_, kCountAt, kCountDigits, count)) {
                 Drop(1);
                 continue;
             }
-            length = 13 + 2 * count;
+            length = kCommandFrameLength + 2 * count;
             break;
         }
         default:
@@ -226,7 +233,7 @@ void ConsoleEcu::Parse(LineOutput& out) {
             continue;
         }
         // Arguments are digits: a ':' among them starts another frame.
-        const auto colon = input_.find(':', 2);
+        const auto colon = input_.find(kFrameStart, 2);
         if (colon != std::string::npos && colon < std::min(input_.size(), length - 1)) {
             Drop(1);
             continue;
@@ -257,12 +264,12 @@ void ConsoleEcu::Parse(LineOutput& out) {
 void ConsoleEcu::Reply(std::string body, LineOutput& out) {
     ++replies_;
     if (Refused(letter_))
-        body = ":NO!";
+        body = kRefusal;
     if (options_.faults.lowerCase)
         for (char& c : body)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     else if (options_.faults.lowerDigits)
-        for (std::size_t i = 4; i < body.size(); ++i)
+        for (std::size_t i = kReplyHeadLength; i < body.size(); ++i)
             body[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(body[i])));
     std::uint8_t checksum = Checksum(body, body.size());
     if (options_.faults.badChecksumEvery > 0 && replies_ % options_.faults.badChecksumEvery == 0)
@@ -292,38 +299,38 @@ void ConsoleEcu::Handle(const std::string& frame, LineOutput& out) {
     std::lock_guard guard(lock_);
     if (streaming_) {
         // While streaming only the presence check is heard; it ends the stream.
-        if (letter == '?') {
+        if (letter == kPresenceCommand) {
             streaming_ = false;
-            Reply(":OK!", out);
+            Reply(kAck, out);
         }
         return;
     }
     switch (letter) {
-    case '?':
-        Reply(":OK!", out);
+    case kPresenceCommand:
+        Reply(kAck, out);
         break;
-    case 'D':
-        Reply(":OK!" + options_.calibrationCode, out);
+    case kCalibrationCodeCommand:
+        Reply(kAck + options_.calibrationCode, out);
         break;
-    case 'Q': {
+    case kConsoleCodeCommand: {
         std::string code = options_.consoleCode;
         if (++consoleCodeQueries_ == options_.faults.wrongCodeAt)
             code.back() = code.back() == '0' ? '1' : '0';
-        Reply(":OK!" + code, out);
+        Reply(kAck + code, out);
         break;
     }
-    case 'V':
-        Reply(":OK!" + options_.codeV, out);
+    case kCodeVCommand:
+        Reply(kAck + options_.codeV, out);
         break;
-    case 'G': {
-        std::string body = ":OK!";
+    case kPasswordAddressCommand: {
+        std::string body = kAck;
         for (int shift = 24; shift >= 0; shift -= 8)
             AppendHexByte(body, static_cast<std::uint8_t>(options_.passwordAddress >> shift));
         Reply(body, out);
         break;
     }
-    case 'T':
-        Reply(":OK!", out);
+    case kStreamStartCommand:
+        Reply(kAck, out);
         if (Refused(letter))
             break;
         streaming_ = true;
@@ -331,37 +338,40 @@ void ConsoleEcu::Handle(const std::string& frame, LineOutput& out) {
         streamStart_ = SimClock::now();
         nextFrame_ = streamStart_;
         break;
-    case 'R': {
+    case kReadBlockCommand: {
         std::uint32_t address = 0;
         std::uint32_t count = 0;
-        if (!ReadHex(frame, 2, 8, address) || !ReadHex(frame, 10, 2, count) || count > 127)
+        if (!ReadHex(frame, kArgumentsAt, kAddressDigits, address) ||
+            !ReadHex(frame, kCountAt, kCountDigits, count) || count > kMaxBlockCount)
             break;
         if (!unlocked_ && memory_.IsProtected(address, count)) {
-            Reply(":PAS", out);
+            Reply(kPasswordRequest, out);
             break;
         }
         if (options_.throttleSweep && options_.throttleAddress >= address &&
             options_.throttleAddress - address < count)
             SweepThrottle();
-        std::string body = ":OK!";
+        std::string body = kAck;
         for (const auto byte : memory_.Read(address, count))
             AppendHexByte(body, byte);
         Reply(body, out);
         break;
     }
-    case 'S':
-        unlocked_ = frame.compare(2, 8, Password()) == 0 && frame.compare(10, 2, "08") == 0;
-        Reply(unlocked_ ? ":OK!" : ":NO!", out);
+    case kPasswordCommand:
+        unlocked_ = frame.compare(kArgumentsAt, kPasswordLength, Password()) == 0 &&
+                    frame.compare(kArgumentsAt + kPasswordLength, 2, kPasswordArgument) == 0;
+        Reply(unlocked_ ? kAck : kRefusal, out);
         break;
-    case 'W': {
+    case kWriteBlockCommand: {
         std::uint32_t address = 0;
         std::uint32_t count = 0;
-        if (!ReadHex(frame, 2, 8, address) || !ReadHex(frame, 10, 2, count))
+        if (!ReadHex(frame, kArgumentsAt, kAddressDigits, address) ||
+            !ReadHex(frame, kCountAt, kCountDigits, count))
             break;
         std::vector<std::uint8_t> bytes(count);
         for (std::uint32_t i = 0; i < count; ++i) {
             std::uint32_t byte = 0;
-            if (!ReadHex(frame, 12 + 2 * i, 2, byte))
+            if (!ReadHex(frame, kCountAt + kCountDigits + 2 * i, 2, byte))
                 return;
             bytes[i] = static_cast<std::uint8_t>(byte);
         }
@@ -369,7 +379,7 @@ void ConsoleEcu::Handle(const std::string& frame, LineOutput& out) {
             memory_.Write(kDiagnosticStart + 8, std::vector<std::uint8_t>(16, 0x00));
         else
             memory_.WriteFromLink(address, bytes);
-        Reply(":OK!", out);
+        Reply(kAck, out);
         break;
     }
     default:
@@ -382,7 +392,7 @@ void ConsoleEcu::OnTick(SimClock::time_point now, LineOutput& out) {
     if (!streaming_ || stalled_ || !out.Idle() || now < nextFrame_)
         return;
     const double seconds = std::chrono::duration<double>(now - streamStart_).count();
-    std::string frame = ":" + layout_.FrameDigits(seconds);
+    std::string frame = kFrameStart + layout_.FrameDigits(seconds);
     std::uint8_t checksum = Checksum(frame, frame.size());
     ++framesSent_;
     if (options_.faults.badFrameEvery > 0 && framesSent_ % options_.faults.badFrameEvery == 0)

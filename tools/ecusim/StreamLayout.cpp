@@ -1,5 +1,6 @@
 #include "tools/ecusim/StreamLayout.h"
 
+#include "console/link/LinkProtocol.h"
 #include "console/live/Variabile.h"
 
 #include <algorithm>
@@ -9,11 +10,11 @@
 
 StreamLayout StreamLayout::BuiltIn() {
     StreamLayout layout;
-    layout.Add({"Engine speed", 1, 1});
-    layout.Add({"Water temp.", 3, 2});
-    layout.Add({"Throttle", 0, 3});
-    layout.Add({"Battery", 0, 4});
-    layout.Add({"Injection time", 4, 5});
+    layout.Add({"Engine speed", LinkProtocol::kTypeUnsigned16, 1});
+    layout.Add({"Water temp.", LinkProtocol::kTypeSigned8, 2});
+    layout.Add({"Throttle", LinkProtocol::kTypeUnsigned8, 3});
+    layout.Add({"Battery", LinkProtocol::kTypeUnsigned8, 4});
+    layout.Add({"Injection time", LinkProtocol::kTypeSigned16, 5});
     return layout;
 }
 
@@ -31,25 +32,44 @@ int StreamLayout::ByteSize() const {
     return size;
 }
 
+namespace {
+
+bool IsSigned(int typeCode) {
+    return typeCode >= LinkProtocol::kTypeSigned8 && typeCode <= LinkProtocol::kTypeSigned32;
+}
+
+int FieldBytes(const StreamField& field) {
+    return Variabile::ByteWidth(static_cast<std::uint8_t>(field.typeCode));
+}
+
+} // namespace
+
 std::string StreamLayout::FrameDigits(double seconds) const {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
+    std::vector<std::int64_t> raws;
+    raws.reserve(fields_.size());
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const int bytes = Variabile::ByteWidth(static_cast<std::uint8_t>(fields_[i].typeCode));
-        if (bytes == 0)
-            continue;
-        // Between 10% and 90% of the raw range, each field on its own slow wave. The raw bit
-        // pattern is the same for the signed codes: their offset maps it onto the range.
+        const int bytes = FieldBytes(fields_[i]);
+        // Between 10% and 90% of the raw range, each field on its own slow wave; a signed
+        // type's range starts at its most negative value.
         const double full = std::ldexp(1.0, 8 * bytes) - 1.0;
         const double period = 4.0 + 1.7 * static_cast<double>(i);
         const double wave =
             std::sin(2.0 * std::numbers::pi * seconds / period + static_cast<double>(i));
         const double fraction = 0.5 + 0.4 * wave;
-        auto pattern = static_cast<std::uint64_t>(std::llround(fraction * full));
-        const int type = fields_[i].typeCode;
-        if (type >= 3 && type <= 5)
-            pattern ^= std::uint64_t{1} << (8 * bytes - 1);
-        for (int shift = 8 * bytes - 4; shift >= 0; shift -= 4)
+        std::int64_t raw = std::llround(fraction * full);
+        if (bytes > 0 && IsSigned(fields_[i].typeCode))
+            raw -= std::int64_t{1} << (8 * bytes - 1);
+        raws.push_back(raw);
+    }
+    return EncodeFrame(raws);
+}
+
+std::string StreamLayout::EncodeFrame(const std::vector<std::int64_t>& raws) const {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (std::size_t i = 0; i < fields_.size() && i < raws.size(); ++i) {
+        const auto pattern = static_cast<std::uint64_t>(raws[i]);
+        for (int shift = 8 * FieldBytes(fields_[i]) - 4; shift >= 0; shift -= 4)
             text += digits[(pattern >> shift) & 0xF];
     }
     return text;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     int ByteSize() const;
     // The hex digits of one frame (no ':' and no checksum) at a time in seconds.
     std::string FrameDigits(double seconds) const;
+    // The hex digits of one frame carrying one raw value per field, in frame order; a signed
+    // type's value goes out in two's complement, a type of no width adds nothing.
+    std::string EncodeFrame(const std::vector<std::int64_t>& raws) const;
 
 private:
     std::vector<StreamField> fields_;
