@@ -67,11 +67,11 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     // Only the H8S2345 is offered; the download knows every CPU.
     QMenu* cpu = menuBar()->addMenu("&CPU");
     cpu->setObjectName("CPUType");
-    AddCpu(cpu, "CPU_H8S2345", "H&8S2345", 1, true)->setChecked(true);
-    AddCpu(cpu, "CPU_H8S2345_14", "H8S&2345_14", 2, false);
-    AddCpu(cpu, "CPU_SH7044", "S&H7044", 3, false);
-    AddCpu(cpu, "CPU_H83048", "H8&3048", 0, false);
-    AddCpu(cpu, "CPU_SH7044F", "SH7&044F", 4, false);
+    AddCpu(cpu, "CPU_H8S2345", "H&8S2345", CpuH8S2345, true)->setChecked(true);
+    AddCpu(cpu, "CPU_H8S2345_14", "H8S&2345_14", CpuH8S2345_14, false);
+    AddCpu(cpu, "CPU_SH7044", "S&H7044", CpuSH7044, false);
+    AddCpu(cpu, "CPU_H83048", "H8&3048", CpuH83048, false);
+    AddCpu(cpu, "CPU_SH7044F", "SH7&044F", CpuSH7044F, false);
 
     QToolBar* buttons = addToolBar("SpeedButtons");
     buttons->setObjectName("SpeedButtons");
@@ -127,7 +127,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMainForm::~TMainForm() = default;
 
-QAction* TMainForm::AddCpu(QMenu* menu, const char* name, const char* caption, int code,
+QAction* TMainForm::AddCpu(QMenu* menu, const char* name, const char* caption, Cpu code,
                            bool visible) {
     QAction* item = AddItem(menu, name, caption, nullptr);
     item->setCheckable(true);
@@ -138,7 +138,7 @@ QAction* TMainForm::AddCpu(QMenu* menu, const char* name, const char* caption, i
     return item;
 }
 
-void TMainForm::CpuClick(QAction* item, int code) {
+void TMainForm::CpuClick(QAction* item, Cpu code) {
     if (!item->isChecked()) {
         item->setChecked(true);
         return;

@@ -3,6 +3,7 @@
 #include "flasher/DownloadObserver.h"
 #include "flasher/ProgramLines.h"
 #include "flasher/SerialSettings.h"
+#include "flasher/kernels/Kernels.h"
 
 #include <QMainWindow>
 
@@ -42,8 +43,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QAction* AddCpu(QMenu* menu, const char* name, const char* caption, int code, bool visible);
-    void CpuClick(QAction* item, int code);
+    QAction* AddCpu(QMenu* menu, const char* name, const char* caption, Cpu code, bool visible);
+    void CpuClick(QAction* item, Cpu code);
     void SetFileMenu(bool open, bool close, bool download);
 
     void AddProgressLine(const std::string& line) override;
@@ -59,7 +60,7 @@ private:
     void DownloadEnded(bool success) override;
 
     SerialSettings settings_;
-    int cpuCode_ = 1;
+    Cpu cpuCode_ = CpuH8S2345;
     int sectorCount_ = 16;
     // Only a checked file is kept.
     std::optional<ProgramLines> fileLines_;

@@ -8,12 +8,14 @@
 #include <vector>
 
 // The CPUs the programmer can boot, by their menu code.
-constexpr int CpuH83048 = 0;
-constexpr int CpuH8S2345 = 1;
-constexpr int CpuH8S2345_14 = 2;
-constexpr int CpuSH7044 = 3;
-constexpr int CpuSH7044F = 4;
-constexpr int CpuCount = 5;
+enum Cpu : int {
+    CpuH83048 = 0,
+    CpuH8S2345 = 1,
+    CpuH8S2345_14 = 2,
+    CpuSH7044 = 3,
+    CpuSH7044F = 4,
+};
+inline constexpr int CpuCount = 5;
 
 struct KernelCpu {
     const char* name;
