@@ -8,9 +8,21 @@ namespace {
 
 constexpr int kAttempts = 5;
 
-constexpr PortTimeouts kStanding{10, 5, 50, 10, 1000};
-constexpr PortTimeouts kSend{500, 50, 800, 50, 1000};
-constexpr PortTimeouts kReceive{100, 50, 800, 50, 1000};
+constexpr PortTimeouts kStanding{.readInterval = 10,
+                                 .readMultiplier = 5,
+                                 .readConstant = 50,
+                                 .writeMultiplier = 10,
+                                 .writeConstant = 1000};
+constexpr PortTimeouts kSend{.readInterval = 500,
+                             .readMultiplier = 50,
+                             .readConstant = 800,
+                             .writeMultiplier = 50,
+                             .writeConstant = 1000};
+constexpr PortTimeouts kReceive{.readInterval = 100,
+                                .readMultiplier = 50,
+                                .readConstant = 800,
+                                .writeMultiplier = 50,
+                                .writeConstant = 1000};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "flasher/FlashDownload.h"
 
+#include "flasher/FlashProtocol.h"
 #include "flasher/ProgramFile.h"
 #include "flasher/kernels/Kernels.h"
 #include "platform/serial/SerialPort.h"
@@ -7,17 +8,15 @@
 #include <algorithm>
 #include <cstdio>
 
+using namespace FlashProtocol;
+
 namespace {
 
-constexpr int kBootRate = 9600;
 constexpr long kSyncTicks = 10;
 constexpr long kByteTicks = 3;
 constexpr long kReportTicks = 50;
 constexpr long kExitTicks = 5;
 constexpr int kBlockReadFailures = 3;
-
-constexpr std::uint8_t kWriteRequest[2] = {'P', 0x25};
-constexpr std::uint8_t kEndRequest[2] = {'E', 0xFF};
 
 std::string Hex6(std::uint32_t value) {
     char text[16];
@@ -48,11 +47,8 @@ bool FlashDownload::Run(const ProgramLines& fileLines, int cpuCode, SerialSettin
     if (port_->Status() != 0)
         return Fail(WithPortDetail("COM Port opening Error. Retry."));
 
-    kernelLines_ = KernelLines(cpuCode);
     settings.baudRate = KernelFor(cpuCode).baudRate;
     sectorCount = KernelSectorCount(cpuCode);
-    records_ = ParseRecords(kernelLines_);
-    kernelLines_.clear();
 
     observer_.ClearProgressLines();
     observer_.ClearStatLines();
@@ -64,27 +60,26 @@ bool FlashDownload::Run(const ProgramLines& fileLines, int cpuCode, SerialSettin
     bool receivedOk = false;
     do {
         port_->ClearInput();
-        if (!SendByte(0x00))
+        if (!SendByte(kSync))
             return Fail("Error trasmetting 0x00 for autobaudrate. Retry.");
         received = 0xFF;
         receivedOk = ReceiveByte(received);
         observer_.ServeMessages();
-    } while (received != 0x00 && observer_.Ticks() - syncStart < kSyncTicks);
-    if (received != 0x00)
+    } while (received != kSync && observer_.Ticks() - syncStart < kSyncTicks);
+    if (received != kSync)
         return Fail("Error receiving 0x00 for autobudrate: Timeout. Check connection.");
     if (!receivedOk)
         return Fail("Error receiving 0x00 for autobudrate. Retry.");
 
     port_->ClearInput();
-    if (!SendByte(0x55))
+    if (!SendByte(kSyncConfirm))
         return Fail("Error transmitting 0x55 for autobudrate. Retry.");
     received = 0;
-    if (!ReceiveByte(received) || received != 0xAA)
+    if (!ReceiveByte(received) || received != kSyncConfirmed)
         return Fail("Error 0x0000: Error receiving eco. Retry.");
     observer_.AddProgressLine("Sincronizzazione : Ok!!!");
 
-    auto kernel = std::make_unique<DataStream>();
-    kernel->Build(records_.data(), static_cast<int>(records_.size()), KernelBaseAddress(cpuCode));
+    auto kernel = std::make_unique<DataStream>(BuildKernelImage(cpuCode));
     const int length = kernel->ImageLength();
     const std::uint8_t lengthBytes[2] = {static_cast<std::uint8_t>(length >> 8),
                                          static_cast<std::uint8_t>(length)};
@@ -111,7 +106,6 @@ bool FlashDownload::Run(const ProgramLines& fileLines, int cpuCode, SerialSettin
     observer_.AddProgressLine("User Program Residente.");
     observer_.AddProgressLine("Erasing...");
     observer_.SetProgressPosition(0);
-    records_.clear();
 
     // The kernel talks at its own rate.
     port_.reset();
@@ -120,13 +114,13 @@ bool FlashDownload::Run(const ProgramLines& fileLines, int cpuCode, SerialSettin
         return Fail(WithPortDetail("Error COM Port opening. Retry."));
 
     SerialPort::Sleep(100);
-    if (!AwaitByte(0x01, 0x02))
+    if (!AwaitByte(kKernelStarted, kKernelStartedAnswer))
         return Fail("Error listening Start Comand");
 
     int sector = 0;
     do {
-        if (!AwaitReport(0x04, 0x08, sector)) {
-            if (AwaitReport(0x05, 0x07, sector))
+        if (!AwaitReport(kSectorErased, kSectorErasedAnswer, sector)) {
+            if (AwaitReport(kSectorEraseError, kSectorEraseErrorAnswer, sector))
                 return Fail("Error Deleting sector n. " + std::to_string(sector));
             return Fail("Timeout Deleting sector n. " + std::to_string(sector));
         }
@@ -134,7 +128,7 @@ bool FlashDownload::Run(const ProgramLines& fileLines, int cpuCode, SerialSettin
     } while (sector < sectorCount - 1);
 
     SerialPort::Sleep(100);
-    if (!AwaitByte(0x04, 0x06))
+    if (!AwaitByte(kEraseEnd, kEraseEndAnswer))
         return Fail("Error listening Deleting Ending");
 
     SerialPort::Sleep(100);
@@ -241,22 +235,23 @@ bool FlashDownload::ProgramBlock(DataStream& image, int block) {
     port_->ClearInput();
     port_->ClearOutput();
     std::uint8_t reply = 0;
-    if (!port_->Send(kWriteRequest, 2) || !ReceiveByte(reply) || reply != 'K')
+    if (!port_->Send(kWriteRequest, 2) || !ReceiveByte(reply) || reply != kWriteReady)
         return false;
 
-    std::uint8_t frame[37];
+    std::uint8_t frame[kBlockFrameLength];
     const std::uint32_t address = image.BlockAddress(block);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kBlockAddressBytes; ++i)
         frame[i] = static_cast<std::uint8_t>(address >> (24 - 8 * i));
     const auto data = image.BlockData(block);
-    std::copy(data.begin(), data.end(), frame + 4);
+    static_assert(DataStream::BlockSize == kBlockDataBytes);
+    std::copy(data.begin(), data.end(), frame + kBlockAddressBytes);
     unsigned sum = kWriteRequest[0] + kWriteRequest[1];
-    for (int i = 0; i < 36; ++i)
+    for (int i = 0; i < kBlockFrameLength - 1; ++i)
         sum += frame[i];
-    frame[36] = static_cast<std::uint8_t>(sum);
+    frame[kBlockFrameLength - 1] = static_cast<std::uint8_t>(sum);
     port_->ClearInput();
     port_->ClearOutput();
-    if (!port_->Send(frame, 37))
+    if (!port_->Send(frame, kBlockFrameLength))
         return false;
 
     int failures = 0;
@@ -270,18 +265,18 @@ bool FlashDownload::ProgramBlock(DataStream& image, int block) {
         std::uint8_t byte = 0;
         if (!next(byte))
             continue;
-        if (byte == 'N') {
-            if (next(byte) && byte == 'T' && next(byte))
+        if (byte == kReport) {
+            if (next(byte) && byte == kReportCount && next(byte))
                 image.SetBlockResult(block, static_cast<std::int8_t>(byte));
             continue;
         }
-        if (byte == 0xF0)
+        if (byte == kBlockWritten)
             return true;
-        if (byte == 0xF1 || byte == 'C')
+        if (byte == kBlockRefused || byte == kBlockChecksumRefused)
             return false;
-        if (byte == 0xF2) {
-            std::uint8_t rest[4];
-            port_->Receive(rest, 4);
+        if (byte == kBlockRefusedWithDetail) {
+            std::uint8_t rest[kRefusalDetailLength];
+            port_->Receive(rest, kRefusalDetailLength);
             return false;
         }
     }
@@ -292,7 +287,7 @@ bool FlashDownload::SendEnd() {
     port_->ClearInput();
     port_->ClearOutput();
     std::uint8_t reply = 0;
-    return port_->Send(kEndRequest, 2) && ReceiveByte(reply) && reply == 'E';
+    return port_->Send(kEndRequest, 2) && ReceiveByte(reply) && reply == kEndAnswer;
 }
 
 void FlashDownload::AbortDownload() {
@@ -318,6 +313,5 @@ void FlashDownload::CompleteDownload() {
 
 void FlashDownload::Release() {
     port_.reset();
-    kernelLines_.clear();
     records_.clear();
 }

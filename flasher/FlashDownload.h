@@ -47,6 +47,5 @@ private:
 
     DownloadObserver& observer_;
     std::unique_ptr<ComPort> port_;
-    std::vector<std::string> kernelLines_;
     std::vector<Record> records_;
 };

@@ -1,14 +1,17 @@
 #include "tools/ecusim/FlashEcu.h"
 
+#include "flasher/FlashProtocol.h"
 #include "flasher/kernels/Kernels.h"
 #include "platform/files/SafeFileWriter.h"
 
 #include <algorithm>
 #include <cstdio>
 
+using namespace FlashProtocol;
+
 namespace {
 
-constexpr std::size_t kFrameSize = 37;
+constexpr std::size_t kFrameSize = kBlockFrameLength;
 
 std::string Bytes(std::initializer_list<int> bytes) {
     std::string text;
@@ -47,11 +50,12 @@ void FlashEcu::OnByte(std::uint8_t byte, SimClock::time_point now, std::string& 
     std::lock_guard guard(lock_);
     switch (phase_) {
     case Phase::Sync:
-        if (byte == 0x00) {
+        if (byte == kSync) {
             if (!options_.faults.noSyncAnswer)
-                out += Bytes({0x00});
-        } else if (byte == 0x55) {
-            out += Bytes({options_.faults.badSyncEcho ? 0xAB : 0xAA});
+                out += Bytes({kSync});
+        } else if (byte == kSyncConfirm) {
+            // Any other byte stands for a wrong echo.
+            out += Bytes({options_.faults.badSyncEcho ? 0xAB : kSyncConfirmed});
             phase_ = Phase::LengthHigh;
         }
         break;
@@ -90,7 +94,7 @@ void FlashEcu::OnByte(std::uint8_t byte, SimClock::time_point now, std::string& 
         }
         break;
     case Phase::Start:
-        if (byte == 0x02) {
+        if (byte == kKernelStartedAnswer) {
             phase_ = Phase::Erase;
             sector_ = options_.faults.firstSector;
             Report(now, out);
@@ -99,11 +103,11 @@ void FlashEcu::OnByte(std::uint8_t byte, SimClock::time_point now, std::string& 
     case Phase::Erase:
         if (sector_ == options_.faults.eraseErrorSector) {
             // The kernel gives up after its error was heard.
-            if (byte == 0x07)
+            if (byte == kSectorEraseErrorAnswer)
                 phase_ = Phase::Stalled;
             break;
         }
-        if (byte != 0x08)
+        if (byte != kSectorErasedAnswer)
             break;
         if (sector_ < sectors_) {
             const std::size_t size = FlashSize / static_cast<std::size_t>(sectors_);
@@ -114,7 +118,7 @@ void FlashEcu::OnByte(std::uint8_t byte, SimClock::time_point now, std::string& 
         Report(now, out);
         break;
     case Phase::EraseEnd:
-        if (byte == 0x06) {
+        if (byte == kEraseEndAnswer) {
             phase_ = Phase::Command;
             SaveLocked();
         }
@@ -134,74 +138,81 @@ void FlashEcu::OnByte(std::uint8_t byte, SimClock::time_point now, std::string& 
 }
 
 void FlashEcu::Command(std::uint8_t byte, std::string& out) {
-    // 'P' 0x25 and 'E' 0xFF are two-byte commands; anything else is line noise.
+    // The write and end requests are two-byte commands; anything else is line noise.
+    const auto opensCommand = [](std::uint8_t b) {
+        return b == kWriteRequest[0] || b == kEndRequest[0];
+    };
     if (frame_.empty()) {
-        if (byte == 'P' || byte == 'E')
+        if (opensCommand(byte))
             frame_.push_back(byte);
         return;
     }
     const std::uint8_t first = frame_[0];
     frame_.clear();
-    if (first == 'P' && byte == 0x25) {
+    if (first == kWriteRequest[0] && byte == kWriteRequest[1]) {
         if (options_.faults.stallAfter >= 0 && blocks_ >= options_.faults.stallAfter) {
             phase_ = Phase::Stalled;
             return;
         }
-        out += 'K';
+        out += static_cast<char>(kWriteReady);
         phase_ = Phase::Block;
-    } else if (first == 'E' && byte == 0xFF) {
+    } else if (first == kEndRequest[0] && byte == kEndRequest[1]) {
         ended_ = true;
         SaveLocked();
-        out += 'E';
-    } else if (byte == 'P' || byte == 'E') {
+        out += static_cast<char>(kEndAnswer);
+    } else if (opensCommand(byte)) {
         frame_.push_back(byte);
     }
 }
 
 void FlashEcu::Block(std::string& out) {
     phase_ = Phase::Command;
-    unsigned sum = 'P' + 0x25;
+    unsigned sum = kWriteRequest[0] + kWriteRequest[1];
     for (std::size_t i = 0; i + 1 < kFrameSize; ++i)
         sum += frame_[i];
     const std::uint32_t address = static_cast<std::uint32_t>(frame_[0]) << 24 |
                                   static_cast<std::uint32_t>(frame_[1]) << 16 |
                                   static_cast<std::uint32_t>(frame_[2]) << 8 | frame_[3];
     const bool checksumOk = static_cast<std::uint8_t>(sum) == frame_[kFrameSize - 1];
-    std::vector<std::uint8_t> data(frame_.begin() + 4, frame_.begin() + 36);
+    std::vector<std::uint8_t> data(frame_.begin() + kBlockAddressBytes,
+                                   frame_.begin() + kBlockAddressBytes + kBlockDataBytes);
     frame_.clear();
     const FlashFaults& faults = options_.faults;
     if (!checksumOk || faults.refuseC.count(address)) {
-        out += 'C';
+        out += static_cast<char>(kBlockChecksumRefused);
         return;
     }
-    if (faults.refuseF1.count(address) || address % 32 != 0 || address + 32 > FlashSize) {
-        out += Bytes({0xF1});
+    if (faults.refuseF1.count(address) || address % kBlockDataBytes != 0 ||
+        address + kBlockDataBytes > FlashSize) {
+        out += Bytes({kBlockRefused});
         return;
     }
     if (faults.refuseF2.count(address)) {
-        out += Bytes({0xF2, 0x00, 0x00, 0x00, 0x00});
+        out += Bytes({kBlockRefusedWithDetail, 0x00, 0x00, 0x00, 0x00});
         return;
     }
     if (const auto report = faults.reports.find(address); report != faults.reports.end())
-        out += Bytes({'N', 'T', report->second});
+        out += Bytes({kReport, kReportCount, report->second});
     // Programming only clears bits.
     for (std::size_t i = 0; i < data.size(); ++i)
         flash_[address + i] &= data[i];
     ++blocks_;
-    out += Bytes({0xF0});
+    out += Bytes({kBlockWritten});
 }
 
 void FlashEcu::Report(SimClock::time_point now, std::string& out) {
     lastReport_ = now;
     switch (phase_) {
     case Phase::Start:
-        out += Bytes({0x01});
+        out += Bytes({kKernelStarted});
         break;
     case Phase::Erase:
-        out += Bytes({sector_ == options_.faults.eraseErrorSector ? 0x05 : 0x04, sector_});
+        out +=
+            Bytes({sector_ == options_.faults.eraseErrorSector ? kSectorEraseError : kSectorErased,
+                   sector_});
         break;
     case Phase::EraseEnd:
-        out += Bytes({0x04});
+        out += Bytes({kEraseEnd});
         break;
     default:
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flasher/FlashProtocol.h"
 #include "tools/ecusim/FlashOptions.h"
 #include "tools/ecusim/LineProtocol.h"
 
@@ -13,7 +14,7 @@
 class FlashEcu {
 public:
     static constexpr std::size_t FlashSize = 0x20000;
-    static constexpr int BootRate = 9600;
+    static constexpr int BootRate = FlashProtocol::kBootRate;
 
     explicit FlashEcu(FlashOptions options);
 
