@@ -46,10 +46,6 @@ constexpr PortTimeouts kReceive{.readInterval = 100,
                                 .writeMultiplier = 50,
                                 .writeConstant = 500};
 
-// The password request with its checksum.
-constexpr char kPasswordRequestReply[] = ":PAS\x1E";
-constexpr int kPasswordRequestLength = 5;
-
 } // namespace
 
 ComPort::ComPort(SerialSettings settings) : settings_(std::move(settings)) {
@@ -148,6 +144,14 @@ bool ComPort::ReplyAccepted(int expected, bool readOk, int got) const {
         return false;
     return static_cast<std::uint8_t>(reply_[expected - 1]) ==
            FrameChecksum(reply_.data(), static_cast<std::size_t>(expected - 1));
+}
+
+bool ComPort::PasswordRequested(int got) const {
+    using namespace LinkProtocol;
+    return got >= kAckReplyLength &&
+           std::memcmp(reply_.data(), kPasswordRequest, kReplyHeadLength) == 0 &&
+           static_cast<std::uint8_t>(reply_[kReplyHeadLength]) ==
+               FrameChecksum(reply_.data(), kReplyHeadLength);
 }
 
 ComPort::Attempt ComPort::Exchange(const std::string& frame, Pacing pacing, Purge purge, bool retry,
@@ -290,8 +294,7 @@ bool ComPort::ReadBlock(std::uint32_t address, int count, std::uint8_t* data,
             return false;
         int got = 0;
         bool ok = ReadReply(replyLength, got);
-        if (got < kPasswordRequestLength ||
-            std::memcmp(reply_.data(), kPasswordRequestReply, kPasswordRequestLength) != 0) {
+        if (!PasswordRequested(got)) {
             accepted = ReplyAccepted(replyLength, ok, got);
             continue;
         }

@@ -75,6 +75,8 @@ private:
     bool WriteFrame(const std::string& frame, Pacing pacing);
     bool ReadReply(int count, int& got);
     bool ReplyAccepted(int expected, bool readOk, int got) const;
+    // The reply buffer begins with the password request and its checksum.
+    bool PasswordRequested(int got) const;
     Attempt Exchange(const std::string& frame, Pacing pacing, Purge purge, bool retry,
                      int replyLength);
     // Up to five attempts; false at once when a write fails. The reply is in the buffer.

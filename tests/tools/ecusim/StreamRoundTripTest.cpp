@@ -26,9 +26,24 @@ struct RoundTrip {
 
 constexpr double kMin = -100;
 constexpr double kMax = 100;
-// Fields on both sides of the one under test, so a wrong width shifts them.
 constexpr std::int64_t kBefore = 0xA5;
 constexpr std::int64_t kAfter = 0x1234;
+
+// The field under test between two others, so a wrong width shifts them.
+StreamLayout LayoutAround(std::uint8_t type) {
+    StreamLayout layout;
+    layout.Add({"before", kTypeUnsigned8, 1});
+    layout.Add({"field", type, 2});
+    layout.Add({"after", kTypeUnsigned16, 3});
+    return layout;
+}
+
+// The console's packet of the same three fields; the last two start at `raw`.
+PacchettoCons PacketAround(std::uint8_t type, double raw) {
+    return PacchettoCons({kTypeUnsigned8, type, kTypeUnsigned16}, {0, raw, raw},
+                         {"before", "field", "after"}, {kMin, kMin, kMin}, {kMax, kMax, kMax},
+                         {1, 2, 3}, {0, 0, 0});
+}
 
 class StreamRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
@@ -36,16 +51,11 @@ class StreamRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 // line's, and the console reads back the value that was sent, with its neighbours in place.
 TEST_P(StreamRoundTrip, TheConsoleDecodesWhatTheStandInEncodes) {
     const RoundTrip& c = GetParam();
-    StreamLayout layout;
-    layout.Add({"before", kTypeUnsigned8, 1});
-    layout.Add({"field", c.type, 2});
-    layout.Add({"after", kTypeUnsigned16, 3});
+    const StreamLayout layout = LayoutAround(c.type);
     const std::string frame = layout.EncodeFrame({kBefore, c.raw, kAfter});
     EXPECT_EQ(frame, std::string("A5") + c.digits + "1234");
 
-    PacchettoCons packet({kTypeUnsigned8, c.type, kTypeUnsigned16}, {0, 0, 0},
-                         {"before", "field", "after"}, {kMin, kMin, kMin}, {kMax, kMax, kMax},
-                         {1, 2, 3}, {0, 0, 0});
+    PacchettoCons packet = PacketAround(c.type, 0);
     ASSERT_EQ(packet.ByteSize(), layout.ByteSize());
     packet.DecodeFrame(frame);
     EXPECT_EQ(packet.QuantityAt(0)->Raw(), static_cast<double>(kBefore));
@@ -93,17 +103,11 @@ class StreamNoWidth : public ::testing::TestWithParam<NoWidth> {};
 // Codes without a width add no digits, and the console reads nothing for them.
 TEST_P(StreamNoWidth, TakesNoDigitsAndTheConsoleReadsNoneForIt) {
     const NoWidth& c = GetParam();
-    StreamLayout layout;
-    layout.Add({"before", kTypeUnsigned8, 1});
-    layout.Add({"field", c.type, 2});
-    layout.Add({"after", kTypeUnsigned16, 3});
-    const std::string frame = layout.EncodeFrame({kBefore, 0x77, kAfter});
+    const std::string frame = LayoutAround(c.type).EncodeFrame({kBefore, 0x77, kAfter});
     EXPECT_EQ(frame, "A51234");
 
     constexpr double kUntouched = 42;
-    PacchettoCons packet({kTypeUnsigned8, c.type, kTypeUnsigned16}, {0, kUntouched, kUntouched},
-                         {"before", "field", "after"}, {kMin, kMin, kMin}, {kMax, kMax, kMax},
-                         {1, 2, 3}, {0, 0, 0});
+    PacchettoCons packet = PacketAround(c.type, kUntouched);
     packet.DecodeFrame(frame);
     EXPECT_EQ(packet.QuantityAt(0)->Raw(), static_cast<double>(kBefore));
     EXPECT_EQ(packet.QuantityAt(1)->Raw(), kUntouched);
