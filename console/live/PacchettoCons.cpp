@@ -1,5 +1,7 @@
 #include "console/live/PacchettoCons.h"
 
+#include "console/link/LinkProtocol.h"
+
 #include "platform/HexText.h"
 
 #include <stdexcept>
@@ -85,7 +87,7 @@ void PacchettoCons::DecodeFrame(std::string_view digits) {
     std::size_t cursor = 0;
     for (auto& q : quantities_) {
         const std::uint8_t type = q->TypeCode();
-        if (type == 6)
+        if (type == LinkProtocol::kTypeNone)
             return;
         const std::size_t width = 2 * static_cast<std::size_t>(Variabile::ByteWidth(type));
         if (width == 0)
@@ -95,13 +97,13 @@ void PacchettoCons::DecodeFrame(std::string_view digits) {
         cursor += width;
         const std::uint32_t number = ReadHexText(field);
         switch (type) {
-        case 3:
+        case LinkProtocol::kTypeSigned8:
             q->SetRaw(static_cast<std::int8_t>(static_cast<std::uint8_t>(number)));
             break;
-        case 4:
+        case LinkProtocol::kTypeSigned16:
             q->SetRaw(static_cast<std::int16_t>(static_cast<std::uint16_t>(number)));
             break;
-        case 5:
+        case LinkProtocol::kTypeSigned32:
             q->SetRaw(static_cast<std::int32_t>(number));
             break;
         default:

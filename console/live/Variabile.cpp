@@ -1,5 +1,8 @@
 #include "console/live/Variabile.h"
 
+#include "console/link/LinkProtocol.h"
+
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -11,6 +14,7 @@ struct TypeScale {
     long double offset;
 };
 
+// Indexed by type code, kTypeUnsigned8 to kTypeSigned32.
 constexpr TypeScale kScales[] = {
     {0.0L, 255.0L, 255.0L, 0.0L},
     {0.0L, 65535.0L, 65535.0L, 0.0L},
@@ -19,8 +23,7 @@ constexpr TypeScale kScales[] = {
     {-32768.0L, 32767.0L, 65535.0L, 32768.0L},
     {-2147483648.0L, 2147483647.0L, 4294967295.0L, 2147483648.0L},
 };
-
-constexpr std::uint8_t kTypeNone = 6;
+static_assert(std::size(kScales) == LinkProtocol::kTypeNone);
 
 } // namespace
 
@@ -28,9 +31,9 @@ Variabile::Variabile(std::uint8_t typeCode, double raw, std::string name, double
     : Variabile_Base(typeCode, raw, std::move(name)), min_(min), max_(max) {}
 
 long double Variabile::Value() const {
-    if (TypeCode() == kTypeNone)
+    if (TypeCode() == LinkProtocol::kTypeNone)
         throw EVariabile("EVariabile: Tipo 'none'");
-    if (TypeCode() > kTypeNone)
+    if (TypeCode() > LinkProtocol::kTypeNone)
         return 0.0L;
     const TypeScale& s = kScales[TypeCode()];
     const long double raw = Raw();
@@ -45,14 +48,14 @@ long double Variabile::Value() const {
 
 int Variabile::ByteWidth(std::uint8_t typeCode) {
     switch (typeCode) {
-    case 0:
-    case 3:
+    case LinkProtocol::kTypeUnsigned8:
+    case LinkProtocol::kTypeSigned8:
         return 1;
-    case 1:
-    case 4:
+    case LinkProtocol::kTypeUnsigned16:
+    case LinkProtocol::kTypeSigned16:
         return 2;
-    case 2:
-    case 5:
+    case LinkProtocol::kTypeUnsigned32:
+    case LinkProtocol::kTypeSigned32:
         return 4;
     default:
         return 0;

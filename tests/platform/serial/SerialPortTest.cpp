@@ -57,12 +57,31 @@ TEST_P(ReadTimeouts, AReadEndsOnCountIntervalOrTotal) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, ReadTimeouts,
     ::testing::Values(
-        ReadCase{"countReached", {1000, 100, 1000, 0, 0}, 4, {{0, "abcd"}}, 4, 0, 500},
-        ReadCase{"interval", {60, 0, 0, 0, 0}, 10, {{0, "abc"}}, 3, 55, 600},
-        ReadCase{"total", {0, 10, 100, 0, 0}, 5, {}, 0, 145, 800},
+        ReadCase{"countReached",
+                 PortTimeouts{.readInterval = 1000, .readMultiplier = 100, .readConstant = 1000},
+                 4,
+                 {{0, "abcd"}},
+                 4,
+                 0,
+                 500},
+        ReadCase{"interval", PortTimeouts{.readInterval = 60}, 10, {{0, "abc"}}, 3, 55, 600},
+        ReadCase{
+            "total", PortTimeouts{.readMultiplier = 10, .readConstant = 100}, 5, {}, 0, 145, 800},
         // The interval runs only between bytes: a slow first byte is still waited for.
-        ReadCase{"intervalAfterFirstByte", {50, 0, 400, 0, 0}, 3, {{150, "x"}}, 1, 195, 800},
-        ReadCase{"gapWithinInterval", {200, 0, 0, 0, 0}, 4, {{0, "ab"}, {80, "cd"}}, 4, 75, 600}),
+        ReadCase{"intervalAfterFirstByte",
+                 PortTimeouts{.readInterval = 50, .readConstant = 400},
+                 3,
+                 {{150, "x"}},
+                 1,
+                 195,
+                 800},
+        ReadCase{"gapWithinInterval",
+                 PortTimeouts{.readInterval = 200},
+                 4,
+                 {{0, "ab"}, {80, "cd"}},
+                 4,
+                 75,
+                 600}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SerialPort, OpenIsExclusiveUntilClosed) {
