@@ -237,7 +237,7 @@ void TTPSCalibrationForm::TimerTick() {
     // A reading address that is no 8 hex digits cannot go into the frame: no poll is sent.
     const auto value = address ? ReadByte(*address) : std::nullopt;
     if (!value) {
-        Box(Msg::EcuCommunication, Msg::EcuSilentWindowCloses, Icon::Warning);
+        Box(Msg::EcuCommunication, Msg::EcuSilentWindowWillClose, Icon::Warning);
         reject();
         return;
     }

@@ -80,7 +80,7 @@
     X(ThrottleCalibrationBox, 108) \
     X(SerialPort, 109) \
     X(EcuCommunication, 110) \
-    X(EcuSilentWindowCloses, 111) \
+    X(EcuSilentWindowWillClose, 111) \
     X(NoDescriptorLoaded, 112) \
     X(ThrottleVariablesNotFound, 113) \
     X(CannotOpenPort, 114) \

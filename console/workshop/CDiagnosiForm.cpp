@@ -120,7 +120,7 @@ QTableWidget* TDiagnosiForm::GridOf(DiagnosiPage page) const {
 }
 
 void TDiagnosiForm::GiveUp() {
-    AppDialogs().Message(messages_[Msg::EcuSilentWindowCloses], messages_[Msg::EcuCommunication],
+    AppDialogs().Message(messages_[Msg::EcuSilentWindowWillClose], messages_[Msg::EcuCommunication],
                          Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
     reject();
 }

@@ -313,7 +313,7 @@ void TFineLineaForm::GiveUp() {
     BusyFlag busy(busy_);
     closing_ = true;
     timer_->stop();
-    AppDialogs().Message(messages_[Msg::EcuSilentWindowCloses], messages_[Msg::EcuCommunication],
+    AppDialogs().Message(messages_[Msg::EcuSilentWindowWillClose], messages_[Msg::EcuCommunication],
                          Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
     reject();
 }

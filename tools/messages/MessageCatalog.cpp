@@ -106,7 +106,7 @@ const std::vector<MessageText>& DescribedTexts() {
         {Msg::ThrottleCalibrationBox, "Throttle Calibration", "Calibrazione farfalla"},
         {Msg::SerialPort, "Serial Port", "Porta seriale"},
         {Msg::EcuCommunication, "ECU Communication", "Comunicazione centralina"},
-        {Msg::EcuSilentWindowCloses, "The ECU does not answer. The window will close.",
+        {Msg::EcuSilentWindowWillClose, "The ECU does not answer. The window will close.",
          "La centralina non risponde. La finestra verrà chiusa."},
         {Msg::NoDescriptorLoaded, "No calibration descriptor is loaded.",
          "Nessun descrittore di calibrazione caricato."},
