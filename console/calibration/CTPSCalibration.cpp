@@ -6,6 +6,7 @@
 #include "console/link/ComPort.h"
 #include "console/link/LinkProtocol.h"
 #include "console/live/MessageList.h"
+#include "console/live/MessageNumbers.h"
 #include "console/workshop/WorkshopLink.h"
 #include "platform/HexText.h"
 
@@ -113,13 +114,13 @@ void TTPSCalibrationForm::Prepare(const ElementArray* elements, Tabella* set, un
     messages_ = messages;
     auto text = [this](int n) { return QString::fromStdString(Message(n)); };
     if (messages_ && messages_->Count() > 0) {
-        tensioneMinLabel_->setText(text(119));
-        setWindowTitle(text(120));
-        valTPSMinLabel_->setText(text(121));
-        validazioneMinLabel_->setText(text(122));
-        valTPSMaxLabel_->setText(text(123));
-        validazioneMaxLabel_->setText(text(124));
-        block_->setText(text(135));
+        tensioneMinLabel_->setText(text(Msg::RawPotentiometerVoltage));
+        setWindowTitle(text(Msg::ThrottleCalibrationTitle));
+        valTPSMinLabel_->setText(text(Msg::TpsMinValue));
+        validazioneMinLabel_->setText(text(Msg::PressF1ToAccept));
+        valTPSMaxLabel_->setText(text(Msg::TpsMaxValue));
+        validazioneMaxLabel_->setText(text(Msg::PressF2ToAccept));
+        block_->setText(text(Msg::Block));
     }
     filling_ = true;
     selBlock_->clear();
@@ -148,14 +149,14 @@ void TTPSCalibrationForm::FormShow() {
     QApplication::instance()->installEventFilter(this);
     settings_.Read(deviceDoc_);
     if (!elements_) {
-        Box(108, 112, Icon::Warning);
+        Box(Msg::ThrottleCalibrationBox, Msg::NoDescriptorLoaded, Icon::Warning);
         reject();
         return;
     }
     if (!LookUpVariables() || !OpenPort())
         return;
     if (!Ping()) {
-        Box(109, 115, Icon::Error);
+        Box(Msg::SerialPort, Msg::EcuDoesNotAnswer, Icon::Error);
         return;
     }
     if (!ReadVariables(true))
@@ -168,17 +169,19 @@ bool TTPSCalibrationForm::LookUpVariables() {
     auto lookUp = [this](const std::string& name) {
         VariableLookup found = VariableLookup::Find(*elements_, elementCount_, name);
         if (found.result == VariableLookup::Result::Missing)
-            AppDialogs().Message(name + " :" + Message(117), Message(108), Icon::Error,
+            AppDialogs().Message(name + " :" + Message(Msg::NotInDescriptor),
+                                 Message(Msg::ThrottleCalibrationBox), Icon::Error,
                                  Dialogs::Buttons::Ok);
         else if (found.result == VariableLookup::Result::NotVariable)
-            AppDialogs().Message(name + " :" + Message(118), Message(108), Icon::Error,
+            AppDialogs().Message(name + " :" + Message(Msg::NotACalibrationVariable),
+                                 Message(Msg::ThrottleCalibrationBox), Icon::Error,
                                  Dialogs::Buttons::Ok);
         return found.copy;
     };
     minVariable_ = lookUp(settings_.minName);
     maxVariable_ = lookUp(settings_.maxName);
     if (minVariable_->Name() == kNoName || maxVariable_->Name() == kNoName) {
-        Box(108, 113, Icon::Warning);
+        Box(Msg::ThrottleCalibrationBox, Msg::ThrottleVariablesNotFound, Icon::Warning);
         reject();
         return false;
     }
@@ -188,13 +191,13 @@ bool TTPSCalibrationForm::LookUpVariables() {
 bool TTPSCalibrationForm::OpenPort() {
     port_.reset();
     if (!serial_) {
-        Box(108, 114, Icon::Warning);
+        Box(Msg::ThrottleCalibrationBox, Msg::CannotOpenPort, Icon::Warning);
         reject();
         return false;
     }
     port_ = std::make_unique<ComPort>(*serial_);
     if (port_->Status() != 0) {
-        Box(109, 114, Icon::Error);
+        Box(Msg::SerialPort, Msg::CannotOpenPort, Icon::Error);
         reject();
         return false;
     }
@@ -208,13 +211,13 @@ bool TTPSCalibrationForm::ReadVariables(bool intoPending) {
     const std::uint32_t base = set_->GetBaseAddress();
     const auto min = ReadByte(base + minVariable_->Offset());
     if (!min) {
-        Box(109, 115, Icon::Error);
+        Box(Msg::SerialPort, Msg::EcuDoesNotAnswer, Icon::Error);
         return false;
     }
     valTPSMinEdit_->setText(Number(*min));
     const auto max = ReadByte(base + maxVariable_->Offset());
     if (!max) {
-        Box(109, 115, Icon::Error);
+        Box(Msg::SerialPort, Msg::EcuDoesNotAnswer, Icon::Error);
         return false;
     }
     valTPSMaxEdit_->setText(Number(*max));
@@ -233,7 +236,7 @@ void TTPSCalibrationForm::TimerTick() {
     // A reading address that is no 8 hex digits cannot go into the frame: no poll is sent.
     const auto value = address ? ReadByte(*address) : std::nullopt;
     if (!value) {
-        Box(110, 111, Icon::Warning);
+        Box(Msg::EcuCommunication, Msg::EcuSilentWindowWillClose, Icon::Warning);
         reject();
         return;
     }
@@ -261,7 +264,7 @@ void TTPSCalibrationForm::SelBlockChange() {
     if (!LookUpVariables() || !OpenPort())
         return;
     if (!Ping()) {
-        Box(109, 115, Icon::Error);
+        Box(Msg::SerialPort, Msg::EcuDoesNotAnswer, Icon::Error);
         return;
     }
     // The pending values stay what was read at the start or accepted with F1 and F2.
@@ -273,7 +276,7 @@ void TTPSCalibrationForm::SelBlockChange() {
 
 void TTPSCalibrationForm::OKClaTPSBitBtnClick() {
     if (!set_) {
-        Box(108, 116, Icon::Information);
+        Box(Msg::ThrottleCalibrationBox, Msg::NoCalibrationValuesNotStored, Icon::Information);
         return;
     }
     if (minVariable_)
@@ -294,7 +297,7 @@ void TTPSCalibrationForm::FormClose() {
     tpsCalibration_->stop();
     QApplication::instance()->removeEventFilter(this);
     if (port_ && port_->Status() == 0 && !Ping())
-        Box(109, 115, Icon::Error);
+        Box(Msg::SerialPort, Msg::EcuDoesNotAnswer, Icon::Error);
     port_.reset();
     minVariable_.reset();
     maxVariable_.reset();

@@ -3,8 +3,10 @@
 #include "console/display/MyCheckBox.h"
 #include "console/display/PannelloVisore.h"
 #include "console/live/MessageList.h"
+#include "console/live/MessageNumbers.h"
 #include "console/live/PacchettoCons.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/Mnemonic.h"
 
 #include <QAction>
 #include <QMenu>
@@ -27,9 +29,7 @@ constexpr int kBottomReserve = 30;
 
 // Message texts are shown as they read; a '&' in them is not a keyboard shortcut.
 QString MenuText(const std::string& text) {
-    QString escaped = QString::fromStdString(text);
-    escaped.replace('&', "&&");
-    return escaped;
+    return WithoutMnemonic(QString::fromStdString(text));
 }
 
 // The point size a character count is multiplied by; a font given in pixels is converted at
@@ -139,11 +139,11 @@ void TOpzioniForm::FormResize() {
 
 void TOpzioniForm::FormShow() {
     if (messages_) {
-        setWindowTitle(QString::fromStdString(messages_->At(128)));
-        itemOpzioni_->setTitle(MenuText(messages_->At(129)));
-        abilitaTutte_->setText(MenuText(messages_->At(130)));
-        disabilitaTutte_->setText(MenuText(messages_->At(131)));
-        esci1_->setText(MenuText(messages_->At(132)));
+        setWindowTitle(QString::fromStdString(messages_->At(Msg::OptionsSelectQuantities)));
+        itemOpzioni_->setTitle(MenuText(messages_->At(Msg::Options)));
+        abilitaTutte_->setText(MenuText(messages_->At(Msg::ShowAll)));
+        disabilitaTutte_->setText(MenuText(messages_->At(Msg::HideAll)));
+        esci1_->setText(MenuText(messages_->At(Msg::OptionsExit)));
     }
     for (TMyCheckBox* box : boxes_)
         box->show();

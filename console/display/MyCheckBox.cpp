@@ -1,7 +1,7 @@
 #include "console/display/MyCheckBox.h"
 
+#include "platform/ui/Mnemonic.h"
+
 void TMyCheckBox::SetPlainText(const QString& text) {
-    QString escaped = text;
-    escaped.replace('&', "&&");
-    setText(escaped);
+    setText(WithoutMnemonic(text));
 }

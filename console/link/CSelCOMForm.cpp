@@ -1,7 +1,7 @@
 #include "console/link/CSelCOMForm.h"
 
-#include "console/live/AddedMessages.h"
 #include "console/live/MessageList.h"
+#include "console/live/MessageNumbers.h"
 #include "platform/ui/SerialPortChooser.h"
 
 #include <QPushButton>
@@ -40,12 +40,11 @@ std::string TSelCOMForm::PortName() const {
 
 void TSelCOMForm::showEvent(QShowEvent* event) {
     if (messages_) {
-        setWindowTitle(QString::fromStdString(messages_->At(127)));
+        setWindowTitle(QString::fromStdString(messages_->At(Msg::SelectComPort)));
         // A list that lacks the added messages keeps the designed texts.
-        if (messages_->Count() > AddedMessage::PortDialogRefresh)
-            chooser_->SetDeviceTexts(
-                QString::fromStdString(messages_->At(AddedMessage::PortDialogDevices)),
-                QString::fromStdString(messages_->At(AddedMessage::PortDialogRefresh)));
+        if (messages_->Count() > Msg::PortDialogRefresh)
+            chooser_->SetDeviceTexts(QString::fromStdString(messages_->At(Msg::PortDialogDevices)),
+                                     QString::fromStdString(messages_->At(Msg::PortDialogRefresh)));
     }
     QDialog::showEvent(event);
 }

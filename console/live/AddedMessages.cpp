@@ -6,7 +6,7 @@
 #include <string>
 
 const std::vector<MessageText>& AddedMessageTexts() {
-    using namespace AddedMessage;
+    using namespace Msg;
     static const std::vector<MessageText> texts = {
         {PortBusy, PortOpenCauseText(PortOpenCause::Busy),
          "Il dispositivo è già in uso, da un altro programma o da una console avviata."},
@@ -36,7 +36,7 @@ const std::vector<MessageText>& AddedMessageTexts() {
 
 void AddMissingMessages(MessageList& list) {
     // A file that lacks described messages too stays as it is: its gaps are reported as such.
-    if (list.Count() < AddedMessage::kDescribed)
+    if (list.Count() < Msg::kDescribed)
         return;
     for (const MessageText& added : AddedMessageTexts()) {
         while (list.Count() <= added.number)

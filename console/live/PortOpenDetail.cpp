@@ -6,7 +6,7 @@
 namespace {
 
 int CauseMessage(PortOpenCause cause) {
-    using namespace AddedMessage;
+    using namespace Msg;
     switch (cause) {
     case PortOpenCause::Busy:
         return PortBusy;

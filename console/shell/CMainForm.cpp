@@ -31,6 +31,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Maximize.h"
 #include "platform/ui/MenuKeys.h"
+#include "platform/ui/Mnemonic.h"
 #include "platform/ui/TextFit.h"
 
 #include <QAction>
@@ -74,9 +75,7 @@ QString Q(const std::string& text) {
 
 // Message texts read as they are; a '&' in them is no keyboard shortcut.
 QString MenuText(const std::string& text) {
-    QString escaped = Q(text);
-    escaped.replace('&', "&&");
-    return escaped;
+    return WithoutMnemonic(Q(text));
 }
 
 // Tool tips take rich text when it looks like it; message texts must not be interpreted.

@@ -1,10 +1,12 @@
 #include "console/workshop/CDiagnosiForm.h"
 
 #include "console/live/MessageList.h"
+#include "console/live/MessageNumbers.h"
 #include "console/workshop/DiagnosticExchange.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/Mnemonic.h"
 
 #include <QHeaderView>
 #include <QPushButton>
@@ -17,15 +19,10 @@ namespace {
 constexpr int kButtonPanelHeight = 65;
 constexpr int kRowHeight = 30;
 constexpr std::array<int, 3> kColumnWidths = {64, 288, 409};
-constexpr std::array<int, 3> kHeaders = {145, 146, 147};
+constexpr std::array<int, 3> kHeaders = {Msg::CodeHeader, Msg::StateHeader, Msg::DescriptionHeader};
 
 QString Plain(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// Buttons and tabs would take a '&' of a message as a shortcut mark.
-QString Caption(const std::string& text) {
-    return Plain(text).replace('&', "&&");
 }
 
 QPushButton* BigButton(QWidget* parent, const char* name, const QColor& color) {
@@ -57,16 +54,16 @@ TDiagnosiForm::TDiagnosiForm(QWidget* owner, const MessageList& messages)
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       messages_(messages) {
     setObjectName("DiagnosiForm");
-    setWindowTitle(Plain(messages_[138]));
+    setWindowTitle(Plain(messages_[Msg::Diagnostics]));
     setFixedSize(779, 411);
 
     buttonPanel_ = new QWidget(this);
     buttonPanel_->setObjectName("ButtonPanel");
     buttonPanel_->setFixedHeight(kButtonPanelHeight);
     leggiDiagnosiButton_ = BigButton(buttonPanel_, "LeggiDiagnosiButton", Qt::blue);
-    leggiDiagnosiButton_->setText(Caption(messages_[139]));
+    leggiDiagnosiButton_->setText(WithoutMnemonic(Plain(messages_[Msg::ReadErrors])));
     cancellaDiagnosiButton_ = BigButton(buttonPanel_, "CancellaDiagnosiButton", Qt::red);
-    cancellaDiagnosiButton_->setText(Caption(messages_[140]));
+    cancellaDiagnosiButton_->setText(WithoutMnemonic(Plain(messages_[Msg::ClearErrors])));
     auto* buttons = new QHBoxLayout(buttonPanel_);
     buttons->addWidget(leggiDiagnosiButton_);
     buttons->addWidget(cancellaDiagnosiButton_);
@@ -77,10 +74,10 @@ TDiagnosiForm::TDiagnosiForm(QWidget* owner, const MessageList& messages)
 
     diagnosiPageControl_ = new QTabWidget(this);
     diagnosiPageControl_->setObjectName("DiagnosiPageControl");
-    AddPage("SensoriSheet", "SensoriStringGrid", 141, 10, grids_[0]);
-    AddPage("AttuatoriSheet", "AttuatoriStringGrid", 142, 7, grids_[1]);
-    AddPage("IniezioneSheet", "IniezioneStringGrid", 143, 4, grids_[2]);
-    AddPage("AccensioneSheet", "AccensioneStringGrid", 144, 4, grids_[3]);
+    AddPage("SensoriSheet", "SensoriStringGrid", Msg::Sensors, 10, grids_[0]);
+    AddPage("AttuatoriSheet", "AttuatoriStringGrid", Msg::Actuators, 7, grids_[1]);
+    AddPage("IniezioneSheet", "IniezioneStringGrid", Msg::Injection, 4, grids_[2]);
+    AddPage("AccensioneSheet", "AccensioneStringGrid", Msg::Ignition, 4, grids_[3]);
     diagnosiPageControl_->setCurrentIndex(0);
 
     for (const auto& code : TroubleCodeTable()) {
@@ -114,7 +111,7 @@ QWidget* TDiagnosiForm::AddPage(const char* sheetName, const char* gridName, int
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid);
-    diagnosiPageControl_->addTab(sheet, Caption(messages_[title]));
+    diagnosiPageControl_->addTab(sheet, WithoutMnemonic(Plain(messages_[title])));
     return sheet;
 }
 
@@ -123,8 +120,8 @@ QTableWidget* TDiagnosiForm::GridOf(DiagnosiPage page) const {
 }
 
 void TDiagnosiForm::GiveUp() {
-    AppDialogs().Message(messages_[111], messages_[110], Dialogs::Icon::Warning,
-                         Dialogs::Buttons::Ok);
+    AppDialogs().Message(messages_[Msg::EcuSilentWindowWillClose], messages_[Msg::EcuCommunication],
+                         Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
     reject();
 }
 

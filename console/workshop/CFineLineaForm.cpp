@@ -1,12 +1,14 @@
 #include "console/workshop/CFineLineaForm.h"
 
 #include "console/live/MessageList.h"
+#include "console/live/MessageNumbers.h"
 #include "console/workshop/ClickLabel.h"
 #include "console/workshop/EndOfLineExchange.h"
 #include "console/workshop/EndOfLineScales.h"
 #include "platform/Convert.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Mnemonic.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,11 +29,6 @@ constexpr std::uint32_t kResetAddress = EndOfLineExchange::kBlockAddress + 0x0C;
 
 QString Plain(const std::string& text) {
     return QString::fromStdString(text);
-}
-
-// Buttons and tabs would take a '&' of a message as a shortcut mark.
-QString Caption(const std::string& text) {
-    return Plain(text).replace('&', "&&");
 }
 
 std::string TextOf(const QLineEdit* edit) {
@@ -73,7 +70,7 @@ TFineLineaForm::TFineLineaForm(QWidget* owner, const MessageList& messages)
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       messages_(messages) {
     setObjectName("FineLineaForm");
-    setWindowTitle(Plain(messages_[149]));
+    setWindowTitle(Plain(messages_[Msg::EndOfLineData]));
     setFixedSize(686, 449);
 
     BuildThrottlePanel();
@@ -129,10 +126,10 @@ void TFineLineaForm::BuildThrottlePanel() {
     fMinSetLabel_->onDoubleClick = [this] { FMinSetLabelDblClick(); };
     fMaxSetLabel_->onClick = [this] { FMaxSetLabelClick(); };
     fMaxSetLabel_->onDoubleClick = [this] { FMaxSetLabelDblClick(); };
-    grid->addWidget(Label(fMinFMaxPanel_, "FMinLabel", messages_[150]), 0, 0);
+    grid->addWidget(Label(fMinFMaxPanel_, "FMinLabel", messages_[Msg::ThrottleMinRaw]), 0, 0);
     grid->addWidget(fMinEdit_, 0, 1);
     grid->addWidget(fMinSetLabel_, 0, 2);
-    grid->addWidget(Label(fMinFMaxPanel_, "FMaxLabel", messages_[151]), 1, 0);
+    grid->addWidget(Label(fMinFMaxPanel_, "FMaxLabel", messages_[Msg::ThrottleMaxRaw]), 1, 0);
     grid->addWidget(fMaxEdit_, 1, 1);
     grid->addWidget(fMaxSetLabel_, 1, 2);
 }
@@ -160,10 +157,10 @@ void TFineLineaForm::BuildMapPanel() {
         const char* idleEdit;
     };
     const Page pages[] = {
-        {"Mappa0TabSheet", 155, "COMin0Label", 157, "COMin0Edit", "CInjTotale0Label", 158,
-         "CInjTotale0Edit", "Idle0Label", 193, "Idle0Edit"},
-        {"Mappa1TabSheet", 156, "COMin1Label", 159, "COMin1Edit", "CInjTotale1Label", 160,
-         "CInjTotale1Edit", "Idle1Label", 194, "Idle1Edit"},
+        {"Mappa0TabSheet", Msg::Map0, "COMin0Label", Msg::CoMin0, "COMin0Edit", "CInjTotale0Label",
+         Msg::InjectionTotal0, "CInjTotale0Edit", "Idle0Label", Msg::IdleOffset0, "Idle0Edit"},
+        {"Mappa1TabSheet", Msg::Map1, "COMin1Label", Msg::CoMin1, "COMin1Edit", "CInjTotale1Label",
+         Msg::InjectionTotal1, "CInjTotale1Edit", "Idle1Label", Msg::IdleOffset1, "Idle1Edit"},
     };
     QLineEdit* edits[2][3] = {};
     for (int p = 0; p < 2; ++p) {
@@ -182,7 +179,7 @@ void TFineLineaForm::BuildMapPanel() {
         QPalette palette = idle->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));
         idle->setPalette(palette);
-        pageControl1_->addTab(sheet, Caption(messages_[page.title]));
+        pageControl1_->addTab(sheet, WithoutMnemonic(Plain(messages_[page.title])));
     }
     coMin0Edit_ = edits[0][0];
     cInjTotale0Edit_ = edits[0][1];
@@ -209,21 +206,24 @@ void TFineLineaForm::BuildStatsPanel() {
     mapIdEdit_ = Edit(statsPanel_, "MapIDEdit");
     mapIdEdit_->setReadOnly(true);
     mapIdEdit_->setEnabled(false);
-    grid->addWidget(Label(statsPanel_, "NTelaioLabel", messages_[152]), 0, 0);
+    grid->addWidget(Label(statsPanel_, "NTelaioLabel", messages_[Msg::FrameNumber]), 0, 0);
     grid->addWidget(nTelaioEdit_, 0, 1, 1, 4);
-    grid->addWidget(Label(statsPanel_, "NMotoreLabel", messages_[153]), 1, 0);
+    grid->addWidget(Label(statsPanel_, "NMotoreLabel", messages_[Msg::EngineNumber]), 1, 0);
     grid->addWidget(nMotoreEdit_, 1, 1, 1, 4);
-    grid->addWidget(Label(statsPanel_, "DataLabel", messages_[154]), 2, 0);
+    grid->addWidget(Label(statsPanel_, "DataLabel", messages_[Msg::Date]), 2, 0);
     grid->addWidget(dataEdit_, 2, 1, 1, 4);
-    grid->addWidget(Label(statsPanel_, "MapIDLabel", messages_[192]), 3, 0);
+    grid->addWidget(Label(statsPanel_, "MapIDLabel", messages_[Msg::MapId]), 3, 0);
     grid->addWidget(mapIdEdit_, 3, 1, 1, 4);
 
-    setFineLineaButton_ = new QPushButton(Caption(messages_[161]), statsPanel_);
+    setFineLineaButton_ =
+        new QPushButton(WithoutMnemonic(Plain(messages_[Msg::WriteEndOfLineData])), statsPanel_);
     setFineLineaButton_->setObjectName("SetFineLineaButton");
-    setDefEndLineButton_ = new QPushButton(Caption(messages_[162]), statsPanel_);
+    setDefEndLineButton_ =
+        new QPushButton(WithoutMnemonic(Plain(messages_[Msg::DefaultEndOfLineData])), statsPanel_);
     setDefEndLineButton_->setObjectName("SetDefEndLineButton");
     setDefEndLineButton_->hide();
-    leggiOreButton_ = new QPushButton(Caption(messages_[195]), statsPanel_);
+    leggiOreButton_ =
+        new QPushButton(WithoutMnemonic(Plain(messages_[Msg::ReadHourMeter])), statsPanel_);
     leggiOreButton_->setObjectName("LeggiOreButton");
     contaoreEdit_ = Edit(statsPanel_, "ContaoreEdit");
     contaoreMEdit_ = Edit(statsPanel_, "ContaoreMEdit");
@@ -313,8 +313,8 @@ void TFineLineaForm::GiveUp() {
     BusyFlag busy(busy_);
     closing_ = true;
     timer_->stop();
-    AppDialogs().Message(messages_[111], messages_[110], Dialogs::Icon::Warning,
-                         Dialogs::Buttons::Ok);
+    AppDialogs().Message(messages_[Msg::EcuSilentWindowWillClose], messages_[Msg::EcuCommunication],
+                         Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
     reject();
 }
 
@@ -388,45 +388,43 @@ void TFineLineaForm::TimerTimer() {
     if (throttleAddress_.empty())
         throttleAddress_ = EndOfLineExchange::ThrottleAddressOf(document_);
     switch (state_) {
-    case 0:
+    case LiveState::MinimumLive:
         ReadThrottleInto(fMinSetLabel_);
         break;
-    case 1:
-        state_ = 2;
+    case LiveState::MaximumNext:
+        state_ = LiveState::MaximumLive;
         break;
-    case 2:
+    case LiveState::MaximumLive:
         ReadThrottleInto(fMaxSetLabel_);
         break;
-    case 3:
-        state_ = 4;
+    case LiveState::MaximumWritten:
+        state_ = LiveState::BlockReadNext;
         break;
-    case 4:
-        state_ = 5;
+    case LiveState::BlockReadNext:
+        state_ = LiveState::BlockReadDue;
         break;
-    case 5:
+    case LiveState::BlockReadDue:
         if (ReadBlock())
-            state_ = 0;
-        break;
-    default:
+            state_ = LiveState::MinimumLive;
         break;
     }
 }
 
 void TFineLineaForm::FormKeyDown(int key) {
-    if (key != Qt::Key_F1 || state_ != 0 || busy_ || closing_)
+    if (key != Qt::Key_F1 || state_ != LiveState::MinimumLive || busy_ || closing_)
         return;
     if (ReadThrottleInto(fMinSetLabel_))
-        state_ = 1;
+        state_ = LiveState::MaximumNext;
 }
 
 void TFineLineaForm::FMinSetLabelClick() {
     SetTextColor(fMinSetLabel_, Qt::red);
-    state_ = 0;
+    state_ = LiveState::MinimumLive;
 }
 
 void TFineLineaForm::FMaxSetLabelClick() {
     SetTextColor(fMaxSetLabel_, Qt::red);
-    state_ = 2;
+    state_ = LiveState::MaximumLive;
 }
 
 void TFineLineaForm::FMinSetLabelDblClick() {
@@ -434,7 +432,7 @@ void TFineLineaForm::FMinSetLabelDblClick() {
     const int value = StrToInt(fMinSetLabel_->text().toStdString());
     if (WriteByte(EndOfLineExchange::kBlockAddress, static_cast<std::uint8_t>(value)) &&
         ReadBlock())
-        state_ = 1;
+        state_ = LiveState::MaximumNext;
 }
 
 void TFineLineaForm::FMaxSetLabelDblClick() {
@@ -442,7 +440,7 @@ void TFineLineaForm::FMaxSetLabelDblClick() {
     const int value = StrToInt(fMaxSetLabel_->text().toStdString());
     if (WriteByte(EndOfLineExchange::kBlockAddress + 1, static_cast<std::uint8_t>(value)) &&
         ReadBlock())
-        state_ = 3;
+        state_ = LiveState::MaximumWritten;
 }
 
 void TFineLineaForm::SetFinelineaButtonClick() {

@@ -23,6 +23,19 @@ class QTimer;
 // the maximum, and writes the block back.
 class TFineLineaForm : public QDialog {
 public:
+    // What a timer tick does: follow the throttle reading in the minimum or the maximum label,
+    // wait, or read the block.
+    enum class LiveState {
+        MinimumLive = 0,
+        // The minimum is kept; the maximum label follows from the next tick.
+        MaximumNext = 1,
+        MaximumLive = 2,
+        // The maximum was written; the block is read again on the third tick.
+        MaximumWritten = 3,
+        BlockReadNext = 4,
+        BlockReadDue = 5,
+    };
+
     // Nothing is owned. The port and the document are set before the dialog is shown.
     TFineLineaForm(QWidget* owner, const MessageList& messages);
 
@@ -30,8 +43,7 @@ public:
     // The console device document the throttle sensor's address comes from; may be null.
     void SetDeviceDoc(const AppCfg* document) { document_ = document; }
 
-    // 0 minimum live, 1-2 maximum live, 3-4 waiting, 5 block read due.
-    int State() const { return state_; }
+    LiveState State() const { return state_; }
     const std::string& ThrottleAddress() const { return throttleAddress_; }
     // The block as last read, with the date DataEditExit kept.
     const EndOfLineBlock& Block() const { return block_; }
@@ -82,7 +94,7 @@ private:
     ComPort* port_ = nullptr;
     const AppCfg* document_ = nullptr;
     std::string throttleAddress_;
-    int state_ = 5;
+    LiveState state_ = LiveState::BlockReadDue;
     EndOfLineBlock block_;
     // An exchange or its warning box is on; timer ticks wait for it.
     bool busy_ = false;

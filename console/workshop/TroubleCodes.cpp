@@ -1,21 +1,32 @@
 #include "console/workshop/TroubleCodes.h"
 
+#include "console/live/MessageNumbers.h"
 #include "platform/HexText.h"
 
 const std::array<TroubleCode, 21>& TroubleCodeTable() {
     using P = DiagnosiPage;
     static const std::array<TroubleCode, 21> table = {{
-        {P::Sensori, 1, "P0118", 2, 163},     {P::Sensori, 2, "P0119", 3, 164},
-        {P::Sensori, 3, "P0105", 0, 170},     {P::Sensori, 4, "P0122", 4, 171},
-        {P::Sensori, 5, "P0123", 5, 172},     {P::Sensori, 6, "P1501", 51, 190},
-        {P::Sensori, 7, "P1502", 52, 191},    {P::Sensori, 8, "P0562", 26, 188},
-        {P::Sensori, 9, "P0563", 27, 189},    {P::Attuatori, 1, "P1231", 40, 173},
-        {P::Attuatori, 2, "P1232", 41, 174},  {P::Attuatori, 3, "P1552", 53, 175},
-        {P::Attuatori, 4, "P1553", 54, 176},  {P::Attuatori, 5, "P1601", 55, 177},
-        {P::Attuatori, 6, "P1602", 56, 178},  {P::Iniezione, 1, "P1201", 34, 179},
-        {P::Iniezione, 2, "P1202", 35, 180},  {P::Iniezione, 3, "P1203", 36, 181},
-        {P::Accensione, 1, "P1351", 43, 182}, {P::Accensione, 2, "P1352", 44, 183},
-        {P::Accensione, 3, "P1353", 45, 184},
+        {P::Sensori, 1, "P0118", 2, Msg::EngineTempHigh},
+        {P::Sensori, 2, "P0119", 3, Msg::EngineTempIntermittent},
+        {P::Sensori, 3, "P0105", 0, Msg::ManifoldPressureFault},
+        {P::Sensori, 4, "P0122", 4, Msg::ThrottlePositionLow},
+        {P::Sensori, 5, "P0123", 5, Msg::ThrottlePositionHigh},
+        {P::Sensori, 6, "P1501", 51, Msg::AirTempLow},
+        {P::Sensori, 7, "P1502", 52, Msg::AirTempHigh},
+        {P::Sensori, 8, "P0562", 26, Msg::BatteryVoltageLow},
+        {P::Sensori, 9, "P0563", 27, Msg::BatteryVoltageHigh},
+        {P::Attuatori, 1, "P1231", 40, Msg::FuelPumpRelayOpen},
+        {P::Attuatori, 2, "P1232", 41, Msg::FuelPumpRelayShort},
+        {P::Attuatori, 3, "P1552", 53, Msg::IdleAirValveOpen},
+        {P::Attuatori, 4, "P1553", 54, Msg::IdleAirValveShort},
+        {P::Attuatori, 5, "P1601", 55, Msg::LambdaHeaterOpen},
+        {P::Attuatori, 6, "P1602", 56, Msg::LambdaHeaterShort},
+        {P::Iniezione, 1, "P1201", 34, Msg::Injector1Fault},
+        {P::Iniezione, 2, "P1202", 35, Msg::Injector2Fault},
+        {P::Iniezione, 3, "P1203", 36, Msg::Injector3Fault},
+        {P::Accensione, 1, "P1351", 43, Msg::IgnitionCoil1Fault},
+        {P::Accensione, 2, "P1352", 44, Msg::IgnitionCoil2Fault},
+        {P::Accensione, 3, "P1353", 45, Msg::IgnitionCoil3Fault},
     }};
     return table;
 }

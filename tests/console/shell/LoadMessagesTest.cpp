@@ -95,7 +95,7 @@ TEST(LoadMessages, AFileThatIsNotAMessageFileRaisesAndLeavesTheListEmpty) {
 }
 
 TEST(AddedMessages, AFileWithOnlyTheDescribedMessagesGetsTheEnglishTextsOfTheOthers) {
-    std::vector<std::string> texts(AddedMessage::kDescribed, "x");
+    std::vector<std::string> texts(Msg::kDescribed, "x");
     texts.push_back("Occupato");
     texts.push_back("");
     TempFolder folder;
@@ -105,9 +105,9 @@ TEST(AddedMessages, AFileWithOnlyTheDescribedMessagesGetsTheEnglishTextsOfTheOth
 
     // The file's own texts stay; an empty or missing added one gets its English text.
     EXPECT_EQ(list[0], "x");
-    EXPECT_EQ(list[AddedMessage::PortBusy], "Occupato");
+    EXPECT_EQ(list[Msg::PortBusy], "Occupato");
     for (const MessageText& added : AddedMessageTexts()) {
-        if (added.number != AddedMessage::PortBusy) {
+        if (added.number != Msg::PortBusy) {
             EXPECT_EQ(list[added.number], added.english) << "message " << added.number;
         }
     }
@@ -118,7 +118,7 @@ TEST(AddedMessages, AFileThatLacksDescribedMessagesStaysAsItIs) {
     list.Add("Open");
     AddMissingMessages(list);
     EXPECT_EQ(list.Count(), 1);
-    EXPECT_THROW(list.At(AddedMessage::PortBusy), EMessageList);
+    EXPECT_THROW(list.At(Msg::PortBusy), EMessageList);
 }
 
 } // namespace

@@ -24,6 +24,8 @@
 
 namespace {
 
+using Live = TFineLineaForm::LiveState;
+
 constexpr std::uint32_t kThrottle = 0x00020A10;
 constexpr std::uint32_t kBlock = 0x00020800;
 
@@ -105,7 +107,7 @@ void Click(QWidget* widget) {
 TEST(FineLineaForm, CaptionsAndTheStartingStateOfTheControls) {
     Rig rig;
     EXPECT_EQ(rig.form.windowTitle(), "M149");
-    EXPECT_EQ(rig.form.State(), 5);
+    EXPECT_EQ(rig.form.State(), Live::BlockReadDue);
     EXPECT_FALSE(rig.Edit("FMinEdit")->isEnabled());
     EXPECT_TRUE(rig.Edit("FMinEdit")->isReadOnly());
     EXPECT_FALSE(rig.Edit("FMaxEdit")->isEnabled());
@@ -134,7 +136,7 @@ TEST(FineLineaForm, CaptionsAndTheStartingStateOfTheControls) {
 TEST(FineLineaForm, TheFirstTickShowsTheBlockTheNextOnesFollowTheThrottle) {
     Rig rig({"--poke", "00020802=03", "--poke", "00020836=00FF"});
     rig.form.TimerTimer();
-    EXPECT_EQ(rig.form.State(), 0);
+    EXPECT_EQ(rig.form.State(), Live::MinimumLive);
     EXPECT_EQ(rig.Text("FMinEdit"), "26");
     EXPECT_EQ(rig.Text("FMaxEdit"), "228");
     EXPECT_EQ(rig.Text("COMin0Edit"), "0.023");
@@ -165,22 +167,22 @@ TEST(FineLineaForm, F1StopsTheMinimumAndTheMaximumFollowsFromTheSecondTick) {
     rig.form.TimerTimer();
     rig.SetThrottle(30);
     QTest::keyClick(rig.Edit("COMin0Edit"), Qt::Key_F1);
-    EXPECT_EQ(rig.form.State(), 1);
+    EXPECT_EQ(rig.form.State(), Live::MaximumNext);
     EXPECT_EQ(rig.Label("FMinSetLabel")->text(), "30");
     // F1 outside state 0 reads nothing.
     const int reads = rig.ThrottleReads();
     rig.form.FormKeyDown(Qt::Key_F1);
     EXPECT_EQ(rig.ThrottleReads(), reads);
-    EXPECT_EQ(rig.form.State(), 1);
+    EXPECT_EQ(rig.form.State(), Live::MaximumNext);
 
     rig.SetThrottle(200);
     rig.form.TimerTimer();
-    EXPECT_EQ(rig.form.State(), 2);
+    EXPECT_EQ(rig.form.State(), Live::MaximumLive);
     EXPECT_TRUE(rig.Label("FMaxSetLabel")->text().isEmpty());
     rig.form.TimerTimer();
     EXPECT_EQ(rig.Label("FMaxSetLabel")->text(), "200");
     EXPECT_EQ(rig.Label("FMinSetLabel")->text(), "30");
-    EXPECT_EQ(rig.form.State(), 2);
+    EXPECT_EQ(rig.form.State(), Live::MaximumLive);
 }
 
 TEST(FineLineaForm, DoubleClickOnTheMaximumStoresItAndTheBlockIsReadOnTheThirdTick) {
@@ -194,7 +196,7 @@ TEST(FineLineaForm, DoubleClickOnTheMaximumStoresItAndTheBlockIsReadOnTheThirdTi
     const int blockReads = rig.BlockReads();
 
     DoubleClick(rig.Label("FMaxSetLabel"));
-    EXPECT_EQ(rig.form.State(), 3);
+    EXPECT_EQ(rig.form.State(), Live::MaximumWritten);
     EXPECT_EQ(rig.Label("FMaxSetLabel")->palette().color(QPalette::WindowText), QColor(Qt::black));
     EXPECT_EQ(rig.line.Ecu().ReadMemory(kBlock + 1, 1), std::vector<std::uint8_t>{0xD7});
     EXPECT_EQ(rig.Text("FMaxEdit"), "215");
@@ -202,12 +204,12 @@ TEST(FineLineaForm, DoubleClickOnTheMaximumStoresItAndTheBlockIsReadOnTheThirdTi
 
     const int throttleReads = rig.ThrottleReads();
     rig.form.TimerTimer();
-    EXPECT_EQ(rig.form.State(), 4);
+    EXPECT_EQ(rig.form.State(), Live::BlockReadNext);
     rig.form.TimerTimer();
-    EXPECT_EQ(rig.form.State(), 5);
+    EXPECT_EQ(rig.form.State(), Live::BlockReadDue);
     EXPECT_EQ(rig.ThrottleReads(), throttleReads);
     rig.form.TimerTimer();
-    EXPECT_EQ(rig.form.State(), 0);
+    EXPECT_EQ(rig.form.State(), Live::MinimumLive);
     EXPECT_EQ(rig.BlockReads(), blockReads + 2);
     rig.SetThrottle(0x21);
     rig.form.TimerTimer();
@@ -218,18 +220,18 @@ TEST(FineLineaForm, ClicksChooseTheLiveLabelAndADoubleClickOnTheMinimumStoresIt)
     Rig rig;
     rig.form.TimerTimer();
     rig.form.FormKeyDown(Qt::Key_F1);
-    EXPECT_EQ(rig.form.State(), 1);
+    EXPECT_EQ(rig.form.State(), Live::MaximumNext);
     Click(rig.Label("FMinSetLabel"));
-    EXPECT_EQ(rig.form.State(), 0);
+    EXPECT_EQ(rig.form.State(), Live::MinimumLive);
     rig.SetThrottle(0x11);
     rig.form.TimerTimer();
     EXPECT_EQ(rig.Label("FMinSetLabel")->text(), "17");
     Click(rig.Label("FMaxSetLabel"));
-    EXPECT_EQ(rig.form.State(), 2);
+    EXPECT_EQ(rig.form.State(), Live::MaximumLive);
     EXPECT_EQ(rig.Label("FMaxSetLabel")->palette().color(QPalette::WindowText), QColor(Qt::red));
 
     DoubleClick(rig.Label("FMinSetLabel"));
-    EXPECT_EQ(rig.form.State(), 1);
+    EXPECT_EQ(rig.form.State(), Live::MaximumNext);
     EXPECT_EQ(rig.line.Ecu().ReadMemory(kBlock, 1), std::vector<std::uint8_t>{0x11});
     EXPECT_EQ(rig.Text("FMinEdit"), "17");
     EXPECT_EQ(rig.Label("FMinSetLabel")->palette().color(QPalette::WindowText), QColor(Qt::black));
@@ -241,7 +243,7 @@ TEST(FineLineaForm, WithoutAThrottleAddressTheLiveLabelsStayAsTheyAre) {
     rig.form.TimerTimer();
     rig.form.TimerTimer();
     rig.form.FormKeyDown(Qt::Key_F1);
-    EXPECT_EQ(rig.form.State(), 1);
+    EXPECT_EQ(rig.form.State(), Live::MaximumNext);
     rig.form.TimerTimer();
     rig.form.TimerTimer();
     EXPECT_EQ(rig.ThrottleReads(), 0);

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "console/live/MessageList.h"
+#include "console/live/MessageNumbers.h"
 
 #include <string>
 
 // A message list whose entry n reads "M<n>", so every caption shows where it came from.
-inline MessageList NumberedMessages(int count = 196) {
+inline MessageList NumberedMessages(int count = Msg::kDescribed) {
     MessageList messages;
     for (int n = 0; n < count; ++n)
         messages.Add("M" + std::to_string(n));

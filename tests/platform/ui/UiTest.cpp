@@ -3,12 +3,14 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/MenuKeys.h"
+#include "platform/ui/Mnemonic.h"
 #include "platform/ui/QtDialogs.h"
 #include "platform/ui/QtUiBridge.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -223,6 +226,22 @@ TEST(DateFieldFormat, EveryLocaleShortFormatRoundTrips) {
         }
     }
     Formats() = saved;
+}
+
+TEST_F(Ui, ACaptionShowsEveryAmpersandAsItIs) {
+    const std::pair<QString, QString> cases[] = {
+        {"Read Errors", "Read Errors"},
+        {"A & B", "A && B"},
+        {"&Open", "&&Open"},
+        {"&&", "&&&&"},
+        {"", ""},
+    };
+    for (const auto& [text, caption] : cases) {
+        EXPECT_EQ(WithoutMnemonic(text), caption) << text.toStdString();
+        // What a menu item shows of it is the text itself.
+        QAction action(caption);
+        EXPECT_EQ(action.iconText(), text) << text.toStdString();
+    }
 }
 
 } // namespace

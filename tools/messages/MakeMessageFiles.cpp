@@ -1,5 +1,5 @@
 // Writes the message files English.dvl and Italiano.dvl: make_message_files <folder>
-#include "MessageCatalog.h"
+#include "tools/messages/MessageCatalog.h"
 
 #include <exception>
 #include <iostream>

@@ -1,0 +1,199 @@
+#pragma once
+
+// Every message number the console shows, by name. MESSAGE_NUMBERS is the one list: it gives
+// the names and the numbers in use, and every number in it needs a text in each message file.
+// A number no entry names stays empty in the files, so that the numbering keeps its place.
+// clang-format off
+#define MESSAGE_NUMBERS(X) MESSAGE_NUMBERS_DESCRIBED(X) MESSAGE_NUMBERS_ADDED(X)
+
+#define MESSAGE_NUMBERS_DESCRIBED(X) \
+    /* Main window: menus, status bar, buttons, boxes. */ \
+    X(OpenMenu, 0) \
+    X(ConsolePageFirst, 1) \
+    X(DataLogger, 2) \
+    X(ComMenu, 3) \
+    X(SaveAs, 6) \
+    X(Save, 7) \
+    X(DeviceMenu, 9) \
+    X(OptionsMenu, 11) \
+    X(ExitMenu, 12) \
+    X(Start, 13) \
+    X(Stop, 14) \
+    X(Zoom, 15) \
+    X(RestoreWindow, 16) \
+    X(LanguageMenu, 17) \
+    X(Codes, 18) \
+    X(StartRecordingMenu, 22) \
+    X(StopRecordingMenu, 23) \
+    X(PortMenu, 25) \
+    X(Checksum, 27) \
+    X(File, 28) \
+    X(Time, 29) \
+    X(Status, 30) \
+    X(LiveData, 31) \
+    X(EcuIdentification, 32) \
+    /* Console run and ECU link. */ \
+    X(ConsoleRunning, 34) \
+    X(Recording, 35) \
+    X(ConsoleStopped, 36) \
+    X(Errors, 37) \
+    X(CannotOpenSerialPort, 38) \
+    X(CannotSendToEcu, 39) \
+    X(EcuAnswersWrongly, 40) \
+    X(LinkInterrupted, 41) \
+    X(EcuNotIdentified, 42) \
+    X(EcuRefusedLiveData, 44) \
+    X(ConsolePage, 49) \
+    X(StartRecordingHint, 59) \
+    X(StopRecordingHint, 60) \
+    X(StartConsoleHint, 61) \
+    X(StopConsoleHint, 62) \
+    X(CannotUseDescriptor, 69) \
+    X(CalibrationDescriptor, 70) \
+    X(ExitQuestion, 71) \
+    X(ExitCaption, 72) \
+    X(SaveMapQuestion, 73) \
+    /* Calibration maps and the console device. */ \
+    X(NotAMapFile, 79) \
+    X(OpenMap, 80) \
+    X(MapFileCode, 81) \
+    X(EcuCalibrationCode, 82) \
+    X(MapNotForThisEcu, 83) \
+    X(CannotUseDeviceFile, 84) \
+    X(ConsoleDevice, 85) \
+    X(MapCheck, 88) \
+    X(CannotReadCalibration, 89) \
+    X(MapDiffersFromEcu, 90) \
+    X(MapMatchesEcu, 91) \
+    X(CannotSaveCalibratedMap, 96) \
+    X(SaveMap, 98) \
+    X(CannotSaveMap, 99) \
+    X(MapSaved, 100) \
+    X(SelectConsoleDevice, 101) \
+    X(OpenMapFile, 102) \
+    X(SaveMapFile, 103) \
+    X(SaveMapFileAs, 104) \
+    /* Throttle calibration, the port dialog and the workshop dialogs' link errors. */ \
+    X(CannotWriteCalibration, 105) \
+    X(ThrottleCalibration, 106) \
+    X(SaveCalibrationToMap, 107) \
+    X(ThrottleCalibrationBox, 108) \
+    X(SerialPort, 109) \
+    X(EcuCommunication, 110) \
+    X(EcuSilentWindowWillClose, 111) \
+    X(NoDescriptorLoaded, 112) \
+    X(ThrottleVariablesNotFound, 113) \
+    X(CannotOpenPort, 114) \
+    X(EcuDoesNotAnswer, 115) \
+    X(NoCalibrationValuesNotStored, 116) \
+    X(NotInDescriptor, 117) \
+    X(NotACalibrationVariable, 118) \
+    X(RawPotentiometerVoltage, 119) \
+    X(ThrottleCalibrationTitle, 120) \
+    X(TpsMinValue, 121) \
+    X(PressF1ToAccept, 122) \
+    X(TpsMaxValue, 123) \
+    X(PressF2ToAccept, 124) \
+    X(SelectComPort, 127) \
+    /* Options dialog, then the workshop menus. */ \
+    X(OptionsSelectQuantities, 128) \
+    X(Options, 129) \
+    X(ShowAll, 130) \
+    X(HideAll, 131) \
+    X(OptionsExit, 132) \
+    X(MultiMapWarning, 134) \
+    X(Block, 135) \
+    X(DiagnosticsMenu, 136) \
+    /* Diagnostics. */ \
+    X(Diagnostics, 138) \
+    X(ReadErrors, 139) \
+    X(ClearErrors, 140) \
+    X(Sensors, 141) \
+    X(Actuators, 142) \
+    X(Injection, 143) \
+    X(Ignition, 144) \
+    X(CodeHeader, 145) \
+    X(StateHeader, 146) \
+    X(DescriptionHeader, 147) \
+    X(EndOfLineMenu, 148) \
+    /* End-of-line data. */ \
+    X(EndOfLineData, 149) \
+    X(ThrottleMinRaw, 150) \
+    X(ThrottleMaxRaw, 151) \
+    X(FrameNumber, 152) \
+    X(EngineNumber, 153) \
+    X(Date, 154) \
+    X(Map0, 155) \
+    X(Map1, 156) \
+    X(CoMin0, 157) \
+    X(InjectionTotal0, 158) \
+    X(CoMin1, 159) \
+    X(InjectionTotal1, 160) \
+    X(WriteEndOfLineData, 161) \
+    X(DefaultEndOfLineData, 162) \
+    /* Trouble code descriptions. */ \
+    X(EngineTempHigh, 163) \
+    X(EngineTempIntermittent, 164) \
+    X(ManifoldPressureFault, 170) \
+    X(ThrottlePositionLow, 171) \
+    X(ThrottlePositionHigh, 172) \
+    X(FuelPumpRelayOpen, 173) \
+    X(FuelPumpRelayShort, 174) \
+    X(IdleAirValveOpen, 175) \
+    X(IdleAirValveShort, 176) \
+    X(LambdaHeaterOpen, 177) \
+    X(LambdaHeaterShort, 178) \
+    X(Injector1Fault, 179) \
+    X(Injector2Fault, 180) \
+    X(Injector3Fault, 181) \
+    X(IgnitionCoil1Fault, 182) \
+    X(IgnitionCoil2Fault, 183) \
+    X(IgnitionCoil3Fault, 184) \
+    X(BatteryVoltageLow, 188) \
+    X(BatteryVoltageHigh, 189) \
+    X(AirTempLow, 190) \
+    X(AirTempHigh, 191) \
+    /* End-of-line data (continued). */ \
+    X(MapId, 192) \
+    X(IdleOffset0, 193) \
+    X(IdleOffset1, 194) \
+    X(ReadHourMeter, 195)
+
+// After the described ones, in both shipped files.
+#define MESSAGE_NUMBERS_ADDED(X) \
+    /* The cause line under a port that does not open: the device, ": " and one of these. */ \
+    X(PortBusy, 196) \
+    X(PortMissing, 197) \
+    X(PortNoPermission, 198) \
+    X(PortNotSerial, 199) \
+    X(PortUnknownName, 200) \
+    /* Followed by the system's text. */ \
+    X(PortOtherError, 201) \
+    /* The second close question after the settings could not be saved. */ \
+    X(ExitWithoutSaving, 202) \
+    /* Followed by the file's path, ": " and the system's text. */ \
+    X(RecordingStopped, 203) \
+    /* The port dialog's list of the machine's serial devices. */ \
+    X(PortDialogDevices, 204) \
+    X(PortDialogRefresh, 205) \
+    /* Caption of the box of a settings file that could not be saved, and its second line. */ \
+    X(SettingsCaption, 206) \
+    X(SettingsKeptInMemory, 207)
+// clang-format on
+
+namespace Msg {
+#define MESSAGE_NUMBER_NAME(name, number) inline constexpr int name = number;
+MESSAGE_NUMBERS(MESSAGE_NUMBER_NAME)
+#undef MESSAGE_NUMBER_NAME
+
+// Every message file has the described messages 0 to kDescribed - 1; the ones after them were
+// added, and a file made before they existed lacks them.
+inline constexpr int kDescribed = 196;
+} // namespace Msg
+
+// The numbers in use, in number order.
+inline constexpr int kMessagesInUse[] = {
+#define MESSAGE_NUMBER_VALUE(name, number) number,
+    MESSAGE_NUMBERS(MESSAGE_NUMBER_VALUE)
+#undef MESSAGE_NUMBER_VALUE
+};

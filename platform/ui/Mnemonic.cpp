@@ -1,0 +1,5 @@
+#include "platform/ui/Mnemonic.h"
+
+QString WithoutMnemonic(QString text) {
+    return text.replace('&', "&&");
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QString>
+
+// A text for a menu item, button, tab or check box that shows every '&' as it is, instead of
+// taking the letter after it for a keyboard shortcut: each '&' doubled.
+QString WithoutMnemonic(QString text);
