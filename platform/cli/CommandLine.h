@@ -40,7 +40,7 @@ public:
     std::vector<Given> Options(const std::vector<std::string>& args) const;
 
 private:
-    // The first bad argument in the order written, as the old hand-made loops reported it.
+    // What is wrong with the first bad argument in the order written, named as it was written.
     std::string FirstError(const std::vector<std::string>& args) const;
 
     std::vector<Option> options_;
