@@ -1,42 +1,49 @@
 #include "flasher/HeadlessOptions.h"
 
 #include "flasher/kernels/Kernels.h"
+#include "platform/cli/CommandLine.h"
 
+#include <Version.h>
 #include <stdexcept>
 
+namespace {
+
+std::string Refusal(const std::string& argument) {
+    return "unknown argument " + argument;
+}
+
+} // namespace
+
 HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
+    static const CommandLine line({{"help", false, "h"},
+                                   {"version"},
+                                   {"download", true},
+                                   {"cpu", true},
+                                   {"port", true},
+                                   {"com", true}},
+                                  Refusal, true);
     HeadlessOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw std::invalid_argument(option + " needs a value");
-            return args[++i];
-        };
-        if (option == "--help" || option == "-h") {
+    for (const auto& [option, value] : line.Options(args)) {
+        if (option == "--help") {
             options.help = true;
         } else if (option == "--version") {
             options.version = true;
         } else if (option == "--download") {
-            options.downloadFile = value();
+            options.downloadFile = value;
         } else if (option == "--cpu") {
-            const std::string name = value();
             options.cpuCode = -1;
             for (int code = 0; code < CpuCount; ++code)
-                if (name == KernelFor(code).name)
+                if (value == KernelFor(code).name)
                     options.cpuCode = code;
             if (options.cpuCode < 0)
-                throw std::invalid_argument("unknown CPU " + name);
+                throw std::invalid_argument("unknown CPU " + value);
         } else if (option == "--port") {
-            options.portMappings.push_back(value());
-        } else if (option == "--com") {
-            const std::string name = value();
-            if (name.size() != 4 || name.compare(0, 3, "COM") != 0 || name[3] < '1' ||
-                name[3] > '9')
-                throw std::invalid_argument("--com wants COMn, not \"" + name + "\"");
-            options.portName = name;
+            options.portMappings.push_back(value);
         } else {
-            throw std::invalid_argument("unknown argument " + option);
+            if (value.size() != 4 || value.compare(0, 3, "COM") != 0 || value[3] < '1' ||
+                value[3] > '9')
+                throw std::invalid_argument("--com wants COMn, not \"" + value + "\"");
+            options.portName = value;
         }
     }
     return options;
@@ -67,11 +74,14 @@ Options:
   --help             this text
   --version          the program's version
 
+An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); "--" ends the options.
+Qt's own options (-platform NAME, -style NAME, ...) go to Qt for the window.
+
 Exit status: 0 when the download ended with "DownLoad Completato con successo!!!", 1 on any
 error, 2 for a bad command line.
 )";
 }
 
 std::string HeadlessOptions::Version() {
-    return "Fessolt Marvessa v. 0.0.0.1\n";
+    return std::string("fessolt ") + kProgramVersion + "\n";
 }

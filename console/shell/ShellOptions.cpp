@@ -1,30 +1,30 @@
 #include "console/shell/ShellOptions.h"
 
-#include <stdexcept>
+#include "platform/cli/CommandLine.h"
+
+#include <Version.h>
+
+namespace {
+
+std::string Refusal(const std::string& argument) {
+    return "unknown argument \"" + argument + "\"";
+}
+
+} // namespace
 
 ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
+    static const CommandLine line(
+        {{"help", false, "h"}, {"version"}, {"port", true}, {"start-folder", true}}, Refusal, true);
     ShellOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw std::invalid_argument(arg + " needs a value");
-            return args[++i];
-        };
-        if (arg == "--help" || arg == "-h")
+    for (const auto& [option, value] : line.Options(args)) {
+        if (option == "--help")
             options.help = true;
-        else if (arg == "--version")
+        else if (option == "--version")
             options.version = true;
-        else if (arg == "--port")
-            options.portMappings.push_back(value());
-        else if (arg.rfind("--port=", 0) == 0)
-            options.portMappings.push_back(arg.substr(7));
-        else if (arg == "--start-folder")
-            options.startFolder = value();
-        else if (arg.rfind("--start-folder=", 0) == 0)
-            options.startFolder = arg.substr(15);
+        else if (option == "--port")
+            options.portMappings.push_back(value);
         else
-            throw std::invalid_argument("unknown argument \"" + arg + "\"");
+            options.startFolder = value;
     }
     return options;
 }
@@ -35,9 +35,11 @@ std::string ShellOptions::Help() {
            "  --start-folder DIR   keep the settings file C_Cns.cfg and the data logger files\n"
            "                       in DIR (default: the current folder)\n"
            "  --help               show this text\n"
-           "  --version            show the program's version\n";
+           "  --version            show the program's version\n"
+           "An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); \"--\" ends the\n"
+           "options. Qt's own options (-platform NAME, -style NAME, ...) go to Qt.\n";
 }
 
 std::string ShellOptions::Version() {
-    return "dravina 1.0.1.0\n";
+    return std::string("dravina ") + kProgramVersion + "\n";
 }

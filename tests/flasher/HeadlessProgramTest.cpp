@@ -2,6 +2,7 @@
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
 
+#include <Version.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -103,6 +104,26 @@ TEST(HeadlessProgram, HelpAndBadArguments) {
     const ProgramRun bad = Fessolt(folder, "--download x.kpg --cpu Z80");
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("unknown CPU Z80"), std::string::npos);
+}
+
+TEST(HeadlessProgram, VersionOptionValuesAndQtOptions) {
+    TempFolder folder;
+    const ProgramRun version = Fessolt(folder, "--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("fessolt ") + kProgramVersion + "\n");
+    const ProgramRun bad = Fessolt(folder, "--download=x.kpg --cpu=Z80");
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err.rfind("fessolt: unknown CPU Z80\nusage: fessolt", 0), 0u) << bad.err;
+    const ProgramRun unknown = Fessolt(folder, "--downlaod x.kpg");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_EQ(unknown.err.rfind("fessolt: unknown argument --downlaod\n", 0), 0u) << unknown.err;
+    // Without a display the window comes up only if Qt took -platform: still up when the time
+    // limit ends it.
+    const std::string command =
+        "env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY= timeout -s TERM 2 " +
+        std::string(FESSOLT_PATH) + " -platform offscreen >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 124);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tools/ecusim/ConsoleOptions.h"
 
+#include "platform/cli/CommandLine.h"
+
 #include <cctype>
 #include <fstream>
 #include <sstream>
@@ -80,20 +82,55 @@ std::vector<MemoryPatch> ReadMemoryFile(const std::string& path) {
     return patches;
 }
 
+std::string Refusal(const std::string& argument) {
+    return "unknown option " + argument;
+}
+
+const CommandLine& Line() {
+    static const CommandLine line({{"help", false, "h"},
+                                   {"calibration", true},
+                                   {"device", true},
+                                   {"codes", true},
+                                   {"password", true},
+                                   {"password-address", true},
+                                   {"link", true},
+                                   {"baud-pace", true},
+                                   {"frame-interval", true},
+                                   {"bad-checksum-every", true},
+                                   {"bad-checksum-for", true},
+                                   {"bad-frame-every", true},
+                                   {"lower-case"},
+                                   {"lower-digits"},
+                                   {"drop-every", true},
+                                   {"stall-after", true},
+                                   {"no-answer", true},
+                                   {"wrong-code-at", true},
+                                   {"close-after", true},
+                                   {"stale-byte", true},
+                                   {"nak-for", true},
+                                   {"mute-after", true},
+                                   {"frame-noise-every", true},
+                                   {"poke", true},
+                                   {"memory", true},
+                                   {"throttle-address", true},
+                                   {"throttle-sweep"}},
+                                  Refusal);
+    return line;
+}
+
 } // namespace
+
+bool ConsoleOptions::AsksForHelp(const std::vector<std::string>& args) {
+    return Line().Read(args).Has("--help");
+}
 
 ConsoleOptions ConsoleOptions::Parse(const std::vector<std::string>& args) {
     ConsoleOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw std::invalid_argument(option + " needs a value");
-            return args[++i];
-        };
+    // --help is answered before a run is parsed.
+    for (const auto& [option, value] : Line().Options(args)) {
         if (option == "--calibration") {
             options.calibrationBlocks.clear();
-            const std::string& list = value();
+            const std::string& list = value;
             std::size_t at = list.find(',');
             options.calibrationBlockSize =
                 static_cast<std::uint32_t>(Count(option, list.substr(0, at)));
@@ -109,9 +146,9 @@ ConsoleOptions ConsoleOptions::Parse(const std::vector<std::string>& args) {
             if (options.calibrationBlocks.empty())
                 throw std::invalid_argument("--calibration needs SIZE,HEX8[,HEX8...]");
         } else if (option == "--device") {
-            options.devicePath = value();
+            options.devicePath = value;
         } else if (option == "--codes") {
-            const std::string& codes = value();
+            const std::string& codes = value;
             const auto first = codes.find(',');
             const auto second = first == std::string::npos ? first : codes.find(',', first + 1);
             if (second == std::string::npos || codes.find(',', second + 1) != std::string::npos)
@@ -125,64 +162,62 @@ ConsoleOptions ConsoleOptions::Parse(const std::vector<std::string>& args) {
                     throw std::invalid_argument("--codes: every code has 8 characters");
             options.codesGiven = true;
         } else if (option == "--password") {
-            options.password = value();
+            options.password = value;
             if (!IsHex8(options.password))
                 throw std::invalid_argument("--password needs 8 hex digits 0-9, A-F");
         } else if (option == "--password-address") {
-            const std::string& text = value();
+            const std::string& text = value;
             if (!IsHex8(text))
                 throw std::invalid_argument("--password-address needs 8 hex digits 0-9, A-F");
             options.passwordAddress = static_cast<std::uint32_t>(std::stoul(text, nullptr, 16));
         } else if (option == "--link") {
-            options.linkPath = value();
+            options.linkPath = value;
         } else if (option == "--baud-pace") {
-            options.paceRate = Count(option, value());
+            options.paceRate = Count(option, value);
         } else if (option == "--frame-interval") {
-            options.frameIntervalMs = Count(option, value());
+            options.frameIntervalMs = Count(option, value);
         } else if (option == "--bad-checksum-every") {
-            options.faults.badChecksumEvery = Count(option, value());
+            options.faults.badChecksumEvery = Count(option, value);
         } else if (option == "--bad-checksum-for") {
-            options.faults.badChecksumFor += value();
+            options.faults.badChecksumFor += value;
         } else if (option == "--bad-frame-every") {
-            options.faults.badFrameEvery = Count(option, value());
+            options.faults.badFrameEvery = Count(option, value);
         } else if (option == "--lower-case") {
             options.faults.lowerCase = true;
         } else if (option == "--lower-digits") {
             options.faults.lowerDigits = true;
         } else if (option == "--drop-every") {
-            options.faults.dropEvery = Count(option, value());
+            options.faults.dropEvery = Count(option, value);
         } else if (option == "--stall-after") {
-            options.faults.stallAfter = Count(option, value());
+            options.faults.stallAfter = Count(option, value);
         } else if (option == "--no-answer") {
-            options.faults.noAnswer += value();
+            options.faults.noAnswer += value;
         } else if (option == "--wrong-code-at") {
-            options.faults.wrongCodeAt = Count(option, value());
+            options.faults.wrongCodeAt = Count(option, value);
         } else if (option == "--close-after") {
-            options.faults.closeAfter = Count(option, value());
+            options.faults.closeAfter = Count(option, value);
         } else if (option == "--stale-byte") {
-            options.faults.staleByteAt = Count(option, value());
+            options.faults.staleByteAt = Count(option, value);
         } else if (option == "--nak-for") {
-            options.faults.nakFor += value();
+            options.faults.nakFor += value;
         } else if (option == "--mute-after") {
-            options.faults.muteAfter = Count(option, value());
+            options.faults.muteAfter = Count(option, value);
         } else if (option == "--frame-noise-every") {
-            options.faults.frameNoiseEvery = Count(option, value());
+            options.faults.frameNoiseEvery = Count(option, value);
         } else if (option == "--poke") {
-            const std::string& text = value();
+            const std::string& text = value;
             const auto equals = text.find('=');
             if (equals == std::string::npos)
                 throw std::invalid_argument("--poke needs ADDRESS=HEXBYTES");
             options.memory.push_back(
                 Patch(option, text.substr(0, equals), text.substr(equals + 1)));
         } else if (option == "--memory") {
-            for (auto& patch : ReadMemoryFile(value()))
+            for (auto& patch : ReadMemoryFile(value))
                 options.memory.push_back(std::move(patch));
         } else if (option == "--throttle-address") {
-            options.throttleAddress = Address(option, value());
+            options.throttleAddress = Address(option, value);
         } else if (option == "--throttle-sweep") {
             options.throttleSweep = true;
-        } else {
-            throw std::invalid_argument("unknown option " + option);
         }
     }
     return options;

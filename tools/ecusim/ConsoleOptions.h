@@ -67,5 +67,7 @@ struct ConsoleOptions {
 
     // The options after "console"; throws std::invalid_argument naming the bad option.
     static ConsoleOptions Parse(const std::vector<std::string>& args);
+    // Whether the options after "console" ask for the help text, whatever else they hold.
+    static bool AsksForHelp(const std::vector<std::string>& args);
     static std::string Help();
 };

@@ -1,6 +1,7 @@
 #include "tools/ecusim/FlashOptions.h"
 
 #include "flasher/kernels/Kernels.h"
+#include "platform/cli/CommandLine.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -33,43 +34,66 @@ std::uint32_t Address(const std::string& option, const std::string& text) {
     return static_cast<std::uint32_t>(value);
 }
 
+std::string Refusal(const std::string& argument) {
+    return "unknown option " + argument;
+}
+
+const CommandLine& Line() {
+    static const CommandLine line({{"help", false, "h"},
+                                   {"cpu", true},
+                                   {"flash-out", true},
+                                   {"link", true},
+                                   {"baud-pace"},
+                                   {"repeat-ms", true},
+                                   {"no-sync-answer"},
+                                   {"bad-sync-echo"},
+                                   {"erase-error", true},
+                                   {"first-sector", true},
+                                   {"report", true},
+                                   {"refuse-f1", true},
+                                   {"refuse-c", true},
+                                   {"refuse-f2", true},
+                                   {"stall-after", true},
+                                   {"close-after", true}},
+                                  Refusal);
+    return line;
+}
+
 } // namespace
+
+bool FlashOptions::AsksForHelp(const std::vector<std::string>& args) {
+    return Line().Read(args).Has("--help");
+}
 
 FlashOptions FlashOptions::Parse(const std::vector<std::string>& args) {
     FlashOptions options;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
-        const auto value = [&]() -> const std::string& {
-            if (i + 1 >= args.size())
-                throw std::invalid_argument(option + " needs a value");
-            return args[++i];
-        };
+    // --help is answered before a run is parsed.
+    for (const auto& [option, value] : Line().Options(args)) {
         if (option == "--cpu") {
-            const std::string name = value();
             options.cpuCode = -1;
             for (int code = 0; code < CpuCount; ++code)
-                if (name == KernelFor(code).name)
+                if (value == KernelFor(code).name)
                     options.cpuCode = code;
             if (options.cpuCode < 0)
-                throw std::invalid_argument("unknown CPU " + name);
+                throw std::invalid_argument("unknown CPU " + value);
         } else if (option == "--flash-out") {
-            options.flashOut = value();
+            options.flashOut = value;
         } else if (option == "--link") {
-            options.linkPath = value();
+            options.linkPath = value;
         } else if (option == "--baud-pace") {
             options.baudPace = true;
         } else if (option == "--repeat-ms") {
-            options.repeatMs = std::max(1, Count(option, value()));
+            options.repeatMs = std::max(1, Count(option, value));
         } else if (option == "--no-sync-answer") {
             options.faults.noSyncAnswer = true;
         } else if (option == "--bad-sync-echo") {
             options.faults.badSyncEcho = true;
         } else if (option == "--erase-error") {
-            options.faults.eraseErrorSector = Count(option, value());
+            options.faults.eraseErrorSector = Count(option, value);
         } else if (option == "--first-sector") {
-            options.faults.firstSector = Count(option, value());
+            options.faults.firstSector = Count(option, value);
         } else if (option == "--report") {
-            const std::string text = value();
+            const std::string& text = value;
             const auto equals = text.find('=');
             if (equals == std::string::npos)
                 throw std::invalid_argument(option + " wants ADDRESS=N, not \"" + text + "\"");
@@ -78,17 +102,15 @@ FlashOptions FlashOptions::Parse(const std::vector<std::string>& args) {
                 throw std::invalid_argument(option + " wants a count up to 255");
             options.faults.reports[Address(option, text.substr(0, equals))] = count;
         } else if (option == "--refuse-f1") {
-            options.faults.refuseF1.insert(Address(option, value()));
+            options.faults.refuseF1.insert(Address(option, value));
         } else if (option == "--refuse-c") {
-            options.faults.refuseC.insert(Address(option, value()));
+            options.faults.refuseC.insert(Address(option, value));
         } else if (option == "--refuse-f2") {
-            options.faults.refuseF2.insert(Address(option, value()));
+            options.faults.refuseF2.insert(Address(option, value));
         } else if (option == "--stall-after") {
-            options.faults.stallAfter = Count(option, value());
+            options.faults.stallAfter = Count(option, value);
         } else if (option == "--close-after") {
-            options.faults.closeAfter = Count(option, value());
-        } else {
-            throw std::invalid_argument("unknown option " + option);
+            options.faults.closeAfter = Count(option, value);
         }
     }
     if (options.flashOut.empty())

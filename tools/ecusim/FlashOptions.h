@@ -40,5 +40,7 @@ struct FlashOptions {
 
     // The options after "flash"; throws std::invalid_argument naming the bad option.
     static FlashOptions Parse(const std::vector<std::string>& args);
+    // Whether the options after "flash" ask for the help text, whatever else they hold.
+    static bool AsksForHelp(const std::vector<std::string>& args);
     static std::string Help();
 };

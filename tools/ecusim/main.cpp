@@ -5,6 +5,7 @@
 #include "tools/ecusim/FlashOptions.h"
 #include "tools/ecusim/FlashSim.h"
 
+#include <Version.h>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -25,6 +26,7 @@ void OnSignal(int) {
 
 const char kHelp[] = R"(usage: ecusim MODE [options]
        ecusim MODE --help
+       ecusim --help | --version
 
 A stand-in ECU on a pseudo-terminal, for tests and demonstrations.
 
@@ -33,6 +35,8 @@ Modes:
             write with the password, and the live data stream
   flash     the flash programmer's boot mode and boot kernel: bit-rate matching, kernel
             transfer with echo, sector erase and block programming into a flash image file
+
+An option's value may follow it or '=' (--device FILE, --device=FILE); "--" ends the options.
 )";
 
 // Until a signal or the end of standard input.
@@ -53,11 +57,10 @@ void Serve() {
 }
 
 int RunConsole(const std::vector<std::string>& args) {
-    for (const auto& arg : args)
-        if (arg == "--help" || arg == "-h") {
-            std::cout << ConsoleOptions::Help();
-            return 0;
-        }
+    if (ConsoleOptions::AsksForHelp(args)) {
+        std::cout << ConsoleOptions::Help();
+        return 0;
+    }
     ConsoleOptions options;
     StreamLayout layout = StreamLayout::BuiltIn();
     try {
@@ -108,11 +111,10 @@ bool Link(const std::string& linkPath, const std::string& target) {
 }
 
 int RunFlash(const std::vector<std::string>& args) {
-    for (const auto& arg : args)
-        if (arg == "--help" || arg == "-h") {
-            std::cout << FlashOptions::Help();
-            return 0;
-        }
+    if (FlashOptions::AsksForHelp(args)) {
+        std::cout << FlashOptions::Help();
+        return 0;
+    }
     FlashOptions options;
     try {
         options = FlashOptions::Parse(args);
@@ -152,6 +154,10 @@ int main(int argc, char** argv) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h") {
         std::cout << kHelp;
         return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "--version") {
+        std::cout << "ecusim " << kProgramVersion << "\n";
+        return 0;
     }
     if (args[0] == "console")
         return RunConsole({args.begin() + 1, args.end()});

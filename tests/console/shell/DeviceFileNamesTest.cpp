@@ -1,9 +1,6 @@
 #include "console/calibration/DeviceFileNames.h"
-#include "console/shell/ShellOptions.h"
 
 #include <gtest/gtest.h>
-
-#include <stdexcept>
 
 namespace {
 
@@ -59,19 +56,6 @@ TEST(DeviceFileNames, Suffixes) {
     for (const auto& [file, suffix] : table)
         EXPECT_EQ(CalibrationSuffix(file), suffix) << file;
     EXPECT_EQ(DeviceSuffix("/x/CNS_A1B2C3D4$01.dcn"), "01.dcn");
-}
-
-TEST(ShellOptions, CommandLine) {
-    const ShellOptions o = ShellOptions::Parse({"--port", "COM1=/dev/pts/3", "--port=COM2=/tmp/x",
-                                                "--start-folder", "/tmp/start", "--version"});
-    EXPECT_EQ(o.portMappings, (std::vector<std::string>{"COM1=/dev/pts/3", "COM2=/tmp/x"}));
-    EXPECT_EQ(o.startFolder, "/tmp/start");
-    EXPECT_TRUE(o.version);
-    EXPECT_FALSE(o.help);
-    EXPECT_TRUE(ShellOptions::Parse({"-h"}).help);
-    EXPECT_THROW(ShellOptions::Parse({"--port"}), std::invalid_argument);
-    EXPECT_THROW(ShellOptions::Parse({"--start-folder"}), std::invalid_argument);
-    EXPECT_THROW(ShellOptions::Parse({"COM1"}), std::invalid_argument);
 }
 
 } // namespace

@@ -199,7 +199,13 @@ TEST_F(MainFormStartTest, HelpAndVersionOfTheProgram) {
     const auto version = run("--version");
     EXPECT_EQ(version.first, 0);
     EXPECT_EQ(version.second, "dravina 1.0.1.0\n");
+    EXPECT_EQ(run("-platform offscreen -style fusion --version").second, "dravina 1.0.1.0\n");
     EXPECT_EQ(run("--port COM1").first, 2);
+    const auto unknown = run("--version=1");
+    EXPECT_EQ(unknown.first, 2);
+    EXPECT_EQ(unknown.second.rfind("dravina: unknown argument \"--version=1\"\nusage: dravina", 0),
+              0u)
+        << unknown.second;
     EXPECT_EQ(run("--start-folder /no/such/folder").first, 2);
 }
 

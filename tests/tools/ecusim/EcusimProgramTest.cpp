@@ -3,6 +3,7 @@
 #include "tests/tools/ecusim/RawLine.h"
 #include "tools/ecusim/StreamLayout.h"
 
+#include <Version.h>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -158,9 +159,26 @@ TEST(EcusimProgram, RefusesUnknownOptionsAndBadValues) {
                                                {"console", "--password", "1a2b3c4d"},
                                                {"console", "--codes", "SHORT,CNS00001,VER00001"},
                                                {"console", "--stall-after", "x"},
+                                               {"console", "--stall-after=x"},
+                                               {"console", "--", "--lower-case"},
+                                               {"flash", "--flash-out=f.bin", "--stall"},
                                                {"flush"}}) {
         Program ecusim(args);
         EXPECT_EQ(ecusim.WaitExit(std::chrono::seconds(3)), 2) << args.back();
+    }
+}
+
+TEST(EcusimProgram, HelpAndVersion) {
+    const std::pair<std::vector<std::string>, std::string> table[] = {
+        {{"--version"}, std::string("ecusim ") + kProgramVersion + "\n"},
+        {{"--help"}, "usage: ecusim MODE [options]\n"},
+        {{"console", "--frobnicate", "-h"}, "usage: ecusim console [options]\n"},
+        {{"flash", "--help"}, "usage: ecusim flash --flash-out FILE [options]\n"},
+    };
+    for (const auto& [args, first] : table) {
+        Program ecusim(args);
+        EXPECT_EQ(ecusim.FirstLine(), first) << args[0];
+        EXPECT_EQ(ecusim.WaitExit(std::chrono::seconds(3)), 0) << args[0];
     }
 }
 

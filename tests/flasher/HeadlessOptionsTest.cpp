@@ -1,0 +1,73 @@
+#include "flasher/HeadlessOptions.h"
+
+#include "tests/support/OptionsCase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct HeadlessCase {
+    std::vector<std::string> args;
+    // Empty: accepted.
+    std::string error;
+    std::string downloadFile = {};
+    int cpuCode = 1;
+    std::string portName = "COM1";
+    std::vector<std::string> ports = {};
+    bool help = false;
+    bool version = false;
+};
+
+TEST(HeadlessOptions, CommandLine) {
+    const HeadlessCase table[] = {
+        {{}, ""},
+        {{"--download", "p.kpg", "--cpu", "SH7044F", "--com", "COM2", "--port", "COM2=/dev/x"},
+         "",
+         "p.kpg",
+         4,
+         "COM2",
+         {"COM2=/dev/x"}},
+        {{"--download=p.kpg", "--cpu=H83048", "--com=COM9", "--port=COM1=/a", "--port", "COM9=/b"},
+         "",
+         "p.kpg",
+         0,
+         "COM9",
+         {"COM1=/a", "COM9=/b"}},
+        {{"-h"}, "", "", 1, "COM1", {}, true},
+        {{"--help", "--version"}, "", "", 1, "COM1", {}, true, true},
+        {{"--port", "COM1=/x", "--"}, "", "", 1, "COM1", {"COM1=/x"}},
+        // Qt's own options are left to Qt.
+        {{"-platform", "offscreen", "-style", "fusion", "--port", "COM1=/x"},
+         "",
+         "",
+         1,
+         "COM1",
+         {"COM1=/x"}},
+        {{"--cpu", "Z80"}, "unknown CPU Z80"},
+        {{"--com", "COM0"}, "--com wants COMn, not \"COM0\""},
+        {{"--com=ttyS0"}, "--com wants COMn, not \"ttyS0\""},
+        {{"--download"}, "--download needs a value"},
+        {{"--download", "p.kpg", "--com"}, "--com needs a value"},
+        {{"p.kpg"}, "unknown argument p.kpg"},
+        {{"--downlaod", "p.kpg"}, "unknown argument --downlaod"},
+        {{"--help=yes"}, "unknown argument --help=yes"},
+        {{"--", "--download", "p.kpg"}, "unknown argument --download"},
+    };
+    for (const HeadlessCase& c : table) {
+        SCOPED_TRACE(ArgsLine(c.args));
+        const auto o = ParsedOrRefused(HeadlessOptions::Parse, c.args, c.error);
+        if (!o)
+            continue;
+        EXPECT_EQ(o->downloadFile, c.downloadFile);
+        EXPECT_EQ(o->cpuCode, c.cpuCode);
+        EXPECT_EQ(o->portName, c.portName);
+        EXPECT_EQ(o->portMappings, c.ports);
+        EXPECT_EQ(o->help, c.help);
+        EXPECT_EQ(o->version, c.version);
+    }
+}
+
+} // namespace
