@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flasher/kernels/Kernels.h"
+
 #include <string>
 #include <vector>
 
@@ -9,7 +11,7 @@ struct HeadlessOptions {
     bool version = false;
     // Empty: open the window.
     std::string downloadFile;
-    int cpuCode = 1;
+    int cpuCode = CpuH8S2345;
     std::string portName = "COM1";
     // COMn=DEVICE, in the order given.
     std::vector<std::string> portMappings;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flasher/kernels/Kernels.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -29,7 +31,7 @@ struct FlashFaults {
 };
 
 struct FlashOptions {
-    int cpuCode = 1;
+    int cpuCode = CpuH8S2345;
     std::string flashOut;
     std::string linkPath;
     // Pace both directions at the wire's rates: 9600 in the boot mode, the kernel's after.
