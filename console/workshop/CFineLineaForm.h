@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-class AppCfg;
 class ClickLabel;
 class ComPort;
+class ConsoleDevice;
 class MessageList;
 class QLabel;
 class QLineEdit;
@@ -23,12 +23,12 @@ class QTimer;
 // the maximum, and writes the block back.
 class TFineLineaForm : public QDialog {
 public:
-    // Nothing is owned. The port and the document are set before the dialog is shown.
+    // Nothing is owned. The port and the device are set before the dialog is shown.
     TFineLineaForm(QWidget* owner, const MessageList& messages);
 
     void SetPort(ComPort* port) { port_ = port; }
-    // The console device document the throttle sensor's address comes from; may be null.
-    void SetDeviceDoc(const AppCfg* document) { document_ = document; }
+    // The console device the throttle sensor's address comes from; may be null.
+    void SetDevice(const ConsoleDevice* device) { device_ = device; }
 
     // 0 minimum live, 1-2 maximum live, 3-4 waiting, 5 block read due.
     int State() const { return state_; }
@@ -80,7 +80,7 @@ private:
 
     const MessageList& messages_;
     ComPort* port_ = nullptr;
-    const AppCfg* document_ = nullptr;
+    const ConsoleDevice* device_ = nullptr;
     std::string throttleAddress_;
     int state_ = 5;
     EndOfLineBlock block_;
