@@ -71,6 +71,32 @@ TEST_F(MainFormStartTest, RememberedDeviceIsOpenedWithItsDataWindow) {
     EXPECT_EQ(Std(form->findChild<QLabel*>("StatusPanel3")->text()), english[30]);
 }
 
+// Settings with no port and a slow rate leave the line to the device file's serial row when a
+// device is picked (the start reads the settings again once the window shows).
+TEST_F(MainFormStartTest, SettingsWithoutAPortTakeTheDeviceFilesSerialRow) {
+    struct Case {
+        const char* port;
+        int baudRate;
+        const char* expectedPort;
+        int expectedBaudRate;
+    };
+    const Case cases[] = {
+        {"", 2400, "COM1", 19200},
+        {"", 4800, "", 4800},
+        {"COM3", 2400, "COM3", 2400},
+    };
+    for (const Case& c : cases) {
+        WriteSettingsFile(device, start / "English.dvl", c.port, c.baudRate);
+        Open();
+        dialogs.files = {device};
+        Item("Dispositivo")->trigger();
+        const SerialSettings& serial = Probe(*form).Fields().SerialSettings;
+        EXPECT_EQ(serial.portName, c.expectedPort) << c.port << " " << c.baudRate;
+        EXPECT_EQ(serial.baudRate, c.expectedBaudRate) << c.port << " " << c.baudRate;
+        form.reset();
+    }
+}
+
 // What each console state leaves enabled (menu entries) and shown (speed buttons).
 struct CommandState {
     const char* state;
