@@ -133,23 +133,6 @@ void ReadThrottle(const AppCfg& document, ConsoleDevice::ThrottleRecord& throttl
     throttle.writeAfterOk = StrToInt(rows.Trimmed("NUMERO_POSIZIONE", r)) != 0;
 }
 
-bool HasField(const AppCfg& document, unsigned table, const std::string& name) {
-    for (unsigned f = 0; f < document.FieldCount(table); ++f)
-        if (document.FieldName(table, f) == name)
-            return true;
-    return false;
-}
-
-std::string ReadThrottleAddressText(const AppCfg& document) {
-    // A table without the two columns has no row that names the sensor.
-    if (document.TableCount() == 0 || !HasField(document, 0, "CODICE_OGGETTO") ||
-        !HasField(document, 0, "NOME_MAX"))
-        return {};
-    const Rows rows(document);
-    const unsigned r = rows.Find("9");
-    return r == rows.Count() ? std::string() : rows.Trimmed("NOME_MAX", r);
-}
-
 template <class Work> std::exception_ptr Caught(Work work) {
     try {
         work();
@@ -206,7 +189,6 @@ void ConsoleDevice::Read(const AppCfg& document) {
     quantitiesError_ = Caught([&] { quantities_ = ReadQuantities(document); });
     serial_.error = Caught([&] { ReadSerial(document, serial_); });
     throttle_.error = Caught([&] { ReadThrottle(document, throttle_); });
-    throttleAddressText_ = ReadThrottleAddressText(document);
 }
 
 void ConsoleDevice::CheckLoaded() const {

@@ -78,9 +78,9 @@ public:
     const Quantities* FrameQuantities() const;
     const SerialRecord& Serial() const { return serial_; }
     const ThrottleRecord& Throttle() const { return throttle_; }
-    // The throttle row's address as a reader that needs only that column finds it: empty when the
-    // first table lacks CODICE_OGGETTO or NOME_MAX, or has no code 9 row.
-    const std::string& ThrottleAddressText() const { return throttleAddressText_; }
+    // The throttle row's address as far as it was read, whatever else of the row failed; empty
+    // without the row or without its NOME_MAX.
+    std::string ThrottleAddressText() const { return throttle_.address.value_or(""); }
 
     // An ECU address as a device file writes it: exactly 8 hex digits '0'-'9', 'A'-'F'.
     static std::optional<std::uint32_t> EcuAddress(const std::string& text);
@@ -102,5 +102,4 @@ private:
     std::exception_ptr quantitiesError_;
     SerialRecord serial_;
     ThrottleRecord throttle_;
-    std::string throttleAddressText_;
 };

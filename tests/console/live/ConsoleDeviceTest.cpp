@@ -72,7 +72,6 @@ std::string Describe(const ConsoleDevice& device) {
 
     const auto address = ConsoleDevice::EcuAddress(throttle.address.value_or(""));
     out << "address: " << (address ? std::to_string(*address) : "none") << "\n";
-    out << "address text: '" << device.ThrottleAddressText() << "'\n";
     return out.str();
 }
 
@@ -122,75 +121,69 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"Sample", nullptr,
              "load: ok\nquantities: 12\nserial: 'COM1' 19200 8 0 1 40\n"
              "throttle: row '00020A10' 'TPS_RAW_MIN' 'TPS_RAW_MAX' write\n"
-             "address: 133648\naddress text: '00020A10'\n"},
+             "address: 133648\n"},
         Case{"TrimmedRows",
              [](AppCfg& d) {
                  AddTable(d, "T", {kSpeed, kSerial, kThrottle});
              },
              "load: ok\nquantities: 1\nserial: 'COM2' 4800 7 1 2 32\n"
-             "throttle: row '00020A10' 'LO' 'HI' keep\naddress: 133648\n"
-             "address text: '00020A10'\n"},
+             "throttle: row '00020A10' 'LO' 'HI' keep\naddress: 133648\n"},
         Case{"NoRecords", [](AppCfg& d) { AddTable(d, "T", {kSpeed}); },
              "load: ok\nquantities: 1\nserial: '' 0 8 0 1 40\n"
-             "throttle: no row - - - -\naddress: none\naddress text: ''\n"},
+             "throttle: no row - - - -\naddress: none\n"},
         Case{"PortBeyondCom4",
              [](AppCfg& d) { AddTable(d, "T", {With(kSerial, "NOME_OGGETTO", "/dev/ttyUSB0")}); },
              "load: ok\nquantities: 0\nserial: 'COM1' 4800 7 1 2 32\n"
-             "throttle: no row - - - -\naddress: none\naddress text: ''\n"},
+             "throttle: no row - - - -\naddress: none\n"},
         Case{"ShortSerialRecord",
              [](AppCfg& d) { AddTable(d, "T", {With(kSerial, "NUMERO_GRUPPO", "")}); },
              "load: ok\nquantities: 0\n"
              "serial: 'COM2' 4800 8 0 1 40 raises '' is not a valid integer value\n"
-             "throttle: no row - - - -\naddress: none\naddress text: ''\n"},
+             "throttle: no row - - - -\naddress: none\n"},
         Case{"SerialColumnMissing",
              [](AppCfg& d) { AddTable(d, "T", {kSerial}, Without(kColumns, "TASTO_DECR")); },
              "load: ok\nquantities: 0\n"
              "serial: 'COM2' 4800 7 0 1 40 raises Field Not Found: TASTO_DECR\n"
-             "throttle: no row - - - -\naddress: none\naddress text: ''\n"},
+             "throttle: no row - - - -\naddress: none\n"},
         Case{"BadAddress",
              [](AppCfg& d) { AddTable(d, "T", {With(kThrottle, "NOME_MAX", "20a10")}); },
              "load: ok\nquantities: 0\nserial: '' 0 8 0 1 40\n"
-             "throttle: row '20a10' 'LO' 'HI' keep\naddress: none\naddress text: '20a10'\n"},
+             "throttle: row '20a10' 'LO' 'HI' keep\naddress: none\n"},
         Case{"LowerCaseDigits",
              [](AppCfg& d) { AddTable(d, "T", {With(kThrottle, "NOME_MAX", "00020a10")}); },
              "load: ok\nquantities: 0\nserial: '' 0 8 0 1 40\n"
-             "throttle: row '00020a10' 'LO' 'HI' keep\naddress: none\n"
-             "address text: '00020a10'\n"},
+             "throttle: row '00020a10' 'LO' 'HI' keep\naddress: none\n"},
         Case{"SevenDigits",
              [](AppCfg& d) { AddTable(d, "T", {With(kThrottle, "NOME_MAX", "00020A1")}); },
              "load: ok\nquantities: 0\nserial: '' 0 8 0 1 40\n"
-             "throttle: row '00020A1' 'LO' 'HI' keep\naddress: none\naddress text: '00020A1'\n"},
-        // The end-of-line dialog cuts the text to 8 characters; the throttle calibration
-        // refuses it.
+             "throttle: row '00020A1' 'LO' 'HI' keep\naddress: none\n"},
+        // The throttle calibration refuses it; the end-of-line dialog takes the first 8.
         Case{"TenDigits",
              [](AppCfg& d) { AddTable(d, "T", {With(kThrottle, "NOME_MAX", "00020A10FF")}); },
              "load: ok\nquantities: 0\nserial: '' 0 8 0 1 40\n"
-             "throttle: row '00020A10FF' 'LO' 'HI' keep\naddress: none\n"
-             "address text: '00020A10FF'\n"},
+             "throttle: row '00020A10FF' 'LO' 'HI' keep\naddress: none\n"},
         Case{"ThrottleLabelsMissing",
              [](AppCfg& d) { AddTable(d, "T", {kThrottle}, Without(kColumns, "LABEL_DECR")); },
              "load: ok\nquantities: 0\nserial: '' 0 8 0 1 40\n"
              "throttle: row '00020A10' - - - raises Field Not Found: LABEL_DECR\n"
-             "address: 133648\naddress text: '00020A10'\n"},
+             "address: 133648\n"},
         Case{"ThrottleFlagNotAnInteger",
              [](AppCfg& d) { AddTable(d, "T", {With(kThrottle, "NUMERO_POSIZIONE", "x")}); },
              "load: ok\nquantities: 0\nserial: '' 0 8 0 1 40\n"
              "throttle: row '00020A10' 'LO' 'HI' - raises 'x' is not a valid integer value\n"
-             "address: 133648\naddress text: '00020A10'\n"},
+             "address: 133648\n"},
         Case{"AddressColumnMissing",
              [](AppCfg& d) {
                  AddTable(d, "T", {kSpeed, kThrottle}, Without(kColumns, "NOME_MAX"));
              },
              "load: ok\nquantities: Field Not Found: NOME_MAX\nserial: '' 0 8 0 1 40\n"
-             "throttle: row - - - - raises Field Not Found: NOME_MAX\naddress: none\n"
-             "address text: ''\n"},
+             "throttle: row - - - - raises Field Not Found: NOME_MAX\naddress: none\n"},
         Case{"OddConstants",
              [](AppCfg& d) {
                  AddTable(d, "T", {kSpeed, Constant("S_MAX", "1"), kThrottle});
              },
              "load: ok\nquantities: none\nserial: '' 0 8 0 1 40\n"
-             "throttle: row '00020A10' 'LO' 'HI' keep\naddress: 133648\n"
-             "address text: '00020A10'\n"}));
+             "throttle: row '00020A10' 'LO' 'HI' keep\naddress: 133648\n"}));
 
 TEST(ConsoleDevice, AFileThatDoesNotLoadKeepsItsErrorAndGivesNoRows) {
     TempFolder folder;
@@ -199,7 +192,7 @@ TEST(ConsoleDevice, AFileThatDoesNotLoadKeepsItsErrorAndGivesNoRows) {
               "load: Load " + path + "\nquantities: " + ErrorOf([] { AppCfg().TableName(0); }) +
                   "\nserial: '' 0 8 0 1 40 raises " + ErrorOf([] { AppCfg().TableName(0); }) +
                   "\nthrottle: no row - - - - raises " + ErrorOf([] { AppCfg().TableName(0); }) +
-                  "\naddress: none\naddress text: ''\n");
+                  "\naddress: none\n");
 }
 
 struct NameCase {
