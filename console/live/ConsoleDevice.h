@@ -62,6 +62,7 @@ public:
         std::optional<bool> writeAfterOk;
         std::exception_ptr error;
 
+        // Raises the row's error, if any.
         void Check() const;
     };
 
