@@ -1,6 +1,7 @@
 #include "platform/Convert.h"
 
 #include "platform/FormatSettings.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,13 +18,8 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-std::string TrimSpaces(const std::string& text) {
-    size_t b = 0, e = text.size();
-    while (b < e && text[b] == ' ')
-        ++b;
-    while (e > b && text[e - 1] == ' ')
-        --e;
-    return text.substr(b, e - b);
+bool IsSpace(unsigned char c) {
+    return c == ' ';
 }
 
 // Significant decimal digits of a finite |value| and the position of the decimal point relative
@@ -164,7 +160,7 @@ int StrToInt(const std::string& text) {
 }
 
 double StrToFloat(const std::string& text) {
-    const std::string t = TrimSpaces(text);
+    const std::string t(TrimWhere(text, IsSpace));
     const char sep = Formats().decimalSeparator;
     std::string plain;
     size_t i = 0;
@@ -239,7 +235,7 @@ std::string DateToStr(std::chrono::year_month_day date) {
 }
 
 std::chrono::year_month_day StrToDate(const std::string& text) {
-    const std::string t = TrimSpaces(text);
+    const std::string t(TrimWhere(text, IsSpace));
     std::vector<std::string> parts(1);
     for (char c : t) {
         if (c == Formats().dateSeparator)

@@ -31,9 +31,9 @@ namespace {
 // ---- the child: one load ----------------------------------------------------------------
 
 std::string LoadDevice(const std::string& path) {
-    AppCfg doc;
-    doc.Load(path, kMaxDeviceFileSize);
-    const auto packet = BuildConsolePacket(doc);
+    const ConsoleDevice device = ConsoleDevice::Load(path);
+    device.CheckLoaded();
+    const auto packet = BuildConsolePacket(device);
     return packet ? "packet of " + std::to_string(packet->ByteSize()) + " bytes" : "no packet";
 }
 

@@ -104,13 +104,13 @@ TTPSCalibrationForm::~TTPSCalibrationForm() {
 
 void TTPSCalibrationForm::Prepare(const ElementArray* elements, Tabella* set, unsigned blockCount,
                                   const SerialSettings* settings, unsigned elementCount,
-                                  const AppCfg* deviceDoc, const MessageList* messages) {
+                                  const ConsoleDevice* device, const MessageList* messages) {
     elements_ = elements;
     set_ = set;
     blockCount_ = blockCount;
     serial_ = settings;
     elementCount_ = elementCount;
-    deviceDoc_ = deviceDoc;
+    device_ = device;
     messages_ = messages;
     auto text = [this](int n) { return QString::fromStdString(Message(n)); };
     if (messages_ && messages_->Count() > 0) {
@@ -147,7 +147,7 @@ void TTPSCalibrationForm::FormShow() {
     if (closing_)
         return;
     QApplication::instance()->installEventFilter(this);
-    settings_.Read(deviceDoc_);
+    settings_.Read(device_);
     if (!elements_) {
         Box(Msg::ThrottleCalibrationBox, Msg::NoDescriptorLoaded, Icon::Warning);
         reject();
@@ -260,7 +260,7 @@ void TTPSCalibrationForm::SelBlockChange() {
     if (set_)
         set_->SetBlock(block);
     currentBlock_ = block;
-    settings_.Read(deviceDoc_);
+    settings_.Read(device_);
     if (!LookUpVariables() || !OpenPort())
         return;
     if (!Ping()) {

@@ -13,7 +13,7 @@
 #include <optional>
 #include <string>
 
-class AppCfg;
+class ConsoleDevice;
 class ComPort;
 class MessageList;
 class QComboBox;
@@ -32,7 +32,7 @@ public:
 
     // Nothing is owned; everything must outlive the dialog's modal run.
     void Prepare(const ElementArray* elements, Tabella* set, unsigned blockCount,
-                 const SerialSettings* settings, unsigned elementCount, const AppCfg* deviceDoc,
+                 const SerialSettings* settings, unsigned elementCount, const ConsoleDevice* device,
                  const MessageList* messages);
 
     bool WriteAfterOk() const { return settings_.writeAfterOk; }
@@ -67,7 +67,7 @@ private:
     Tabella* set_ = nullptr;
     unsigned blockCount_ = 0;
     const SerialSettings* serial_ = nullptr;
-    const AppCfg* deviceDoc_ = nullptr;
+    const ConsoleDevice* device_ = nullptr;
     const MessageList* messages_ = nullptr;
 
     ThrottleSettings settings_;

@@ -5,6 +5,7 @@
 #include "console/calibration/Table.h"
 #include "console/calibration/Variable.h"
 #include "platform/Convert.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -17,12 +18,9 @@ namespace {
 const std::string kNoDevice = "NO_DEVICE";
 const std::string kDev = "DEV";
 
-std::string Trim(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
+// A descriptor's names lose blanks, tabs and line ends only.
+bool NameBlank(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
 // The C library's conversion in the "C" locale: a text that is no number reads as 0.
@@ -48,7 +46,9 @@ class Records {
 public:
     explicit Records(const AppCfg& doc) : doc_(doc) {}
     std::string Text(const char* field, unsigned r) const { return doc_.GetField(kDev, field, r); }
-    std::string Name(const char* field, unsigned r) const { return Trim(Text(field, r)); }
+    std::string Name(const char* field, unsigned r) const {
+        return std::string(TrimWhere(Text(field, r), NameBlank));
+    }
     int Integer(const char* field, unsigned r) const { return StrToInt(Text(field, r)); }
     double Range(const char* field, unsigned r) const { return Real(Text(field, r)); }
     std::string Type(unsigned r) const { return Text("TIPO_OGGETTO", r); }

@@ -1,5 +1,6 @@
 #include "console/calibration/DeviceFileNames.h"
 
+#include "console/live/ConsoleDevice.h"
 #include "platform/files/Files.h"
 
 #include <cctype>
@@ -7,7 +8,7 @@
 namespace {
 
 const std::string kNoDevice = "NO_DEVICE";
-constexpr int kMaxCodeLength = 8;
+constexpr std::size_t kMaxCodeLength = 8;
 
 std::string Upper(std::string text) {
     for (char& c : text)
@@ -23,17 +24,15 @@ DeviceFileName Parse(const std::string& path, const std::string& extension,
     if (upper.find(extension) == std::string::npos)
         throw EZirIzi("Bad DB Id");
     const std::string name = FileNamePart(upper);
-    // 1-based positions, 0 when absent, as the names were always taken apart.
+    // The code starts after the prefix, or where a prefix would have ended when there is none.
     const auto prefixAt = name.find(prefix);
-    const auto dollarAt = name.find('$');
-    const long c = prefixAt == std::string::npos ? 0 : static_cast<long>(prefixAt) + 1;
-    const long d = dollarAt == std::string::npos ? 0 : static_cast<long>(dollarAt) + 1;
-    const long start = c + static_cast<long>(prefix.size());
-    const long length = d - start;
-    if (length < 1 || length > kMaxCodeLength)
+    const std::size_t start =
+        prefixAt == std::string::npos ? prefix.size() - 1 : prefixAt + prefix.size();
+    const auto code = ConsoleDevice::CodeAt(name, start);
+    // A '$' before the code's place leaves no code at all.
+    if (!code || name.find('$') < start || code->empty() || code->size() > kMaxCodeLength)
         throw EZirIzi("Bad DB Id");
-    return {name.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(length)),
-            name};
+    return {*code, name};
 }
 
 } // namespace
@@ -62,4 +61,14 @@ std::string CalibrationSuffix(const std::string& consoleDeviceFile) {
     const std::size_t position = found == std::string::npos ? 0 : found + 1;
     const std::size_t keep = position <= s.size() ? s.size() - position : 0;
     return s.substr(0, keep) + ".DGN";
+}
+
+std::string ConsoleFileNameFor(const std::string& consoleCode,
+                               const std::string& consoleDeviceFile) {
+    return "CNS_" + consoleCode + "$" + DeviceSuffix(consoleDeviceFile);
+}
+
+std::string CalibrationFileNameFor(const std::string& calibrationCode,
+                                   const std::string& consoleDeviceFile) {
+    return "GEN_" + calibrationCode + "$" + CalibrationSuffix(consoleDeviceFile);
 }

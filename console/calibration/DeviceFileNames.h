@@ -25,3 +25,12 @@ DeviceFileName ParseCalibrationFileName(const std::string& path);
 std::string DeviceSuffix(const std::string& consoleDeviceFile);
 // The calibration descriptor's suffix that goes with a console device file ("01.DGN").
 std::string CalibrationSuffix(const std::string& consoleDeviceFile);
+
+// The console device file of an ECU's console code: "CNS_" + code + "$" + the suffix of the
+// device file in use.
+std::string ConsoleFileNameFor(const std::string& consoleCode,
+                               const std::string& consoleDeviceFile);
+// The calibration descriptor of an ECU's calibration code: "GEN_" + code + "$" + the calibration
+// suffix that goes with the device file in use.
+std::string CalibrationFileNameFor(const std::string& calibrationCode,
+                                   const std::string& consoleDeviceFile);

@@ -36,6 +36,10 @@ std::string BlockCaption(const std::string& direction, unsigned block, unsigned 
     return direction + " : Block " + std::to_string(block + 1) + " / " + std::to_string(count);
 }
 
+bool IsMapTag(const std::string& tag) {
+    return tag == kSingleBlockTag || tag == kMultiBlockTag;
+}
+
 bool ValidWidth(unsigned width) {
     return width == 1 || width == 2 || width == 4;
 }
@@ -242,13 +246,27 @@ bool Tabella::LoadMap(const std::string& fileName) {
     return LoadMapBytes(bytes) && !readError_;
 }
 
+std::optional<std::string> Tabella::MapFileCode(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    std::string line;
+    std::getline(file, line);
+    line = line.substr(0, line.find('\r'));
+    if (!IsMapTag(line.substr(0, kSingleBlockTag.size())))
+        return std::nullopt;
+    std::string code = line.size() > kSingleBlockTag.size()
+                           ? line.substr(kSingleBlockTag.size(), kCodeLength)
+                           : std::string();
+    code.erase(code.find_last_not_of(kFill) + 1);
+    return code;
+}
+
 bool Tabella::LoadMapBytes(const std::string& bytes) {
     MapReader in(bytes);
     std::string tag;
     std::string code;
     if (!in.Take(kSingleBlockTag.size(), tag) || !in.Take(kCodeLength, code))
         return false;
-    if (tag != kSingleBlockTag && tag != kMultiBlockTag)
+    if (!IsMapTag(tag))
         return false;
     if (CodeOf(code) != code_)
         return false;

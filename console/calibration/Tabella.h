@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ public:
 
     bool SaveMap(const std::string& fileName);
     bool LoadMap(const std::string& fileName);
+    // The calibration code a map file's first line carries after its tag, without the fill
+    // that pads a short code; none when the line does not start with a map file's tag.
+    static std::optional<std::string> MapFileCode(const std::string& fileName);
 
     // The whole set into the ECU, chunk by chunk of settings.blockSize bytes; refuses an ECU
     // that reports another calibration code. Then asks whether to set a new password.

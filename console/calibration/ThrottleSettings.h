@@ -4,19 +4,19 @@
 #include <optional>
 #include <string>
 
-class AppCfg;
+class ConsoleDevice;
 
-// What the console device file tells the throttle calibration: in its first table, the first
-// record of code "9" names the raw sensor byte and the two calibration variables that hold the
-// sensor's end points.
+// What the console device file's throttle row tells the throttle calibration: the raw sensor
+// byte and the two calibration variables that hold the sensor's end points.
 struct ThrottleSettings {
     std::string readingAddress;
     std::string minName;
     std::string maxName;
     bool writeAfterOk = false;
 
-    // Without such a record, or without a document, the address is empty and the rest stays.
-    void Read(const AppCfg* deviceDoc);
+    // Without the row, or without a device, the address is empty and the rest stays. Raises the
+    // row's error after taking what was read before it.
+    void Read(const ConsoleDevice* device);
     // The address goes into a read frame as it is, so it must be 8 hex digits 0-9, A-F.
     std::optional<std::uint32_t> Address() const;
 };

@@ -1,6 +1,7 @@
 #include "console/config/Appcfg.h"
 
 #include "platform/Convert.h"
+#include "platform/Text.h"
 #include "platform/files/SafeFileWriter.h"
 
 #include <algorithm>
@@ -35,15 +36,6 @@ bool IsSingleToken(unsigned char c) {
            c == 0xA7;
 }
 
-std::string_view Trim(std::string_view text) {
-    size_t b = 0, e = text.size();
-    while (b < e && IsBlank(static_cast<unsigned char>(text[b])))
-        ++b;
-    while (e > b && IsBlank(static_cast<unsigned char>(text[e - 1])))
-        --e;
-    return text.substr(b, e - b);
-}
-
 std::string Upper(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -54,7 +46,7 @@ std::string Upper(std::string_view text) {
 
 // A name that creates something: not empty, not CDATA, 'A'-'Z' first, then 'A'-'Z', '0'-'9', '_'.
 std::string CreatingName(const std::string& name, const char* invalid, const char* badChars) {
-    const std::string trimmed(Trim(name));
+    const std::string trimmed(TrimWhere(name, IsBlank));
     if (trimmed.empty() || trimmed == "CDATA")
         throw EAppCfg(invalid);
     bool good = IsUpper(static_cast<unsigned char>(trimmed[0]));
@@ -68,7 +60,7 @@ std::string CreatingName(const std::string& name, const char* invalid, const cha
 
 // A name that only looks something up: anything but the empty name, which it refuses.
 std::string LookupName(const std::string& name, const char* invalid) {
-    const std::string trimmed(Trim(name));
+    const std::string trimmed(TrimWhere(name, IsBlank));
     if (trimmed.empty())
         throw EAppCfg(invalid);
     return trimmed;
@@ -459,7 +451,8 @@ void AppCfg::Parse() {
     if (!open || !close || !doctype || *open < *declEnd + 3 || *doctype + doctypeLen >= *open ||
         *close < *open)
         throw EAppCfg("DTD Not Found");
-    docName_ = Upper(Trim({text_.get() + *doctype + doctypeLen, *open - *doctype - doctypeLen}));
+    docName_ = Upper(
+        TrimWhere({text_.get() + *doctype + doctypeLen, *open - *doctype - doctypeLen}, IsBlank));
     const std::string_view dtd(text_.get() + *open + 1, *close - *open - 1);
 
     const std::optional<size_t> root = Find(dtd, 0, "<!ELEMENT " + docName_);
@@ -492,7 +485,7 @@ void AppCfg::Parse() {
 void AppCfg::ParseRootContent(std::string_view list) {
     for (;;) {
         const size_t comma = list.find(',');
-        rootNames_.Push(KString(std::string(Trim(list.substr(0, comma))).c_str()));
+        rootNames_.Push(KString(std::string(TrimWhere(list.substr(0, comma), IsBlank)).c_str()));
         if (comma == std::string_view::npos)
             break;
         list.remove_prefix(comma + 1);
@@ -706,7 +699,7 @@ void AppCfg::ReadTables() {
 void AppCfg::Tokenize(std::string_view text) {
     while (tokens_.Count() > 0)
         tokens_.Pop();
-    text = Trim(text);
+    text = TrimWhere(text, IsBlank);
     const size_t n = text.size();
     auto at = [&](size_t i) { return i < n ? static_cast<unsigned char>(text[i]) : 0u; };
     // The character that ends a name or a number is a token of its own or dropped.

@@ -3,6 +3,7 @@
 #include "console/link/ComPort.h"
 #include "console/link/LinkFrames.h"
 #include "console/live/AddedMessages.h"
+#include "console/live/ConsoleDevice.h"
 #include "console/live/MyFile.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/PortOpenDetail.h"
@@ -145,15 +146,7 @@ void AcquisizioneTh::Ui(const std::function<void()>& work) {
 }
 
 std::string AcquisizioneTh::ConsoleCodeOfFile(const std::string& path) {
-    std::string name = FileNamePart(path);
-    name = name.substr(0, name.find('.'));
-    const auto underscore = name.find('_');
-    if (underscore == std::string::npos)
-        return {};
-    const auto dollar = name.find('$', underscore + 1);
-    if (dollar == std::string::npos || dollar - underscore - 1 != 8)
-        return {};
-    return name.substr(underscore + 1, 8);
+    return ConsoleDevice::CodeOfFileName(path);
 }
 
 void AcquisizioneTh::EnterDataFolder() {

@@ -17,13 +17,13 @@
 #include "console/link/ComPort.h"
 #include "console/live/AddedMessages.h"
 #include "console/live/BuildConsolePacket.h"
+#include "console/live/ConsoleDevice.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/PortOpenDetail.h"
 #include "console/shell/EcuIdentity.h"
 #include "console/shell/LoadMessages.h"
 #include "console/workshop/CDiagnosiForm.h"
 #include "console/workshop/CFineLineaForm.h"
-#include "platform/Convert.h"
 #include "platform/files/Files.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -32,6 +32,7 @@
 #include "platform/ui/Maximize.h"
 #include "platform/ui/MenuKeys.h"
 #include "platform/ui/Mnemonic.h"
+#include "platform/ui/QtFilter.h"
 #include "platform/ui/TextFit.h"
 
 #include <QAction>
@@ -55,7 +56,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -83,31 +83,6 @@ QString PlainHint(const std::string& text) {
     return "<p style='white-space:pre'>" + Q(text).toHtmlEscaped() + "</p>";
 }
 
-// "Description|a;b|Other|c" in the form Qt's file dialog wants: "Description (a b);;Other (c)".
-std::string QtFilter(const std::string& filter) {
-    std::string out;
-    std::size_t at = 0;
-    while (at <= filter.size()) {
-        const auto bar = filter.find('|', at);
-        const std::string description = filter.substr(at, bar - at);
-        std::string patterns;
-        if (bar != std::string::npos) {
-            const auto next = filter.find('|', bar + 1);
-            patterns = filter.substr(bar + 1, next - bar - 1);
-            at = next == std::string::npos ? filter.size() + 1 : next + 1;
-        } else {
-            at = filter.size() + 1;
-        }
-        for (char& c : patterns)
-            if (c == ';')
-                c = ' ';
-        if (!out.empty())
-            out += ";;";
-        out += patterns.empty() ? description : description + " (" + patterns + ")";
-    }
-    return out;
-}
-
 // Where a file dialog with no file name starts: the installed data files, else the current
 // folder.
 std::string DialogStart() {
@@ -115,17 +90,6 @@ std::string DialogStart() {
     if (QDir(shipped).exists())
         return QDir(shipped).absolutePath().toStdString();
     return CurrentFolder();
-}
-
-// Blanks and control characters off both ends.
-std::string Trim(const std::string& text) {
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
-        --end;
-    return text.substr(begin, end - begin);
 }
 
 QAction* AddItem(QMenu* menu, const char* name, const char* caption) {
@@ -161,14 +125,6 @@ QToolButton* AddSpeedButton(QWidget* panel, const char* name, const QRect& bound
 // The save dialog's default extension: a name without one gets ".mpp".
 std::string WithMapExtension(const std::string& path) {
     return FileNamePart(path).find('.') == std::string::npos ? path + ".mpp" : path;
-}
-
-// The first line of a file read as text.
-std::string FirstLine(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::string line;
-    std::getline(file, line);
-    return line.substr(0, line.find('\r'));
 }
 
 } // namespace
@@ -540,23 +496,20 @@ void TMainForm::WriteSettingsOrWarn() {
 }
 
 void TMainForm::LoadMessages() {
-    messages_.Clear();
-    if (!FileExists(fields_.MessagesFile)) {
-        AppDialogs().Message("Messages File Not Found", "Loading Messages",
-                             Dialogs::Icon::Information, Dialogs::Buttons::Ok);
-        // The console shows no text without a message file: the dialog comes back until one
-        // is picked.
-        const FileDialogState dialog{"", kMessageFilter, ""};
-        std::optional<std::string> picked;
-        while (!(picked = RunFileDialog(dialog)))
-            ;
-        fields_.MessagesFile = *picked;
-        LoadMessages();
-        ApplyMessages();
-        WriteSettingsOrWarn();
-    }
-    ::LoadMessages(fields_.MessagesFile, messages_);
-    AddMissingMessages(messages_);
+    if (LoadConsoleMessages(fields_.MessagesFile, messages_))
+        return;
+    AppDialogs().Message("Messages File Not Found", "Loading Messages", Dialogs::Icon::Information,
+                         Dialogs::Buttons::Ok);
+    // The console shows no text without a message file: the dialog comes back until one is
+    // picked.
+    const FileDialogState dialog{"", kMessageFilter, ""};
+    std::optional<std::string> picked;
+    while (!(picked = RunFileDialog(dialog)))
+        ;
+    fields_.MessagesFile = *picked;
+    LoadMessages();
+    ApplyMessages();
+    WriteSettingsOrWarn();
 }
 
 void TMainForm::ApplyMessages() {
@@ -643,9 +596,9 @@ bool TMainForm::ConnectEcu() {
     if (!identified)
         return false;
 
-    const std::string calibrationSuffix = CalibrationSuffix(fields_.ConsoleDeviceFile);
+    const std::string calibrationFile =
+        CalibrationFileNameFor(ecu.calibrationCode, fields_.ConsoleDeviceFile);
     const DeviceFileName loaded = ParseConsoleFileName(fields_.ConsoleDeviceFile);
-    const std::string calibrationFile = "GEN_" + ecu.calibrationCode + "$" + calibrationSuffix;
     if (calibrationFile_ != kNoDevice && calibrationFile_ == calibrationFile &&
         loaded.code == ecu.consoleCode)
         return true;
@@ -656,8 +609,7 @@ bool TMainForm::ConnectEcu() {
                                             : fields_.CalibrationFolder + "/" + calibrationFile_;
 
     if (loaded.code != ecu.consoleCode) {
-        const std::string wanted =
-            "CNS_" + ecu.consoleCode + "$" + DeviceSuffix(fields_.ConsoleDeviceFile);
+        const std::string wanted = ConsoleFileNameFor(ecu.consoleCode, fields_.ConsoleDeviceFile);
         const std::string folder = CurrentFolder();
         std::optional<std::string> path;
         if (const auto found = FindFileNoCase(folder, wanted)) {
@@ -719,8 +671,9 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     BusyCursor busy;
     StopAcquisition();
 
-    deviceDoc_ = std::make_unique<AppCfg>();
-    deviceDoc_->Load(path, kMaxDeviceFileSize);
+    // What the load left stands even when it failed: the dialogs read it as it is.
+    device_ = std::make_unique<ConsoleDevice>(ConsoleDevice::Load(path));
+    device_->CheckLoaded();
 
     fields_.ConsoleDeviceFile = path;
     const std::string fileName = FileNamePart(path);
@@ -730,7 +683,7 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     DestroyDisplay();
     consolePacket_.reset();
     try {
-        consolePacket_ = BuildConsolePacket(*deviceDoc_);
+        consolePacket_ = BuildConsolePacket(*device_);
     } catch (...) {
         EnterNoPacketState();
         throw;
@@ -767,30 +720,9 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
 
 void TMainForm::ReadSerialSettingsFromDevice() {
     SerialSettings& serial = fields_.SerialSettings;
-    if (!serial.portName.empty() || serial.baudRate >= 4800)
+    if (!serial.portName.empty() || serial.baudRate >= 4800 || !device_)
         return;
-    deviceDoc_ = std::make_unique<AppCfg>();
-    deviceDoc_->Load(fields_.ConsoleDeviceFile, kMaxDeviceFileSize);
-    const std::string table = deviceDoc_->TableName(0);
-    const unsigned records = deviceDoc_->RecordCount(table);
-    auto field = [&](const char* name, unsigned r) {
-        return Trim(deviceDoc_->GetField(table, name, r));
-    };
-    for (unsigned r = 0; r < records; ++r) {
-        if (field("CODICE_OGGETTO", r) != "8")
-            continue;
-        if (serial.portName.empty())
-            serial.portName = field("NOME_OGGETTO", r);
-        serial.baudRate = StrToInt(field("NUMERO_POSIZIONE", r));
-        serial.byteSize = StrToInt(field("NUMERO_GRUPPO", r));
-        serial.parity = StrToInt(field("TASTO_DECR", r));
-        serial.stopBits = StrToInt(field("TASTO_INCR", r));
-        serial.blockSize = StrToInt(field("TIPO_OGGETTO", r));
-        const std::string& name = serial.portName;
-        if (name != "COM1" && name != "COM2" && name != "COM3" && name != "COM4")
-            serial.portName = "COM1";
-        break;
-    }
+    device_->Serial().ApplyTo(serial);
 }
 
 void TMainForm::StopAcquisition() {
@@ -940,7 +872,7 @@ void TMainForm::FineLineaClick() {
         ComPort port(fields_.SerialSettings);
         if (CheckWorkshopPort(port)) {
             dialog.SetPort(&port);
-            dialog.SetDeviceDoc(deviceDoc_.get());
+            dialog.SetDevice(device_.get());
             dialog.exec();
             dialog.SetPort(nullptr);
         }
@@ -968,16 +900,13 @@ void TMainForm::ApriMappaClick() {
         return;
 
     std::optional<BusyCursor> busy(std::in_place);
-    const std::string first = FirstLine(*path);
-    const std::string tag = first.substr(0, 9);
-    if (tag != "ZIRIZI_1_" && tag != "ZIRIZI_3_") {
+    const std::optional<std::string> mapCode = Tabella::MapFileCode(*path);
+    if (!mapCode) {
         busy.reset();
         ErrorBox(79, 80);
         return;
     }
-    // A code shorter than 8 characters is filled up with 0x01 in the file.
-    std::string fileCode = first.size() > 9 ? first.substr(9, 8) : std::string();
-    fileCode.erase(fileCode.find_last_not_of('\x01') + 1);
+    const std::string& fileCode = *mapCode;
     const std::string expected = ParseCalibrationFileName(calibrationFile_).code;
     if (fileCode != expected) {
         busy.reset();
@@ -1039,7 +968,7 @@ void TMainForm::TPSCalClick() {
     TTPSCalibrationForm dialog(this);
     dialog.Prepare(calibration_ ? &calibration_->Elements() : nullptr, calibrationSet_.get(),
                    calibration_ ? calibration_->BlockCount() : 0, &fields_.SerialSettings,
-                   calibration_ ? calibration_->ElementCount() : 0, deviceDoc_.get(), &messages_);
+                   calibration_ ? calibration_->ElementCount() : 0, device_.get(), &messages_);
     // The dialog takes the keys while it is open.
     const bool preview = keyPreview_;
     keyPreview_ = false;

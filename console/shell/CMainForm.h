@@ -17,7 +17,7 @@
 #include <optional>
 #include <string>
 
-class AppCfg;
+class ConsoleDevice;
 class CalibrationDevice;
 class Tabella;
 class ComPort;
@@ -37,6 +37,9 @@ class QToolButton;
 // Dravina's main window: owns the settings, the messages, the loaded console device with its
 // packet, the data window with the viewer, and the acquisition worker of a console run.
 class TMainForm : public QMainWindow, public ConsoleControls {
+    // The window's tests look at what a command left behind.
+    friend class MainFormProbe;
+
 public:
     // The file dialog that serves the console device files and the message files.
     struct FileDialogState {
@@ -92,26 +95,6 @@ public:
     void LoadMessages();
     void ApplyMessages();
 
-    // What a command left behind.
-    const std::string& StartFolder() const { return startFolder_; }
-    const SettingsFields& Fields() const { return fields_; }
-    const std::string& CalibrationFile() const { return calibrationFile_; }
-    bool CalibrationEnabled() const { return calibrationEnabled_; }
-    // For tests only: the program never switches calibration on.
-    void SetCalibrationEnabled(bool enabled) { calibrationEnabled_ = enabled; }
-    const CalibrationDevice* Calibration() const { return calibration_.get(); }
-    Tabella* CalibrationSet() const { return calibrationSet_.get(); }
-    const std::string& MapFile() const { return mapFile_; }
-    const MessageList& Messages() const { return messages_; }
-    const AppCfg* DeviceDoc() const { return deviceDoc_.get(); }
-    PacchettoCons* ConsolePacket() const { return consolePacket_.get(); }
-    PannelloVisore* Viewer() const { return viewer_.get(); }
-    TFormPerVis* FormPerVis() const { return formPerVis_; }
-    const MenuKeys* Keys() const { return menuKeys_; }
-    AcquisizioneTh* AcqThread() const { return acqThread_.get(); }
-    std::uint32_t TickCount() const { return tickCount_; }
-    std::uint32_t AverageTickCount() const { return averageTickCount_; }
-    const FileDialogState& DeviceOpenDialog() const { return deviceDialog_; }
     // The close question was answered Yes: the program ends.
     bool Closed() const { return closed_; }
 
@@ -166,7 +149,8 @@ private:
     std::string calibrationFile_;
     std::string captionPrefix_;
     MessageList messages_;
-    std::unique_ptr<AppCfg> deviceDoc_;
+    // The console device file in use, as loaded, with its packet built from it.
+    std::unique_ptr<ConsoleDevice> device_;
     std::unique_ptr<PacchettoCons> consolePacket_;
     std::unique_ptr<PannelloVisore> viewer_;
     QPointer<TFormPerVis> formPerVis_;

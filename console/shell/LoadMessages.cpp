@@ -1,6 +1,7 @@
 #include "console/shell/LoadMessages.h"
 
 #include "console/config/Appcfg.h"
+#include "console/live/AddedMessages.h"
 #include "console/live/MessageList.h"
 #include "platform/files/Files.h"
 
@@ -16,5 +17,12 @@ bool LoadMessages(const std::string& file, MessageList& list) {
     for (unsigned i = 0; i < n; ++i)
         texts.Add(doc.GetField("MSG", "MESS", i));
     list = std::move(texts);
+    return true;
+}
+
+bool LoadConsoleMessages(const std::string& file, MessageList& list) {
+    if (!LoadMessages(file, list))
+        return false;
+    AddMissingMessages(list);
     return true;
 }

@@ -8,3 +8,7 @@ class MessageList;
 // stored. False, with the list empty, when there is no such file. A file that cannot be read
 // or parsed raises EAppCfg and leaves the list empty.
 bool LoadMessages(const std::string& file, MessageList& list);
+
+// The console's messages from a message file: LoadMessages, then every added message the file
+// lacks in English. False, with the list empty, when there is no such file.
+bool LoadConsoleMessages(const std::string& file, MessageList& list);

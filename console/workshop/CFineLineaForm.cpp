@@ -386,7 +386,7 @@ void TFineLineaForm::TimerTimer() {
     if (busy_ || closing_)
         return;
     if (throttleAddress_.empty())
-        throttleAddress_ = EndOfLineExchange::ThrottleAddressOf(document_);
+        throttleAddress_ = EndOfLineExchange::ThrottleAddressOf(device_);
     switch (state_) {
     case LiveState::MinimumLive:
         ReadThrottleInto(fMinSetLabel_);

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-class AppCfg;
 class ClickLabel;
 class ComPort;
+class ConsoleDevice;
 class MessageList;
 class QLabel;
 class QLineEdit;
@@ -36,12 +36,12 @@ public:
         BlockReadDue = 5,
     };
 
-    // Nothing is owned. The port and the document are set before the dialog is shown.
+    // Nothing is owned. The port and the device are set before the dialog is shown.
     TFineLineaForm(QWidget* owner, const MessageList& messages);
 
     void SetPort(ComPort* port) { port_ = port; }
-    // The console device document the throttle sensor's address comes from; may be null.
-    void SetDeviceDoc(const AppCfg* document) { document_ = document; }
+    // The console device the throttle sensor's address comes from; may be null.
+    void SetDevice(const ConsoleDevice* device) { device_ = device; }
 
     LiveState State() const { return state_; }
     const std::string& ThrottleAddress() const { return throttleAddress_; }
@@ -92,7 +92,7 @@ private:
 
     const MessageList& messages_;
     ComPort* port_ = nullptr;
-    const AppCfg* document_ = nullptr;
+    const ConsoleDevice* device_ = nullptr;
     std::string throttleAddress_;
     LiveState state_ = LiveState::BlockReadDue;
     EndOfLineBlock block_;

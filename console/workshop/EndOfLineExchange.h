@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-class AppCfg;
 class ComPort;
+class ConsoleDevice;
 
 // The end-of-line dialog's exchanges with the ECU; each gives its result, or none / false
 // after 5 failed tries.
@@ -27,10 +27,9 @@ public:
     static std::optional<std::uint32_t> ReadHourMeter(ComPort& port);
     static bool WriteByte(ComPort& port, std::uint32_t address, std::uint8_t value);
 
-    // The throttle sensor's address text from a console device document: NOME_MAX, trimmed
-    // and cut to 8 characters, of the first row of the first table whose CODICE_OGGETTO,
-    // trimmed, is "9". Empty without a document or without such a row.
-    static std::string ThrottleAddressOf(const AppCfg* document);
+    // The throttle sensor's address text from a console device: its throttle row's address cut
+    // to 8 characters. Empty without a device or without such a row.
+    static std::string ThrottleAddressOf(const ConsoleDevice* device);
     // The address an address text names; none unless it is 8 hex digits '0'-'9', 'A'-'F'.
     static std::optional<std::uint32_t> ParseAddress(const std::string& text);
 };

@@ -2,6 +2,7 @@
 
 #include "console/config/Appcfg.h"
 #include "console/live/BuildConsolePacket.h"
+#include "console/live/ConsoleDevice.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/Variabile.h"
 
@@ -16,7 +17,11 @@ StreamLayout DeviceStreamLayout::Read(const std::string& path) {
 // The console's own packet builder reads the file, so the frames always match what the console
 // expects of the same file.
 StreamLayout DeviceStreamLayout::FromDocument(const AppCfg& document) {
-    const auto packet = BuildConsolePacket(document);
+    return FromDevice(ConsoleDevice(document));
+}
+
+StreamLayout DeviceStreamLayout::FromDevice(const ConsoleDevice& device) {
+    const auto packet = BuildConsolePacket(device);
     if (!packet)
         throw std::invalid_argument("the device file describes no console packet");
     StreamLayout layout;

@@ -5,6 +5,7 @@
 #include <string>
 
 class AppCfg;
+class ConsoleDevice;
 
 // What the stand-in ECU needs from a console device file: the quantities of its stream.
 class DeviceStreamLayout {
@@ -13,4 +14,6 @@ public:
     static StreamLayout Read(const std::string& path);
     // The quantities of the packet the document describes, in frame order.
     static StreamLayout FromDocument(const AppCfg& document);
+    // The quantities of the device's packet, in frame order.
+    static StreamLayout FromDevice(const ConsoleDevice& device);
 };

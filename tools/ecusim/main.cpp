@@ -1,4 +1,4 @@
-#include "console/live/CAcquisizioneTh.h"
+#include "console/live/ConsoleDevice.h"
 #include "tools/ecusim/ConsoleOptions.h"
 #include "tools/ecusim/ConsoleSim.h"
 #include "tools/ecusim/DeviceStreamLayout.h"
@@ -68,7 +68,7 @@ int RunConsole(const std::vector<std::string>& args) {
         if (!options.devicePath.empty()) {
             layout = DeviceStreamLayout::Read(options.devicePath);
             if (!options.codesGiven) {
-                const std::string code = AcquisizioneTh::ConsoleCodeOfFile(options.devicePath);
+                const std::string code = ConsoleDevice::CodeOfFileName(options.devicePath);
                 if (code.empty())
                     throw std::invalid_argument("no console code in the name of " +
                                                 options.devicePath + "; give --codes");

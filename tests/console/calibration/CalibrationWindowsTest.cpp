@@ -8,6 +8,7 @@
 #include "console/calibration/VariableLookup.h"
 #include "console/config/Appcfg.h"
 #include "console/link/LinkFrames.h"
+#include "console/live/ConsoleDevice.h"
 #include "console/live/MessageList.h"
 #include "console/shell/LoadMessages.h"
 #include "console/workshop/WorkshopLink.h"
@@ -226,7 +227,6 @@ protected:
         set = std::make_unique<Tabella>(device.BlockSize(), device.BlockAddresses(),
                                         device.BlockCount(), "CAL00001");
         LoadMessages(kData + "/English.dvl", messages);
-        deviceDoc.Load(kData + "/CNS_DEMO0001$01.DCN");
         minOffset = Offset("TPS_RAW_MIN");
         maxOffset = Offset("TPS_RAW_MAX");
         line.Ecu().WriteMemory(0x10000 + minOffset, {0x20});
@@ -254,10 +254,11 @@ protected:
         return value;
     }
     // Runs the dialog; `work` drives it once it polls.
-    int Run(const std::function<void(TTPSCalibrationForm*)>& work, const AppCfg* doc = nullptr) {
+    int Run(const std::function<void(TTPSCalibrationForm*)>& work,
+            const ConsoleDevice* doc = nullptr) {
         TTPSCalibrationForm form(nullptr);
         form.Prepare(&device.Elements(), set.get(), set->BlockCount(), &serial,
-                     device.ElementCount(), doc ? doc : &deviceDoc, &messages);
+                     device.ElementCount(), doc ? doc : &consoleDevice, &messages);
         OnModal<TTPSCalibrationForm>(work);
         const int result = form.exec();
         pendingMin = form.PendingMin();
@@ -280,7 +281,7 @@ protected:
     CalibrationDevice device;
     std::unique_ptr<Tabella> set;
     MessageList messages;
-    AppCfg deviceDoc;
+    const ConsoleDevice consoleDevice = ConsoleDevice::Load(kData + "/CNS_DEMO0001$01.DCN");
     SerialSettings serial;
     ScriptedDialogs dialogs;
     unsigned minOffset = 0;
@@ -348,8 +349,7 @@ TEST_F(ThrottleDialog, AReadingAddressOfOtherThanEightHexDigitsIsNeverPolled) {
     std::string text = ReadWholeFile(kData + "/CNS_DEMO0001$01.DCN");
     text.replace(text.find("00020A10"), 8, "20a10");
     WriteWholeFile(folder / "CNS_DEMO0001$01.DCN", text);
-    AppCfg doc;
-    doc.Load(folder / "CNS_DEMO0001$01.DCN");
+    const ConsoleDevice doc = ConsoleDevice::Load(folder / "CNS_DEMO0001$01.DCN");
     const int before = line.Ecu().FrameCount('R');
 
     const int result = Run(

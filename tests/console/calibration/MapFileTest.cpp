@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace {
 
 const std::string kOne(1, '\x01');
@@ -189,5 +192,36 @@ TEST_F(MapFile, ASaveReplacesTheOldFileWhole) {
     ASSERT_TRUE(set.SaveMap(Path()));
     EXPECT_EQ(ReadWholeFile(Path()), "ZIRIZI_1_" + kCode + "   0" + kOne + "0");
 }
+
+// ---- the header the map command checks before it loads -------------------------------------
+
+struct HeaderCase {
+    const char* what;
+    std::string bytes;
+    std::optional<std::string> code;
+};
+
+class MapFileHeader : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(MapFileHeader, GivesTheCodeOfTheFirstLineWithoutItsFill) {
+    TempFolder folder;
+    WriteWholeFile(folder / "map.mpp", GetParam().bytes);
+    EXPECT_EQ(Tabella::MapFileCode(folder / "map.mpp"), GetParam().code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, MapFileHeader,
+    testing::Values(HeaderCase{"single", "ZIRIZI_1_CAL00001   1" + kOne, "CAL00001"},
+                    HeaderCase{"multi", "ZIRIZI_3_CAL00001000002", "CAL00001"},
+                    HeaderCase{"filled", "ZIRIZI_1_AB" + std::string(6, '\x01') + "  12", "AB"},
+                    HeaderCase{"fillInside", "ZIRIZI_1_A" + kOne + "B" + kOne,
+                               "A\x01"
+                               "B"},
+                    HeaderCase{"lineEnds", "ZIRIZI_1_CAL\r\nmore", "CAL"},
+                    HeaderCase{"tagOnly", "ZIRIZI_3_", ""},
+                    HeaderCase{"otherTag", "ZIRIZI_2_CAL00001", std::nullopt},
+                    HeaderCase{"shortTag", "ZIRIZI_1", std::nullopt},
+                    HeaderCase{"empty", "", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace

@@ -58,4 +58,9 @@ TEST(DeviceFileNames, Suffixes) {
     EXPECT_EQ(DeviceSuffix("/x/CNS_A1B2C3D4$01.dcn"), "01.dcn");
 }
 
+TEST(DeviceFileNames, AnEcusFilesKeepTheSuffixOfTheDeviceFileInUse) {
+    EXPECT_EQ(ConsoleFileNameFor("E5F6G7H8", "/x/CNS_A1B2C3D4$01.dcn"), "CNS_E5F6G7H8$01.dcn");
+    EXPECT_EQ(CalibrationFileNameFor("ABCDEFGH", "/x/CNS_A1B2C3D4$ABC.DCN"), "GEN_ABCDEFGH$AB.DGN");
+}
+
 } // namespace

@@ -226,8 +226,8 @@ TEST_F(MainFormBadFilesTest, BadDeviceThroughModelloShowsItsErrorAndLeavesNoPack
         // Every row starts from the good device.
         dialogs.files = {device};
         form->DispositivoClick();
-        ASSERT_NE(form->ConsolePacket(), nullptr);
-        const AppCfg* oldDoc = form->DeviceDoc();
+        ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
+        const ConsoleDevice* oldDoc = Probe(*form).Device();
 
         const std::string bad = start / "CNS_DEMO0001$07.DCN";
         std::filesystem::copy_file(device, bad, std::filesystem::copy_options::overwrite_existing);
@@ -239,15 +239,15 @@ TEST_F(MainFormBadFilesTest, BadDeviceThroughModelloShowsItsErrorAndLeavesNoPack
         ExpectErrorBox(c.error);
         EXPECT_EQ(dialogs.Count("message"), 1);
         EXPECT_FALSE(form->Closed());
-        EXPECT_NE(form->DeviceDoc(), oldDoc);
+        EXPECT_NE(Probe(*form).Device(), oldDoc);
         if (c.keepsOldPacket) {
-            EXPECT_EQ(form->Fields().ConsoleDeviceFile, device);
-            ASSERT_NE(form->ConsolePacket(), nullptr);
-            EXPECT_NE(form->Viewer(), nullptr);
+            EXPECT_EQ(Probe(*form).Fields().ConsoleDeviceFile, device);
+            ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
+            EXPECT_NE(Probe(*form).Viewer(), nullptr);
         } else {
-            EXPECT_EQ(form->Fields().ConsoleDeviceFile, bad);
-            EXPECT_EQ(form->ConsolePacket(), nullptr);
-            EXPECT_EQ(form->Viewer(), nullptr);
+            EXPECT_EQ(Probe(*form).Fields().ConsoleDeviceFile, bad);
+            EXPECT_EQ(Probe(*form).ConsolePacket(), nullptr);
+            EXPECT_EQ(Probe(*form).Viewer(), nullptr);
             // Nothing may start on the packet that is gone.
             for (const char* item : {"Opzioni", "Zoom", "Ripristina", "AvviaConsole"})
                 EXPECT_FALSE(Item(item)->isEnabled()) << item;
@@ -303,7 +303,7 @@ TEST_F(MainFormBadFilesTest, DeviceBeyondTheReceiveBufferOrTheReaderIsRefusedThr
         SCOPED_TRACE(c.what);
         dialogs.files = {device};
         form->DispositivoClick();
-        ASSERT_NE(form->ConsolePacket(), nullptr);
+        ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
 
         std::filesystem::remove(bad);
         if (c.fileSize > 0) {
@@ -321,8 +321,8 @@ TEST_F(MainFormBadFilesTest, DeviceBeyondTheReceiveBufferOrTheReaderIsRefusedThr
         switch (c.refusal) {
         case Refusal::None:
             EXPECT_EQ(dialogs.Count("message"), 0);
-            ASSERT_NE(form->ConsolePacket(), nullptr);
-            EXPECT_EQ(form->ConsolePacket()->ByteSize(), 511);
+            ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
+            EXPECT_EQ(Probe(*form).ConsolePacket()->ByteSize(), 511);
             break;
         case Refusal::Unusable:
             ASSERT_EQ(dialogs.Count("message"), 2);
@@ -330,14 +330,14 @@ TEST_F(MainFormBadFilesTest, DeviceBeyondTheReceiveBufferOrTheReaderIsRefusedThr
             EXPECT_EQ(dialogs.asked[1].caption, english[85]);
             EXPECT_EQ(dialogs.asked[1].icon, Icon::Error);
             EXPECT_EQ(dialogs.asked[2].text, english[71]);
-            EXPECT_EQ(form->ConsolePacket(), nullptr);
+            EXPECT_EQ(Probe(*form).ConsolePacket(), nullptr);
             break;
         case Refusal::LoadError:
             ExpectErrorBox("Load " + bad);
             EXPECT_EQ(dialogs.Count("message"), 1);
             // A document error comes before the device is taken.
-            EXPECT_EQ(form->Fields().ConsoleDeviceFile, device);
-            EXPECT_NE(form->ConsolePacket(), nullptr);
+            EXPECT_EQ(Probe(*form).Fields().ConsoleDeviceFile, device);
+            EXPECT_NE(Probe(*form).ConsolePacket(), nullptr);
             break;
         }
         EXPECT_FALSE(form->Closed());
@@ -358,7 +358,7 @@ TEST_F(MainFormBadFilesTest, MessageFileThatCannotBeParsedFromLinguaggioLeavesTh
         // Back to a good language first, so that the list is full before each row.
         dialogs.files = {start / "English.dvl"};
         form->LinguaggioClick();
-        ASSERT_EQ(form->Messages().Count(), english.Count());
+        ASSERT_EQ(Probe(*form).Messages().Count(), english.Count());
         dialogs.asked.clear();
 
         dialogs.files = {bad};
@@ -366,8 +366,8 @@ TEST_F(MainFormBadFilesTest, MessageFileThatCannotBeParsedFromLinguaggioLeavesTh
 
         const std::string expected = c.error.empty() ? CountError(bad) : c.error;
         ExpectErrorBox(expected);
-        EXPECT_EQ(form->Messages().Count(), 0);
-        EXPECT_EQ(form->Fields().MessagesFile, bad);
+        EXPECT_EQ(Probe(*form).Messages().Count(), 0);
+        EXPECT_EQ(Probe(*form).Fields().MessagesFile, bad);
         EXPECT_FALSE(form->Closed());
         // The captions keep the language they had.
         EXPECT_EQ(Std(Item("AvviaConsole")->text()), title);

@@ -62,7 +62,7 @@ protected:
         StartEcu(setUp);
         WriteSettingsFile(device, start / "English.dvl");
         Open();
-        form->SetCalibrationEnabled(true);
+        Probe(*form).SetCalibrationEnabled(true);
     }
     std::vector<std::vector<std::uint8_t>> EcuBlocks() {
         return {sim->Ecu().ReadMemory(0x10000, 256), sim->Ecu().ReadMemory(0x10100, 256)};
@@ -95,14 +95,14 @@ protected:
 TEST_F(MainFormCalibrationTest, TheConsoleStartLoadsTheDescriptorAndBuildsTheSet) {
     OpenWithCalibration();
     ASSERT_TRUE(form->ConnectEcu());
-    ASSERT_NE(form->Calibration(), nullptr);
-    EXPECT_EQ(form->Calibration()->BlockCount(), 2u);
-    EXPECT_EQ(form->Calibration()->ElementCount(), 8u);
-    ASSERT_NE(form->CalibrationSet(), nullptr);
-    EXPECT_EQ(form->CalibrationSet()->Code(), "CAL00001");
-    EXPECT_EQ(form->CalibrationSet()->BlockAddress(1), 0x10100u);
+    ASSERT_NE(Probe(*form).Calibration(), nullptr);
+    EXPECT_EQ(Probe(*form).Calibration()->BlockCount(), 2u);
+    EXPECT_EQ(Probe(*form).Calibration()->ElementCount(), 8u);
+    ASSERT_NE(Probe(*form).CalibrationSet(), nullptr);
+    EXPECT_EQ(Probe(*form).CalibrationSet()->Code(), "CAL00001");
+    EXPECT_EQ(Probe(*form).CalibrationSet()->BlockAddress(1), 0x10100u);
     EXPECT_FALSE(form->findChild<QLabel*>("MlutiMapWarningLabel")->isHidden());
-    EXPECT_TRUE(form->CalibrationEnabled());
+    EXPECT_TRUE(Probe(*form).CalibrationEnabled());
     EXPECT_TRUE(dialogs.asked.empty()) << Last();
 }
 
@@ -113,7 +113,7 @@ TEST_F(MainFormCalibrationTest, ADescriptorTooSmallForItsItemsSwitchesCalibratio
     WriteWholeFile(start / "GEN_CAL00001$01.DGN", text);
     ASSERT_TRUE(form->ConnectEcu());
     EXPECT_EQ(Last(), english[70] + " | " + english[69] + ": LoadDevice().");
-    EXPECT_FALSE(form->CalibrationEnabled());
+    EXPECT_FALSE(Probe(*form).CalibrationEnabled());
 }
 
 enum class AtPassword { NotAsked, Typed, LineDies };
@@ -160,7 +160,7 @@ TEST_F(MainFormCalibrationTest, AMapThatIsNotTheEcusNeverBecomesCurrent) {
         OpenMap(start / "map.mpp", atPassword);
         EXPECT_EQ(Last(), Box(c.caption, c.text)) << c.name;
         EXPECT_EQ(dialogs.asked.back().icon, c.icon) << c.name;
-        EXPECT_EQ(form->MapFile(), "") << c.name;
+        EXPECT_EQ(Probe(*form).MapFile(), "") << c.name;
         EXPECT_FALSE(Item("Salva")->isEnabled()) << c.name;
         EXPECT_EQ(form->windowTitle().toStdString(),
                   "Tollmar 1.0.1.0 - OEM - Marvessa :  [" + kDemoDevice + "]")
@@ -186,7 +186,7 @@ TEST_F(MainFormCalibrationTest, AMapEqualToTheEcuBecomesCurrentAndIsSavedWhole) 
     const std::string map = WriteMap(ecu);
     OpenMap(map, [](QWidget* m) { TypePassword(m, kPassword); });
     ASSERT_EQ(Last(), Box(88, 91));
-    EXPECT_EQ(form->MapFile(), map);
+    EXPECT_EQ(Probe(*form).MapFile(), map);
     EXPECT_TRUE(Item("Salva")->isEnabled());
     EXPECT_TRUE(Item("SalvaCome")->isEnabled());
     EXPECT_EQ(form->windowTitle().toStdString(),
@@ -204,7 +204,7 @@ TEST_F(MainFormCalibrationTest, AMapEqualToTheEcuBecomesCurrentAndIsSavedWhole) 
     EXPECT_EQ(dialogs.asked[dialogs.asked.size() - 2].text, english[104]);
     EXPECT_EQ(Last(), Box(98, 100));
     EXPECT_EQ(ReadWholeFile(start / "copy.mpp"), expected);
-    EXPECT_EQ(form->MapFile(), map);
+    EXPECT_EQ(Probe(*form).MapFile(), map);
 
     // A save that cannot replace its target leaves it and no half-written file behind.
     std::filesystem::create_directory(start / "taken.mpp");
@@ -240,11 +240,11 @@ TEST_F(MainFormCalibrationTest, TheShippedProgramOffersNoCalibration) {
     StartEcu();
     WriteSettingsFile(device, start / "English.dvl");
     Open();
-    EXPECT_FALSE(form->CalibrationEnabled());
+    EXPECT_FALSE(Probe(*form).CalibrationEnabled());
     StartConsole();
     Item("FermaConsole")->trigger();
-    EXPECT_EQ(form->Calibration(), nullptr);
-    EXPECT_EQ(form->CalibrationSet(), nullptr);
+    EXPECT_EQ(Probe(*form).Calibration(), nullptr);
+    EXPECT_EQ(Probe(*form).CalibrationSet(), nullptr);
 
     // Every menu entry and button is one of the console's own; the two map entries stay off.
     const std::set<std::string> known = {"Apri",

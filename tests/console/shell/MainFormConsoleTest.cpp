@@ -34,7 +34,7 @@ protected:
         StartEcu(setUp);
         WriteSettingsFile(device, start / "English.dvl");
         Open();
-        ASSERT_NE(form->ConsolePacket(), nullptr);
+        ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
     }
     void ExpectIdle() {
         EXPECT_FALSE(Running());
@@ -43,7 +43,7 @@ protected:
         EXPECT_FALSE(Menu("DataLogger")->menuAction()->isEnabled());
         EXPECT_FALSE(Button("AvviaConsoleSpeedButton")->isHidden());
         EXPECT_TRUE(Button("FermaConsoleSpeedButton")->isHidden());
-        for (int n = 0; n < form->Viewer()->ShownCount(); ++n)
+        for (int n = 0; n < Probe(*form).Viewer()->ShownCount(); ++n)
             EXPECT_EQ(Value(n), "") << n;
     }
 };
@@ -53,16 +53,17 @@ TEST_F(MainFormConsoleTest, StartIdentifiesWritesSettingsAndShowsLiveValuesUntil
     ASSERT_EQ(Saved("3", "NUMERO_POS"), "254");
     StartConsole();
 
-    EXPECT_EQ(form->CalibrationFile(), "GEN_CAL00001$01.DGN");
+    EXPECT_EQ(Probe(*form).CalibrationFile(), "GEN_CAL00001$01.DGN");
     // Written with the packet loaded: the channel count is the device's now.
-    EXPECT_EQ(Saved("3", "NUMERO_POS"), std::to_string(form->ConsolePacket()->QuantityCount()));
+    EXPECT_EQ(Saved("3", "NUMERO_POS"),
+              std::to_string(Probe(*form).ConsolePacket()->QuantityCount()));
     EXPECT_EQ(Saved("0", "FILE_NAME"), device);
     EXPECT_TRUE(Panel(0).startsWith(QString::fromStdString(english[37])));
     EXPECT_EQ(Std(Panel(3)), english[34]);
     // The tick counters were zeroed at the start and run on.
-    EXPECT_LT(form->TickCount(), 200u);
-    const auto ticks = form->TickCount();
-    EXPECT_TRUE(WaitFor([&] { return form->TickCount() > ticks + 2; }));
+    EXPECT_LT(Probe(*form).TickCount(), 200u);
+    const auto ticks = Probe(*form).TickCount();
+    EXPECT_TRUE(WaitFor([&] { return Probe(*form).TickCount() > ticks + 2; }));
 
     Item("FermaConsole")->trigger();
     ExpectIdle();
@@ -103,7 +104,7 @@ TEST_F(MainFormConsoleTest, IdentificationFailuresEachShowTheirBox) {
         OpenWithDevice([&](ConsoleOptions& o) { o.faults.noAnswer = c.noAnswer; });
         std::unique_ptr<ComPort> holder;
         if (c.portHeld)
-            holder = std::make_unique<ComPort>(form->Fields().SerialSettings);
+            holder = std::make_unique<ComPort>(Probe(*form).Fields().SerialSettings);
         dialogs.asked.clear();
         Item("AvviaConsole")->trigger();
 
@@ -114,10 +115,10 @@ TEST_F(MainFormConsoleTest, IdentificationFailuresEachShowTheirBox) {
         EXPECT_EQ(dialogs.asked[0].text, english[c.text] + (c.portHeld ? busy : ""));
         EXPECT_EQ(dialogs.asked[0].caption, english[c.caption]);
         EXPECT_EQ(dialogs.asked[0].icon, Icon::Error);
-        EXPECT_EQ(form->CalibrationFile(), "");
+        EXPECT_EQ(Probe(*form).CalibrationFile(), "");
         // The port is free again afterwards.
         holder.reset();
-        EXPECT_EQ(ComPort(form->Fields().SerialSettings).Status(), 0);
+        EXPECT_EQ(ComPort(Probe(*form).Fields().SerialSettings).Status(), 0);
         form.reset();
         sim.reset();
     }
@@ -141,7 +142,7 @@ TEST_P(StrayByteStart, AStrayByteBeforeACodeReplyStillStartsTheConsole) {
     dialogs.asked.clear();
     StartConsole();
     EXPECT_TRUE(dialogs.asked.empty());
-    EXPECT_EQ(form->CalibrationFile(), "GEN_CAL00001$01.DGN");
+    EXPECT_EQ(Probe(*form).CalibrationFile(), "GEN_CAL00001$01.DGN");
     EXPECT_EQ(sim->Ecu().FrameCount(row.letter), row.frames);
     Item("FermaConsole")->trigger();
     ExpectIdle();
@@ -166,7 +167,7 @@ TEST_F(MainFormConsoleTest, MalformedDeviceFileNameIsBadDbId) {
             EXPECT_STREQ(error.what(), "Bad DB Id");
         }
         EXPECT_FALSE(Running());
-        EXPECT_EQ(form->CalibrationFile(), "");
+        EXPECT_EQ(Probe(*form).CalibrationFile(), "");
         form.reset();
         sim.reset();
     }
@@ -177,7 +178,7 @@ TEST_F(MainFormConsoleTest, AnotherConsoleCodeLoadsItsDeviceFromTheStartFolderIg
     OpenWithDevice([](ConsoleOptions& o) { o.consoleCode = "ABCD1234"; });
     StartConsole();
 
-    EXPECT_EQ(form->Fields().ConsoleDeviceFile, start / "CNS_ABCD1234$01.dcn");
+    EXPECT_EQ(Probe(*form).Fields().ConsoleDeviceFile, start / "CNS_ABCD1234$01.dcn");
     EXPECT_EQ(Saved("0", "FILE_NAME"), start / "CNS_ABCD1234$01.dcn");
     EXPECT_EQ(dialogs.Count("open"), 0);
     EXPECT_NE(Std(form->windowTitle()).find("[CNS_ABCD1234$01.dcn]"), std::string::npos);
@@ -198,10 +199,10 @@ TEST_F(MainFormConsoleTest, AnotherConsoleCodeWithoutItsFileAsksWithTheConsoleFi
 
         ASSERT_EQ(dialogs.filters.size(), 1u);
         EXPECT_EQ(dialogs.filters[0], kQtEcuDeviceFilter);
-        EXPECT_EQ(form->DeviceOpenDialog().filter, TMainForm::kDeviceFilter);
-        EXPECT_EQ(form->CalibrationFile(), "GEN_CAL00001$01.DGN");
+        EXPECT_EQ(Probe(*form).DeviceOpenDialog().filter, TMainForm::kDeviceFilter);
+        EXPECT_EQ(Probe(*form).CalibrationFile(), "GEN_CAL00001$01.DGN");
         EXPECT_EQ(Running(), pick);
-        EXPECT_EQ(form->Fields().ConsoleDeviceFile, pick ? picked : device);
+        EXPECT_EQ(Probe(*form).Fields().ConsoleDeviceFile, pick ? picked : device);
         if (pick) {
             EXPECT_TRUE(WaitFor([&] { return !Value(0).isEmpty(); }));
         }
@@ -248,7 +249,7 @@ TEST_F(MainFormConsoleTest, WorkerEndingOnALinkErrorIsDestroyedByTheWindow) {
 TEST_F(MainFormConsoleTest, OptionsDialogHoldsTheWorkerAndSavesTheFlagsOnEsci) {
     OpenWithDevice();
     StartConsole();
-    const int shown = form->Viewer()->ShownCount();
+    const int shown = Probe(*form).Viewer()->ShownCount();
     QString before, after;
     OnModal([&](QWidget* modal) {
         auto* options = static_cast<TOpzioniForm*>(modal);
@@ -269,8 +270,8 @@ TEST_F(MainFormConsoleTest, OptionsDialogHoldsTheWorkerAndSavesTheFlagsOnEsci) {
 
     EXPECT_FALSE(before.isEmpty());
     EXPECT_EQ(before, after) << "the worker went on while the dialog was open";
-    EXPECT_EQ(form->Viewer()->ShownCount(), shown - 1);
-    EXPECT_EQ(form->ConsolePacket()->IsShown(0), 0);
+    EXPECT_EQ(Probe(*form).Viewer()->ShownCount(), shown - 1);
+    EXPECT_EQ(Probe(*form).ConsolePacket()->IsShown(0), 0);
     EXPECT_EQ(Saved("4", "NUMERO_POS"), "0");
     // Resumed: the values move again.
     const QString held = Value(0);
@@ -280,17 +281,17 @@ TEST_F(MainFormConsoleTest, OptionsDialogHoldsTheWorkerAndSavesTheFlagsOnEsci) {
 
 TEST_F(MainFormConsoleTest, ZoomTogglesTheLayoutAndRipristinaFitsTheDataWindow) {
     OpenWithDevice();
-    TFormPerVis* window = form->FormPerVis();
+    TFormPerVis* window = Probe(*form).FormPerVis();
     ASSERT_TRUE(WaitFor([&] { return window->height() > 300; }));
     // Laid out for the size the shown window gave the data window.
-    EXPECT_EQ(form->Viewer()->ValueBox(0)->height(), window->height() / 20);
-    const int normalHeight = form->Viewer()->ValueBox(0)->height();
+    EXPECT_EQ(Probe(*form).Viewer()->ValueBox(0)->height(), window->height() / 20);
+    const int normalHeight = Probe(*form).Viewer()->ValueBox(0)->height();
     Item("Zoom")->trigger();
     EXPECT_TRUE(Item("Zoom")->isChecked());
-    EXPECT_GT(form->Viewer()->ValueBox(0)->height(), normalHeight);
+    EXPECT_GT(Probe(*form).Viewer()->ValueBox(0)->height(), normalHeight);
     Item("Zoom")->trigger();
     EXPECT_FALSE(Item("Zoom")->isChecked());
-    EXPECT_EQ(form->Viewer()->ValueBox(0)->height(), normalHeight);
+    EXPECT_EQ(Probe(*form).Viewer()->ValueBox(0)->height(), normalHeight);
 
     window->setGeometry(30, 40, 200, 150);
     Item("Ripristina")->trigger();
@@ -301,7 +302,7 @@ TEST_F(MainFormConsoleTest, ZoomTogglesTheLayoutAndRipristinaFitsTheDataWindow) 
 TEST_F(MainFormConsoleTest, DataWindowFillsTheConsolePageFromTheFirstShowAndAfterResizes) {
     OpenWithDevice();
     ASSERT_TRUE(WaitFor([&] { return form->windowHandle() && form->windowHandle()->isExposed(); }));
-    TFormPerVis* window = form->FormPerVis();
+    TFormPerVis* window = Probe(*form).FormPerVis();
     QWidget* viewport = form->findChild<QMdiArea*>("VisPanel")->viewport();
     auto settle = [] {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
@@ -337,20 +338,20 @@ TEST_F(MainFormConsoleTest, DataWindowFillsTheConsolePageFromTheFirstShowAndAfte
         EXPECT_TRUE(window->isVisible());
         // Every live value stands inside the window, where a user sees it.
         const QRect client = window->ClientArea()->rect();
-        for (int n = 0; n < form->Viewer()->ShownCount(); ++n) {
-            QLineEdit* box = form->Viewer()->ValueBox(n);
+        for (int n = 0; n < Probe(*form).Viewer()->ShownCount(); ++n) {
+            QLineEdit* box = Probe(*form).Viewer()->ValueBox(n);
             EXPECT_TRUE(box->isVisible()) << n;
             EXPECT_TRUE(client.contains(box->geometry())) << n << " " << Std(box->text());
         }
     }
-    EXPECT_EQ(form->Viewer()->ValueBox(0)->height(), window->height() / 20);
+    EXPECT_EQ(Probe(*form).Viewer()->ValueBox(0)->height(), window->height() / 20);
     Item("FermaConsole")->trigger();
 }
 
 TEST_F(MainFormConsoleTest, LinguaggioSwitchesTheCaptionsAtOnceAndRestoresTheDeviceDialog) {
     OpenWithDevice();
     StartConsole();
-    const TMainForm::FileDialogState designed = form->DeviceOpenDialog();
+    const TMainForm::FileDialogState designed = Probe(*form).DeviceOpenDialog();
     struct Case {
         const char* name;
         std::optional<std::string> file;
@@ -369,12 +370,12 @@ TEST_F(MainFormConsoleTest, LinguaggioSwitchesTheCaptionsAtOnceAndRestoresTheDev
         EXPECT_EQ(dialogs.filters.back(), "File *.dvl (*.lng *.DVL)");
         EXPECT_EQ(Std(Item("AvviaConsole")->text()), (*c.texts)[13]);
         EXPECT_EQ(Std(Menu("Apri")->title()), (*c.texts)[0]);
-        EXPECT_EQ(Std(form->FormPerVis()->windowTitle()), (*c.texts)[31]);
-        EXPECT_EQ(form->DeviceOpenDialog().title, designed.title);
-        EXPECT_EQ(form->DeviceOpenDialog().filter, designed.filter);
+        EXPECT_EQ(Std(Probe(*form).FormPerVis()->windowTitle()), (*c.texts)[31]);
+        EXPECT_EQ(Probe(*form).DeviceOpenDialog().title, designed.title);
+        EXPECT_EQ(Probe(*form).DeviceOpenDialog().filter, designed.filter);
         EXPECT_TRUE(Running());
     }
-    EXPECT_EQ(form->Fields().MessagesFile, start / "English.dvl");
+    EXPECT_EQ(Probe(*form).Fields().MessagesFile, start / "English.dvl");
     Item("FermaConsole")->trigger();
 }
 
@@ -400,7 +401,7 @@ TEST_F(MainFormConsoleTest, CloseQuestionNoKeepsRunningYesStopsAndWritesTheSetti
         modal->findChild<QAbstractButton*>("CloseSelCOMBitBtn")->click();
     });
     Item("Porta")->trigger();
-    EXPECT_EQ(form->Fields().SerialSettings.portName, "COM3");
+    EXPECT_EQ(Probe(*form).Fields().SerialSettings.portName, "COM3");
     EXPECT_EQ(Saved("1", "FILE_NAME"), "COM1");
 
     dialogs.answers = {Answer::Yes};
@@ -417,7 +418,7 @@ TEST_F(MainFormConsoleTest, PortDialogSelectsTheCurrentPortAndFallsBackToCom1) {
         SCOPED_TRACE(current);
         WriteSettingsFile(device, start / "English.dvl", current);
         Open();
-        ASSERT_EQ(form->Fields().SerialSettings.portName, current);
+        ASSERT_EQ(Probe(*form).Fields().SerialSettings.portName, current);
         int selected = -1;
         OnModal([&](QWidget* modal) {
             const auto items =
@@ -430,7 +431,7 @@ TEST_F(MainFormConsoleTest, PortDialogSelectsTheCurrentPortAndFallsBackToCom1) {
         });
         Item("Porta")->trigger();
         EXPECT_EQ(selected, item);
-        EXPECT_EQ(form->Fields().SerialSettings.portName,
+        EXPECT_EQ(Probe(*form).Fields().SerialSettings.portName,
                   item < 0 ? current : "COM" + std::to_string(item + 1));
         form.reset();
     }
@@ -447,7 +448,7 @@ TEST_F(MainFormConsoleTest, BaudRateDialogMapsItemsAndRatesBothWays) {
         SCOPED_TRACE(c.rate);
         WriteSettingsFile(device, start / "English.dvl", "COM1", c.rate);
         Open();
-        ASSERT_EQ(form->Fields().SerialSettings.baudRate, c.rate);
+        ASSERT_EQ(Probe(*form).Fields().SerialSettings.baudRate, c.rate);
         int selected = -1;
         OnModal([&](QWidget* modal) {
             const auto items =
@@ -461,7 +462,7 @@ TEST_F(MainFormConsoleTest, BaudRateDialogMapsItemsAndRatesBothWays) {
         });
         form->BaudRateClick();
         EXPECT_EQ(selected, c.selected);
-        EXPECT_EQ(form->Fields().SerialSettings.baudRate, c.stored);
+        EXPECT_EQ(Probe(*form).Fields().SerialSettings.baudRate, c.stored);
         form.reset();
     }
 }

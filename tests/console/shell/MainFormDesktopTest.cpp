@@ -38,7 +38,7 @@ TEST_P(MainFormDesktopTest, EveryMenuOfTheBarHasItsOwnAltLetterAndKeepsItsCaptio
     for (QAction* action : form->menuBar()->actions()) {
         if (!action->isVisible())
             continue;
-        const QKeySequence key = form->Keys()->KeyOf(action);
+        const QKeySequence key = Probe(*form).Keys()->KeyOf(action);
         ASSERT_FALSE(key.isEmpty()) << Std(action->text());
         const QChar letter(key[0].key());
         EXPECT_TRUE(action->text().contains(letter, Qt::CaseInsensitive)) << Std(action->text());
@@ -48,7 +48,7 @@ TEST_P(MainFormDesktopTest, EveryMenuOfTheBarHasItsOwnAltLetterAndKeepsItsCaptio
 
     // Alt and the Console menu's letter open it; the first letter of an item runs it.
     QMenu* console = Menu("ConsoleMenu");
-    const QKeySequence key = form->Keys()->KeyOf(console->menuAction());
+    const QKeySequence key = Probe(*form).Keys()->KeyOf(console->menuAction());
     QTest::keyClick(form.get(), key[0].key(), Qt::AltModifier);
     ASSERT_TRUE(console->isVisible());
     QTest::keyClick(console, Qt::Key_L); // the language item, in either language
@@ -59,11 +59,11 @@ TEST_P(MainFormDesktopTest, EveryMenuOfTheBarHasItsOwnAltLetterAndKeepsItsCaptio
 TEST_P(MainFormDesktopTest, MainAndDataWindowsShowTheProgramsIcon) {
     WriteSettingsFile(device, start / GetParam());
     Open();
-    ASSERT_NE(form->FormPerVis(), nullptr);
+    ASSERT_NE(Probe(*form).FormPerVis(), nullptr);
     const QImage icon = QIcon(":/icons/dravina.svg").pixmap(32, 32).toImage();
     ASSERT_FALSE(icon.isNull()) << "the SVG icon engine is missing";
     EXPECT_EQ(form->windowIcon().pixmap(32, 32).toImage(), icon);
-    EXPECT_EQ(form->FormPerVis()->windowIcon().pixmap(32, 32).toImage(), icon);
+    EXPECT_EQ(Probe(*form).FormPerVis()->windowIcon().pixmap(32, 32).toImage(), icon);
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MainFormDesktopTest,

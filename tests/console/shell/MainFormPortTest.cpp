@@ -24,7 +24,7 @@ protected:
     void ExpectPortBoxes(const std::string& portName, const std::string& named, int cause) {
         WriteSettingsFile(device, start / "English.dvl", portName);
         Open();
-        ASSERT_NE(form->ConsolePacket(), nullptr);
+        ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
         const std::string expected = english[38] + "\n" + named + ": " + english[cause];
         for (const char* command : {"AvviaConsole", "Diagnostica", "FineLinea"}) {
             SCOPED_TRACE(command);
@@ -36,7 +36,7 @@ protected:
             EXPECT_EQ(dialogs.asked[0].icon, Icon::Error);
         }
         EXPECT_FALSE(Running());
-        EXPECT_EQ(form->CalibrationFile(), "");
+        EXPECT_EQ(Probe(*form).CalibrationFile(), "");
     }
 };
 

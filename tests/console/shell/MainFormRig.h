@@ -9,6 +9,7 @@
 #include "platform/files/Files.h"
 #include "platform/serial/PortNames.h"
 #include "platform/ui/Application.h"
+#include "tests/console/shell/MainFormProbe.h"
 #include "tests/support/OnModal.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolder.h"
@@ -147,11 +148,11 @@ protected:
         return form->findChild<QLabel*>(QString("StatusPanel%1").arg(n))->text();
     }
     QString Value(int n) const {
-        PannelloVisore* viewer = form->Viewer();
+        PannelloVisore* viewer = Probe(*form).Viewer();
         QLineEdit* box = viewer ? viewer->ValueBox(n) : nullptr;
         return box ? box->text() : QString();
     }
-    bool Running() const { return form->AcqThread() != nullptr; }
+    bool Running() const { return Probe(*form).AcqThread() != nullptr; }
     void StartConsole() {
         Item("AvviaConsole")->trigger();
         ASSERT_TRUE(Running());

@@ -232,8 +232,8 @@ TEST_P(MainFormSaveTest, RefusedSaveNamesTheCauseKeepsTheFileAndTrapsNoOne) {
 
     StartEcu();
     Open();
-    ASSERT_NE(form->ConsolePacket(), nullptr);
-    ASSERT_EQ(form->StartFolder(), box);
+    ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
+    ASSERT_EQ(Probe(*form).StartFolder(), box);
     ASSERT_TRUE(dialogs.asked.empty());
     const std::string path = box + "/C_Cns.cfg";
     const std::string before = ReadWholeFile(path);
@@ -258,7 +258,7 @@ TEST_P(MainFormSaveTest, RefusedSaveNamesTheCauseKeepsTheFileAndTrapsNoOne) {
         form->close();
         EXPECT_TRUE(form->Closed());
         EXPECT_EQ(dialogs.asked.size(), 2u);
-        EXPECT_EQ(SavedCount(), std::to_string(form->ConsolePacket()->QuantityCount()));
+        EXPECT_EQ(SavedCount(), std::to_string(Probe(*form).ConsolePacket()->QuantityCount()));
     } else {
         dialogs.answers = {Answer::Yes, Answer::No};
         form->close();
@@ -336,7 +336,7 @@ protected:
         const std::string text = ReadWholeFile(file);
         ASSERT_GE(text.size(), 2u);
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-        const int quantities = form->ConsolePacket()->QuantityCount();
+        const int quantities = Probe(*form).ConsolePacket()->QuantityCount();
         size_t lines = 0;
         for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
              at = end + 2, ++lines) {
@@ -391,10 +391,10 @@ TEST_P(MainFormLoggerTest, RefusedWriteStopsTheRecordingWithItsCauseAndTheConsol
     for (const std::string& file : files)
         sizes.push_back(fs::file_size(file));
     std::vector<QString> shown;
-    for (int n = 0; n < form->Viewer()->ShownCount(); ++n)
+    for (int n = 0; n < Probe(*form).Viewer()->ShownCount(); ++n)
         shown.push_back(Value(n));
     EXPECT_TRUE(WaitFor([&] {
-        for (int n = 0; n < form->Viewer()->ShownCount(); ++n)
+        for (int n = 0; n < Probe(*form).Viewer()->ShownCount(); ++n)
             if (Value(n) != shown[static_cast<size_t>(n)])
                 return true;
         return false;

@@ -44,13 +44,13 @@ TEST_F(MainFormStartTest, FirstRunWritesDefaultsAndAsksForAMessageFileUntilOneIs
     EXPECT_EQ(Saved("5", "FILE_NAME"), start / "English.dvl");
     EXPECT_EQ(Saved("1", "FILE_NAME"), "COM1");
     EXPECT_EQ(Saved("1", "NUMERO_POS"), "38400");
-    EXPECT_EQ(form->Fields().SerialSettings.baudRate, 38400);
-    EXPECT_EQ(form->Messages().Count(), english.Count());
+    EXPECT_EQ(Probe(*form).Fields().SerialSettings.baudRate, 38400);
+    EXPECT_EQ(Probe(*form).Messages().Count(), english.Count());
     EXPECT_EQ(Std(Item("AvviaConsole")->text()), english[13]);
     EXPECT_EQ(Std(Menu("DataLogger")->title()), english[2]);
     EXPECT_EQ(Std(Panel(1)), english[28]);
-    EXPECT_EQ(form->ConsolePacket(), nullptr);
-    EXPECT_EQ(form->FormPerVis(), nullptr);
+    EXPECT_EQ(Probe(*form).ConsolePacket(), nullptr);
+    EXPECT_EQ(Probe(*form).FormPerVis(), nullptr);
 }
 
 TEST_F(MainFormStartTest, RememberedDeviceIsOpenedWithItsDataWindow) {
@@ -58,17 +58,43 @@ TEST_F(MainFormStartTest, RememberedDeviceIsOpenedWithItsDataWindow) {
     Open();
 
     EXPECT_TRUE(dialogs.asked.empty());
-    ASSERT_NE(form->ConsolePacket(), nullptr);
-    ASSERT_NE(form->FormPerVis(), nullptr);
-    ASSERT_NE(form->Viewer(), nullptr);
+    ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
+    ASSERT_NE(Probe(*form).FormPerVis(), nullptr);
+    ASSERT_NE(Probe(*form).Viewer(), nullptr);
     // The saved count (254) is not this device's: every quantity is shown.
-    EXPECT_EQ(form->Viewer()->ShownCount(), form->ConsolePacket()->QuantityCount());
-    EXPECT_EQ(Std(form->FormPerVis()->windowTitle()), english[31]);
+    EXPECT_EQ(Probe(*form).Viewer()->ShownCount(), Probe(*form).ConsolePacket()->QuantityCount());
+    EXPECT_EQ(Std(Probe(*form).FormPerVis()->windowTitle()), english[31]);
     EXPECT_EQ(Std(form->windowTitle()),
               "Tollmar 1.0.1.0 - OEM - Marvessa :  [" + kDemoDevice + "]");
-    EXPECT_EQ(form->FormPerVis()->mdiArea(), form->findChild<QMdiArea*>("VisPanel"));
+    EXPECT_EQ(Probe(*form).FormPerVis()->mdiArea(), form->findChild<QMdiArea*>("VisPanel"));
     EXPECT_EQ(Std(form->findChild<QTabWidget*>("PageControl")->tabText(0)), english[49]);
     EXPECT_EQ(Std(form->findChild<QLabel*>("StatusPanel3")->text()), english[30]);
+}
+
+// Settings with no port and a slow rate leave the line to the device file's serial row when a
+// device is picked (the start reads the settings again once the window shows).
+TEST_F(MainFormStartTest, SettingsWithoutAPortTakeTheDeviceFilesSerialRow) {
+    struct Case {
+        const char* port;
+        int baudRate;
+        const char* expectedPort;
+        int expectedBaudRate;
+    };
+    const Case cases[] = {
+        {"", 2400, "COM1", 19200},
+        {"", 4800, "", 4800},
+        {"COM3", 2400, "COM3", 2400},
+    };
+    for (const Case& c : cases) {
+        WriteSettingsFile(device, start / "English.dvl", c.port, c.baudRate);
+        Open();
+        dialogs.files = {device};
+        Item("Dispositivo")->trigger();
+        const SerialSettings& serial = Probe(*form).Fields().SerialSettings;
+        EXPECT_EQ(serial.portName, c.expectedPort) << c.port << " " << c.baudRate;
+        EXPECT_EQ(serial.baudRate, c.expectedBaudRate) << c.port << " " << c.baudRate;
+        form.reset();
+    }
 }
 
 // What each console state leaves enabled (menu entries) and shown (speed buttons).
@@ -100,7 +126,7 @@ TEST_F(MainFormStartTest, CommandsInEachConsoleState) {
         EXPECT_FALSE(Item("SalvaCome")->isEnabled());
         EXPECT_FALSE(Item("Salva")->isEnabled());
         EXPECT_FALSE(Item("BaudRate")->isVisible());
-        EXPECT_FALSE(form->CalibrationEnabled());
+        EXPECT_FALSE(Probe(*form).CalibrationEnabled());
         EXPECT_FALSE(Button("DiagnosiSpeedButton")->isHidden());
     };
     StartEcu();
@@ -128,7 +154,7 @@ TEST_F(MainFormStartTest, MissingRememberedDeviceRunsModelloAndLeavesNoPacket) {
 
     ASSERT_EQ(dialogs.Count("open"), 1);
     EXPECT_EQ(dialogs.asked[0].text, english[101]);
-    EXPECT_EQ(form->ConsolePacket(), nullptr);
+    EXPECT_EQ(Probe(*form).ConsolePacket(), nullptr);
     // The path is still set, so the console entries stay enabled and do nothing harmful.
     EXPECT_TRUE(Item("AvviaConsole")->isEnabled());
     Item("Zoom")->trigger();
@@ -157,7 +183,7 @@ TEST_F(MainFormStartTest, DeviceWithoutPacketAsksToCloseAndDisablesWhatWouldUseI
 
     WriteSettingsFile(device, start / "English.dvl");
     Open();
-    ASSERT_NE(form->Viewer(), nullptr);
+    ASSERT_NE(Probe(*form).Viewer(), nullptr);
     dialogs.files = {bad};
     dialogs.answers = {Answer::Ok, Answer::No};
     Item("Dispositivo")->trigger();
@@ -167,9 +193,9 @@ TEST_F(MainFormStartTest, DeviceWithoutPacketAsksToCloseAndDisablesWhatWouldUseI
     EXPECT_EQ(dialogs.asked[1].caption, english[85]);
     EXPECT_EQ(dialogs.asked[2].text, english[71]);
     EXPECT_FALSE(form->Closed());
-    EXPECT_EQ(form->ConsolePacket(), nullptr);
-    EXPECT_EQ(form->Viewer(), nullptr);
-    EXPECT_EQ(form->FormPerVis(), nullptr);
+    EXPECT_EQ(Probe(*form).ConsolePacket(), nullptr);
+    EXPECT_EQ(Probe(*form).Viewer(), nullptr);
+    EXPECT_EQ(Probe(*form).FormPerVis(), nullptr);
     for (const char* item : {"Opzioni", "Zoom", "Ripristina", "AvviaConsole"})
         EXPECT_FALSE(Item(item)->isEnabled()) << item;
     EXPECT_TRUE(Button("AvviaConsoleSpeedButton")->isHidden());
@@ -177,7 +203,7 @@ TEST_F(MainFormStartTest, DeviceWithoutPacketAsksToCloseAndDisablesWhatWouldUseI
     // A usable device brings everything back.
     dialogs.files = {device};
     Item("Dispositivo")->trigger();
-    EXPECT_NE(form->Viewer(), nullptr);
+    EXPECT_NE(Probe(*form).Viewer(), nullptr);
     for (const char* item : {"Opzioni", "Zoom", "Ripristina", "AvviaConsole"})
         EXPECT_TRUE(Item(item)->isEnabled()) << item;
 }

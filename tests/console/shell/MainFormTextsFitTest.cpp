@@ -81,8 +81,8 @@ TEST_P(MainFormTextsFitTest, ARecordingsPathIsShownWholeOrElidedInItsMiddle) {
 TEST_P(MainFormTextsFitTest, ValueBoxesShowTheirWidestValuesFromTheStart) {
     WriteSettingsFile(device, start / GetParam());
     Open();
-    const PacchettoCons* packet = form->ConsolePacket();
-    PannelloVisore* viewer = form->Viewer();
+    const PacchettoCons* packet = Probe(*form).ConsolePacket();
+    PannelloVisore* viewer = Probe(*form).Viewer();
     ASSERT_NE(viewer, nullptr);
     int n = 0;
     for (int i = 0; i < packet->QuantityCount(); ++i) {

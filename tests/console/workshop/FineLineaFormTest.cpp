@@ -1,5 +1,5 @@
-#include "console/config/Appcfg.h"
 #include "console/link/ComPort.h"
+#include "console/live/ConsoleDevice.h"
 #include "console/workshop/CFineLineaForm.h"
 #include "console/workshop/ClickLabel.h"
 #include "console/workshop/EndOfLineScales.h"
@@ -30,10 +30,10 @@ constexpr std::uint32_t kThrottle = 0x00020A10;
 constexpr std::uint32_t kBlock = 0x00020800;
 
 // The sample console device file, whose code 9 row names 00020A10.
-std::unique_ptr<AppCfg> SampleDevice() {
-    auto document = std::make_unique<AppCfg>();
-    document->Load(SAMPLE_DEVICE_FILE);
-    return document;
+std::unique_ptr<ConsoleDevice> SampleDevice() {
+    auto device = std::make_unique<ConsoleDevice>(ConsoleDevice::Load(SAMPLE_DEVICE_FILE));
+    device->CheckLoaded();
+    return device;
 }
 
 // A dialog on its own stand-in ECU, shown but not run modally, so a test drives the ticks.
@@ -47,7 +47,7 @@ public:
         Formats().dateSeparator = '/';
         Formats().shortDateFormat = "dd/mm/yyyy";
         form.SetPort(&port);
-        form.SetDeviceDoc(device.get());
+        form.SetDevice(device.get());
     }
     ~Rig() { Formats() = saved_; }
 
@@ -72,7 +72,7 @@ public:
     EcuLine line;
     ComPort port;
     MessageList messages;
-    std::unique_ptr<AppCfg> device;
+    std::unique_ptr<ConsoleDevice> device;
     ScriptedDialogs dialogs;
     TFineLineaForm form;
 
