@@ -2,7 +2,7 @@
 
 #include "console/config/Appcfg.h"
 #include "console/config/NumberHelpers.h"
-#include "console/live/CAcquisizioneTh.h"
+#include "console/live/StreamEngine.h"
 #include "console/live/Variabile.h"
 #include "platform/Convert.h"
 
@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-static_assert(kMaxPacketBytes == AcquisizioneTh::kMaxByteSize);
+static_assert(kMaxPacketBytes == StreamEngine::kMaxByteSize);
 
 namespace {
 
