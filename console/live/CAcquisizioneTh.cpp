@@ -155,15 +155,24 @@ void AcquisizioneTh::TakeFrame() {
     Ui([this, count, refresh] {
         packet_.DecodeFrame(engine_.Digits());
         report_.FramesAccepted(count);
-        if (refresh) {
-            std::vector<std::string> texts;
-            for (int i = 0; i < packet_.QuantityCount(); ++i)
-                if (packet_.IsShown(i))
-                    texts.push_back(ValueText(packet_, i));
-            report_.Values(texts);
-        }
+        if (refresh)
+            RefreshViewer();
     });
     LoggerStep();
+}
+
+void AcquisizioneTh::RefreshViewer() {
+    std::vector<std::string> texts;
+    try {
+        for (int i = 0; i < packet_.QuantityCount(); ++i)
+            if (packet_.IsShown(i))
+                texts.push_back(ValueText(packet_, i));
+    } catch (const std::exception&) {
+        // The values before the one that cannot be shown still reach the viewer.
+        report_.Values(texts);
+        throw;
+    }
+    report_.Values(texts);
 }
 
 void AcquisizioneTh::Blank() {

@@ -66,6 +66,7 @@ private:
     void Run();
     void Stream();
     void TakeFrame();
+    void RefreshViewer();
     void Blank();
     void EndWithError(int message, const std::string& detail);
 

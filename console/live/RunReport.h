@@ -18,7 +18,8 @@ public:
     virtual void BadChecksums(int count) = 0;
     // Frames accepted so far, after each one has been decoded into the packet.
     virtual void FramesAccepted(int count) { (void)count; }
-    // The texts of the shown quantities in packet order; all empty when the values go blank.
+    // The texts of the shown quantities in packet order, all empty when the values go blank;
+    // only the first ones when a later value cannot be shown (the run then ends on it).
     virtual void Values(const std::vector<std::string>& texts) = 0;
 
     // A recording began; its per-frame file is `tutPath`.

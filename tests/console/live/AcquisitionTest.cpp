@@ -296,3 +296,49 @@ TEST_F(AcquisitionRun, LineDroppingMidStreamEndsWithErrorAndLeavesWholeLines) {
 }
 
 } // namespace
+
+namespace {
+
+// The sample packet with a quantity of type "none" after its others: no value of it can be shown.
+std::unique_ptr<PacchettoCons> WithNoneLast(const PacchettoCons& sample) {
+    std::vector<std::uint8_t> types;
+    std::vector<double> raws, mins, maxs;
+    std::vector<std::string> names;
+    std::vector<int> positions, decimals;
+    for (int i = 0; i <= sample.QuantityCount(); ++i) {
+        const Variabile* q = i < sample.QuantityCount() ? sample.QuantityAt(i) : nullptr;
+        types.push_back(q ? q->TypeCode() : 6);
+        raws.push_back(q ? q->Raw() : 0);
+        names.push_back(q ? q->Name() : "none");
+        mins.push_back(q ? q->Min() : 0);
+        maxs.push_back(q ? q->Max() : 1);
+        positions.push_back(i + 1);
+        decimals.push_back(sample.DecimalsAt(i));
+    }
+    return std::make_unique<PacchettoCons>(types, raws, names, mins, maxs, positions, decimals);
+}
+
+TEST_F(AcquisitionRun, AValueThatCannotBeShownEndsTheRunAfterTheValuesBeforeIt) {
+    StartEcu();
+    packet_ = WithNoneLast(*packet_);
+    StartWorker();
+    ASSERT_TRUE(WaitFinished());
+    ASSERT_TRUE(WaitUntil([&] { return endedByError_.load(); }));
+    const auto errors = report_.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, -1);
+    EXPECT_EQ(errors[0].detail, "EVariabile: Tipo 'none'");
+    // The refresh of the 15th frame got every value but the last, then the values went blank.
+    const auto values = report_.Values();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(static_cast<int>(values[0].size()), ShownCount() - 1);
+    for (const auto& text : values[0])
+        EXPECT_FALSE(text.empty());
+    ExpectBlankValues();
+    worker_.reset();
+    EXPECT_EQ(report_.Events(),
+              (std::vector<std::string>{"Identifying", "Streaming", "Error", "Stopped"}));
+    ExpectStopped();
+}
+
+} // namespace
