@@ -7,7 +7,7 @@
 #include "console/live/CAcquisizioneTh.h"
 #include "console/live/MessageList.h"
 #include "console/live/PacchettoCons.h"
-#include "platform/files/Files.h"
+#include "console/live/RunReport.h"
 #include "platform/ui/UiBridge.h"
 #include "tools/ecusim/ConsoleOptions.h"
 #include "tools/ecusim/ConsoleSim.h"
@@ -26,6 +26,7 @@
 #include <thread>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -103,22 +104,27 @@ private:
 };
 
 // Counts the viewer refreshes (one every 15 accepted frames) and notes the stream start.
-class CountingControls : public ConsoleControls {
+class CountingReport : public RunReport {
 public:
-    void ShowButton(SpeedButton, bool) override {}
-    void EnableItem(MenuItem, bool) override {}
-    void SetStatusText(int panel, const std::string& text) override {
-        if (panel == 3 && text == "M34")
-            streaming = true;
-    }
-    void SetValueText(int n, const std::string& text) override {
-        if (n == 0 && !text.empty())
+    void Identifying() override {}
+    void Streaming() override { streaming = true; }
+    void BadChecksums(int) override {}
+    void Values(const std::vector<std::string>& texts) override {
+        if (!texts.empty() && !texts[0].empty())
             ++refreshes;
     }
-    void ShowError(const std::string& text, const std::string&) override {
-        std::fprintf(stderr, "worker error: %s\n", text.c_str());
+    void RecordingStarted(const std::string&) override {}
+    void RecordingTick(std::uint32_t) override {}
+    void RecordingStopped() override {}
+    void RecordingFailed(const std::string& path, int) override {
+        std::fprintf(stderr, "recording failed: %s\n", path.c_str());
+    }
+    void Stopping() override {}
+    void Error(int message, const std::string& detail) override {
+        std::fprintf(stderr, "worker error: %d %s\n", message, detail.c_str());
         failed = true;
     }
+    void Stopped() override {}
     std::atomic<long> refreshes{0};
     std::atomic<bool> streaming{false};
     std::atomic<bool> failed{false};
@@ -162,7 +168,7 @@ Figures Measure(bool logging, double seconds) {
     });
 
     ThreadBridge bridge;
-    CountingControls controls;
+    CountingReport controls;
     SerialSettings settings;
     settings.portName = sim.SlavePath();
     settings.baudRate = 115200;
@@ -195,7 +201,6 @@ Figures Measure(bool logging, double seconds) {
     }
     quit = true;
     timer.join();
-    SetCurrentFolder(std::filesystem::temp_directory_path().string());
     std::filesystem::remove_all(start);
     return figures;
 }

@@ -1,8 +1,8 @@
 #include "console/live/BuildConsolePacket.h"
 
-#include "console/live/CAcquisizioneTh.h"
+#include "console/live/StreamEngine.h"
 
-static_assert(kMaxPacketBytes == AcquisizioneTh::kMaxByteSize);
+static_assert(kMaxPacketBytes == StreamEngine::kMaxByteSize);
 
 std::unique_ptr<PacchettoCons> BuildConsolePacket(const ConsoleDevice& device) {
     const ConsoleDevice::Quantities* q = device.FrameQuantities();

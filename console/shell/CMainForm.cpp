@@ -736,13 +736,17 @@ void TMainForm::StopAcquisition() {
         ProcessMessages();
         QThread::msleep(1);
     }
-    if (acqThread_.get() == thread)
+    if (acqThread_.get() == thread) {
         acqThread_.reset();
+        SetCurrentFolder(startFolder_);
+    }
 }
 
 void TMainForm::AcqThreadEnded(unsigned serial) {
-    if (serial == threadSerial_)
+    if (serial == threadSerial_ && acqThread_) {
         acqThread_.reset();
+        SetCurrentFolder(startFolder_);
+    }
 }
 
 void TMainForm::AvviaConsoleClick() {
@@ -761,6 +765,9 @@ void TMainForm::AvviaConsoleClick() {
         QMetaObject::invokeMethod(
             this, [this, serial] { AcqThreadEnded(serial); }, Qt::QueuedConnection);
     };
+    runMessages_ = messages_;
+    // File dialogs opened while the console runs start among its recordings.
+    SetCurrentFolder(DataLogger::DataFolder(startFolder_));
     acqThread_ = std::make_unique<AcquisizioneTh>(
         startFolder_, messages_, fields_.ConsoleDeviceFile, averageTickCount_, tickCount_,
         *consolePacket_, *this, fields_.SerialSettings, bridge_, ended);
@@ -1008,60 +1015,81 @@ void TMainForm::FermaAcquisizioneClick() {
         acqThread_->SetLogging(false);
 }
 
-// ---- the worker's view of the window
+// ---- the console run's reports
 
-void TMainForm::ShowButton(SpeedButton button, bool shown) {
-    switch (button) {
-    case SpeedButton::AvviaConsole:
-        avviaConsoleButton_->setVisible(shown);
-        break;
-    case SpeedButton::FermaConsole:
-        fermaConsoleButton_->setVisible(shown);
-        break;
-    case SpeedButton::AvviaAcquisizione:
-        avviaAcquisizioneButton_->setVisible(shown);
-        break;
-    case SpeedButton::FermaAcquisizione:
-        fermaAcquisizioneButton_->setVisible(shown);
-        break;
-    }
+namespace {
+
+// "<errors> <panel 0's title>:", before the count of wrong frames.
+std::string ChecksumStatus(const MessageList& texts) {
+    return texts.At(37) + " " + texts.At(27) + ":";
 }
 
-void TMainForm::EnableItem(MenuItem item, bool enabled) {
-    switch (item) {
-    case MenuItem::AvviaConsole:
-        avviaConsole_->setEnabled(enabled);
-        break;
-    case MenuItem::FermaConsole:
-        fermaConsole_->setEnabled(enabled);
-        break;
-    case MenuItem::AvviaAcquisizione:
-        avviaAcquisizione_->setEnabled(enabled);
-        break;
-    case MenuItem::FermaAcquisizione:
-        fermaAcquisizione_->setEnabled(enabled);
-        break;
-    case MenuItem::DataLogger:
-        EnableMenu(dataLogger_, enabled);
-        break;
-    }
+} // namespace
+
+void TMainForm::Identifying() {
+    avviaConsoleButton_->setVisible(false);
+    fermaConsoleButton_->setVisible(true);
+    avviaAcquisizioneButton_->setVisible(true);
+    fermaAcquisizioneButton_->setVisible(false);
+    avviaConsole_->setEnabled(false);
+    fermaConsole_->setEnabled(true);
+    avviaAcquisizione_->setEnabled(true);
+    fermaAcquisizione_->setEnabled(false);
+    EnableMenu(dataLogger_, true);
 }
 
-void TMainForm::SetStatusText(int panel, const std::string& text) {
-    if (panel >= 0 && panel < static_cast<int>(statusPanels_.size()))
-        statusPanels_[panel]->setText(Q(text));
+void TMainForm::Streaming() {
+    const std::string panel0 = ChecksumStatus(runMessages_) + " 0";
+    const std::string panel3 = runMessages_.At(34);
+    statusPanels_[0]->setText(Q(panel0));
+    statusPanels_[3]->setText(Q(panel3));
 }
 
-void TMainForm::SetValueText(int n, const std::string& text) {
-    if (viewer_)
-        viewer_->SetValueText(n, text);
+void TMainForm::BadChecksums(int count) {
+    statusPanels_[0]->setText(Q(ChecksumStatus(runMessages_) + std::to_string(count)));
 }
 
-void TMainForm::ShowError(const std::string& text, const std::string& caption) {
-    AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+void TMainForm::Values(const std::vector<std::string>& texts) {
+    if (!viewer_)
+        return;
+    for (std::size_t n = 0; n < texts.size(); ++n)
+        viewer_->SetValueText(static_cast<int>(n), texts[n]);
 }
 
-void TMainForm::PostError(const std::string& text, const std::string& caption) {
+void TMainForm::RecordingStarted(const std::string& tutPath) {
+    recordingPath_ = tutPath;
+    avviaAcquisizione_->setEnabled(false);
+    fermaAcquisizione_->setEnabled(true);
+    avviaAcquisizioneButton_->setVisible(false);
+    fermaAcquisizioneButton_->setVisible(true);
+}
+
+void TMainForm::RecordingTick(std::uint32_t tick) {
+    const std::string panel1 = runMessages_.At(29) + ":" + recordingPath_;
+    const std::string panel3 = runMessages_.At(35);
+    statusPanels_[2]->setText(Q(std::to_string(tick)));
+    statusPanels_[1]->setText(Q(panel1));
+    statusPanels_[3]->setText(Q(panel3));
+}
+
+void TMainForm::RecordingStopped() {
+    const std::string panel2 = runMessages_.At(29) + ":";
+    const std::string panel1 = runMessages_.At(28) + ":";
+    const std::string panel3 = runMessages_.At(34);
+    avviaAcquisizione_->setEnabled(true);
+    fermaAcquisizione_->setEnabled(false);
+    avviaAcquisizioneButton_->setVisible(true);
+    fermaAcquisizioneButton_->setVisible(false);
+    statusPanels_[2]->setText(Q(panel2));
+    statusPanels_[1]->setText(Q(panel1));
+    statusPanels_[3]->setText(Q(panel3));
+}
+
+void TMainForm::RecordingFailed(const std::string& path, int error) {
+    const std::string text = runMessages_.At(AddedMessage::RecordingStopped) + path + ": " +
+                             std::generic_category().message(error);
+    const std::string caption = runMessages_.At(2);
+    RecordingStopped();
     // Shown from the window's own loop, which keeps serving the worker while the box is open.
     QMetaObject::invokeMethod(
         this,
@@ -1069,6 +1097,38 @@ void TMainForm::PostError(const std::string& text, const std::string& caption) {
             AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
         },
         Qt::QueuedConnection);
+}
+
+void TMainForm::Stopping() {
+    avviaAcquisizioneButton_->setVisible(false);
+    fermaAcquisizioneButton_->setVisible(false);
+    fermaConsole_->setEnabled(false);
+    fermaConsoleButton_->setVisible(false);
+    EnableMenu(dataLogger_, false);
+}
+
+void TMainForm::Error(int message, const std::string& detail) {
+    const std::string text = message < 0 ? detail : runMessages_.At(message) + detail;
+    const std::string caption = runMessages_.Count() > 109 ? runMessages_.At(109) : "";
+    AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+}
+
+void TMainForm::Stopped() {
+    // A short message file cannot be reported from here; its panels then stay blank.
+    auto text = [this](int n) {
+        return n < runMessages_.Count() ? runMessages_.At(n) : std::string();
+    };
+    statusPanels_[0]->setText(Q(text(37) + " " + text(27) + ":"));
+    statusPanels_[1]->setText(Q(text(28) + ":"));
+    statusPanels_[2]->setText(Q(text(29) + ":"));
+    statusPanels_[3]->setText(Q(text(36)));
+    EnableMenu(dataLogger_, false);
+    avviaAcquisizioneButton_->setVisible(false);
+    fermaAcquisizioneButton_->setVisible(false);
+    fermaConsoleButton_->setVisible(false);
+    avviaConsoleButton_->setVisible(true);
+    avviaConsole_->setEnabled(true);
+    fermaConsole_->setEnabled(false);
 }
 
 // ---- helpers

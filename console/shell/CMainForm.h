@@ -2,8 +2,8 @@
 
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/live/CAcquisizioneTh.h"
-#include "console/live/ConsoleControls.h"
 #include "console/live/MessageList.h"
+#include "console/live/RunReport.h"
 #include "console/shell/ConsoleSettings.h"
 #include "console/shell/SettingsFields.h"
 #include "platform/ui/QtUiBridge.h"
@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class ConsoleDevice;
 class CalibrationDevice;
@@ -36,7 +37,7 @@ class QToolButton;
 
 // Dravina's main window: owns the settings, the messages, the loaded console device with its
 // packet, the data window with the viewer, and the acquisition worker of a console run.
-class TMainForm : public QMainWindow, public ConsoleControls {
+class TMainForm : public QMainWindow, public RunReport {
     // The window's tests look at what a command left behind.
     friend class MainFormProbe;
 
@@ -98,13 +99,18 @@ public:
     // The close question was answered Yes: the program ends.
     bool Closed() const { return closed_; }
 
-    // The worker's view of the window.
-    void ShowButton(SpeedButton button, bool shown) override;
-    void EnableItem(MenuItem item, bool enabled) override;
-    void SetStatusText(int panel, const std::string& text) override;
-    void SetValueText(int n, const std::string& text) override;
-    void ShowError(const std::string& text, const std::string& caption) override;
-    void PostError(const std::string& text, const std::string& caption) override;
+    // The console run's reports, shown on the console's controls and status bar.
+    void Identifying() override;
+    void Streaming() override;
+    void BadChecksums(int count) override;
+    void Values(const std::vector<std::string>& texts) override;
+    void RecordingStarted(const std::string& tutPath) override;
+    void RecordingTick(std::uint32_t tick) override;
+    void RecordingStopped() override;
+    void RecordingFailed(const std::string& path, int error) override;
+    void Stopping() override;
+    void Error(int message, const std::string& detail) override;
+    void Stopped() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -156,6 +162,9 @@ private:
     QPointer<TFormPerVis> formPerVis_;
     std::unique_ptr<AcquisizioneTh> acqThread_;
     unsigned threadSerial_ = 0;
+    // The texts of a run are those of the language it started in.
+    MessageList runMessages_;
+    std::string recordingPath_;
     AcquisizioneTh::Ticks tickCount_{0};
     AcquisizioneTh::Ticks averageTickCount_{0};
     QtUiBridge bridge_;

@@ -1,5 +1,5 @@
 // The console's acquisition worker and its data logger against the stand-in ECU, one row per
-// fault of the line: the box it shows, the idle controls and the released port afterwards, a
+// fault of the line: the error it reports, its end and the released port afterwards, a
 // bounded run, and whole lines in the recording and an untouched settings file.
 #include "tests/console/live/AcquisitionRig.h"
 #include "tests/e2e/FaultRow.h"
@@ -30,11 +30,12 @@ std::ostream& operator<<(std::ostream& out, const AcquisitionRow& row) {
 class AcquisitionFaults : public AcquisitionRig,
                           public ::testing::WithParamInterface<AcquisitionRow> {
 protected:
-    // Recording status updates: one per recorded frame.
+    // The frame that started the recording and every frame accepted after it.
     int RecordedFrames() const {
         int n = 0;
-        for (const auto& text : controls_.Panel(1))
-            n += text.find(".tut") != std::string::npos;
+        for (const auto& event : report_.Log())
+            if (event.rfind("RecordingStarted", 0) == 0 || (n > 0 && event == "Frame"))
+                ++n;
         return n;
     }
 
@@ -87,21 +88,21 @@ TEST_P(AcquisitionFaults, EndsAsDescribedWithTheLinkClosedAndTheFilesWhole) {
     }
     ASSERT_TRUE(WaitUntil([&] { return worker_->IsFinished(); }, std::chrono::seconds(20)))
         << "the run did not end";
-    const auto boxes = controls_.Boxes();
+    const auto errors = report_.Errors();
     if (row.box.empty()) {
-        EXPECT_TRUE(boxes.empty()) << boxes.front().text;
+        EXPECT_TRUE(errors.empty()) << errors.front().message;
         EXPECT_FALSE(endedByError_);
         EXPECT_GE(RecordedFrames(), row.stopAfter);
     } else {
         ASSERT_TRUE(WaitUntil([&] { return endedByError_.load(); }));
-        ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes[0].text, row.box);
-        EXPECT_EQ(boxes[0].caption, "M109");
+        ASSERT_EQ(errors.size(), 1u);
+        // The box the window makes of it with the numbered messages.
+        EXPECT_EQ("M" + std::to_string(errors[0].message) + errors[0].detail, row.box);
     }
     EXPECT_GE(worker_->ChecksumErrors(), row.badFrames);
     ExpectBlankValues();
     worker_.reset();
-    ExpectIdleControls();
+    ExpectStopped();
     EXPECT_EQ(CurrentFolder(), start_.Path());
 
     EXPECT_EQ(OpenCount(sim_->SlavePath()), ownDescriptors) << "the worker's port is still open";

@@ -8,6 +8,7 @@
 #include "console/live/CAcquisizioneTh.h"
 #include "console/live/MessageList.h"
 #include "console/live/PacchettoCons.h"
+#include "console/live/RunReport.h"
 #include "platform/FormatSettings.h"
 #include "platform/files/Files.h"
 #include "platform/ui/UiBridge.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -98,72 +100,95 @@ private:
     std::thread thread_;
 };
 
-// Remembers what the worker did to the window, and checks that it did it in the window thread.
-class RecordingControls : public ConsoleControls {
+// Remembers what the run reported, and checks that every report came in the window thread.
+class RecordingReport : public RunReport {
 public:
-    struct Box {
-        std::string text;
-        std::string caption;
+    struct Failure {
+        int message;
+        std::string detail;
     };
 
-    explicit RecordingControls(const ThreadBridge& bridge) : bridge_(bridge) {}
+    explicit RecordingReport(const ThreadBridge& bridge) : bridge_(bridge) {}
 
-    void ShowButton(SpeedButton button, bool shown) override {
-        Lock guard = Enter();
-        buttons_[button] = shown;
-    }
-    void EnableItem(MenuItem item, bool enabled) override {
-        Lock guard = Enter();
-        items_[item] = enabled;
-    }
-    void SetStatusText(int panel, const std::string& text) override {
-        std::function<void(int, const std::string&)> hook;
+    void Identifying() override { Note("Identifying"); }
+    void Streaming() override { Note("Streaming"); }
+    void BadChecksums(int count) override { Note("BadChecksums " + std::to_string(count)); }
+    void FramesAccepted(int count) override {
+        std::function<void(int)> hook;
         {
             Lock guard = Enter();
-            panels_[panel].push_back(text);
-            hook = onStatus;
+            log_.push_back("Frame");
+            hook = onFrame;
         }
         if (hook)
-            hook(panel, text);
+            hook(count);
     }
-    void SetValueText(int n, const std::string& text) override {
+    void Values(const std::vector<std::string>& texts) override {
         Lock guard = Enter();
-        values_.push_back({n, text});
+        values_.push_back(texts);
     }
-    void ShowError(const std::string& text, const std::string& caption) override {
+    void RecordingStarted(const std::string& tutPath) override {
+        Note("RecordingStarted " + tutPath);
+        std::function<void()> hook;
+        {
+            Lock guard = Enter();
+            hook = onRecordingStarted;
+        }
+        if (hook)
+            hook();
+    }
+    void RecordingTick(std::uint32_t tick) override {
+        Note("RecordingTick " + std::to_string(tick));
+    }
+    void RecordingStopped() override { Note("RecordingStopped"); }
+    void RecordingFailed(const std::string& path, int error) override {
+        Note("RecordingFailed " + path + " " + std::to_string(error));
+    }
+    void Stopping() override { Note("Stopping"); }
+    void Error(int message, const std::string& detail) override {
+        Note("Error");
         Lock guard = Enter();
-        boxes_.push_back({text, caption});
+        errors_.push_back({message, detail});
     }
+    void Stopped() override { Note("Stopped"); }
 
-    // Runs in the window thread after each status text, while the worker waits for it.
-    std::function<void(int, const std::string&)> onStatus;
+    // Run in the window thread while the worker waits: after each accepted frame's decoding,
+    // and after a recording has started.
+    std::function<void(int)> onFrame;
+    std::function<void()> onRecordingStarted;
 
-    bool Shown(SpeedButton b) const {
+    // Every report but the frames and the values, in order.
+    std::vector<std::string> Events() const {
+        std::vector<std::string> events;
+        for (const auto& e : Log())
+            if (e != "Frame")
+                events.push_back(e);
+        return events;
+    }
+    // The same with "Frame" for every accepted frame.
+    std::vector<std::string> Log() const {
         std::lock_guard guard(lock_);
-        auto at = buttons_.find(b);
-        return at != buttons_.end() && at->second;
+        return log_;
     }
-    bool Enabled(MenuItem i) const {
-        std::lock_guard guard(lock_);
-        auto at = items_.find(i);
-        return at != items_.end() && at->second;
+    // The reports whose text begins with `kind`.
+    std::vector<std::string> Of(const std::string& kind) const {
+        std::vector<std::string> found;
+        for (const auto& e : Events())
+            if (e.rfind(kind, 0) == 0)
+                found.push_back(e);
+        return found;
     }
-    std::vector<std::string> Panel(int panel) const {
-        std::lock_guard guard(lock_);
-        auto at = panels_.find(panel);
-        return at == panels_.end() ? std::vector<std::string>{} : at->second;
+    bool Saw(const std::string& event) const {
+        const auto events = Events();
+        return std::find(events.begin(), events.end(), event) != events.end();
     }
-    std::string LastPanel(int panel) const {
-        auto all = Panel(panel);
-        return all.empty() ? std::string("<never set>") : all.back();
-    }
-    std::vector<std::pair<int, std::string>> Values() const {
+    std::vector<std::vector<std::string>> Values() const {
         std::lock_guard guard(lock_);
         return values_;
     }
-    std::vector<Box> Boxes() const {
+    std::vector<Failure> Errors() const {
         std::lock_guard guard(lock_);
-        return boxes_;
+        return errors_;
     }
     int OffThreadCalls() const { return offThread_; }
 
@@ -174,14 +199,16 @@ private:
             ++offThread_;
         return Lock(lock_);
     }
+    void Note(const std::string& event) {
+        Lock guard = Enter();
+        log_.push_back(event);
+    }
 
     const ThreadBridge& bridge_;
     mutable std::mutex lock_;
-    std::map<SpeedButton, bool> buttons_;
-    std::map<MenuItem, bool> items_;
-    std::map<int, std::vector<std::string>> panels_;
-    std::vector<std::pair<int, std::string>> values_;
-    std::vector<Box> boxes_;
+    std::vector<std::string> log_;
+    std::vector<std::vector<std::string>> values_;
+    std::vector<Failure> errors_;
     std::atomic<int> offThread_{0};
 };
 
@@ -262,7 +289,7 @@ inline std::string Fixed(long double value, int decimals) {
 }
 
 // Everything a console run needs: the ECU stand-in on a pseudo-terminal with the sample
-// device's stream, the sample packet, the window thread, the recording controls, the timers
+// device's stream, the sample packet, the window thread, the recording report, the timers
 // and a start folder of its own.
 class AcquisitionRig : public ::testing::Test {
 protected:
@@ -302,7 +329,7 @@ protected:
     // Created as the main window does it: counters zeroed before the worker runs.
     void MakeWorker(const std::string& deviceFile = SamplePath()) {
         worker_ = std::make_unique<AcquisizioneTh>(
-            start_.Path(), messages_, deviceFile, averageTicks_, ticks_, *packet_, controls_,
+            start_.Path(), messages_, deviceFile, averageTicks_, ticks_, *packet_, report_,
             Settings(), bridge_, [this] { endedByError_ = true; });
         ticks_ = 0;
         averageTicks_ = 0;
@@ -347,32 +374,20 @@ protected:
         return names;
     }
 
-    // The idle state the destructor leaves.
-    void ExpectIdleControls() {
-        using B = ConsoleControls::SpeedButton;
-        using I = ConsoleControls::MenuItem;
-        EXPECT_TRUE(controls_.Shown(B::AvviaConsole));
-        EXPECT_FALSE(controls_.Shown(B::FermaConsole));
-        EXPECT_FALSE(controls_.Shown(B::AvviaAcquisizione));
-        EXPECT_FALSE(controls_.Shown(B::FermaAcquisizione));
-        EXPECT_TRUE(controls_.Enabled(I::AvviaConsole));
-        EXPECT_FALSE(controls_.Enabled(I::FermaConsole));
-        EXPECT_FALSE(controls_.Enabled(I::DataLogger));
-        EXPECT_EQ(controls_.LastPanel(0), "M37 M27:");
-        EXPECT_EQ(controls_.LastPanel(1), "M28:");
-        EXPECT_EQ(controls_.LastPanel(2), "M29:");
-        EXPECT_EQ(controls_.LastPanel(3), "M36");
-        EXPECT_EQ(controls_.OffThreadCalls(), 0);
+    // The run is over and said so last, every report in the window thread.
+    void ExpectStopped() {
+        const auto events = report_.Events();
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events.back(), "Stopped");
+        EXPECT_EQ(std::count(events.begin(), events.end(), "Stopped"), 1);
+        EXPECT_EQ(report_.OffThreadCalls(), 0);
     }
 
-    // The last value text of every shown position is empty.
+    // The last values reported are blank, one for every shown quantity.
     void ExpectBlankValues() {
-        std::map<int, std::string> last;
-        for (const auto& [n, text] : controls_.Values())
-            last[n] = text;
-        EXPECT_EQ(static_cast<int>(last.size()), ShownCount());
-        for (const auto& [n, text] : last)
-            EXPECT_EQ(text, "") << "value box " << n;
+        const auto values = report_.Values();
+        ASSERT_FALSE(values.empty());
+        EXPECT_EQ(values.back(), std::vector<std::string>(static_cast<std::size_t>(ShownCount())));
     }
 
     TempFolder start_;
@@ -382,7 +397,7 @@ protected:
     std::unique_ptr<PacchettoCons> packet_;
     std::unique_ptr<ConsoleSim> sim_;
     ThreadBridge bridge_;
-    RecordingControls controls_{bridge_};
+    RecordingReport report_{bridge_};
     AcquisizioneTh::Ticks ticks_{0};
     AcquisizioneTh::Ticks averageTicks_{0};
     std::unique_ptr<Ticker> ticker_;

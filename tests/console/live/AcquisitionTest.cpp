@@ -5,9 +5,6 @@
 
 namespace {
 
-using B = ConsoleControls::SpeedButton;
-using I = ConsoleControls::MenuItem;
-
 // How many descriptors of this process are open on `path`.
 int OpenCount(const std::string& path) {
     int count = 0;
@@ -51,6 +48,9 @@ struct ErrorCase {
     int startCommands; // how many stream starts the ECU saw
 };
 
+// A run that fails before its stream starts reports no more than this.
+const std::vector<std::string> kHandshakeFailed = {"Identifying", "Error", "Stopped"};
+
 std::ostream& operator<<(std::ostream& out, const ErrorCase& c) {
     return out << c.name;
 }
@@ -82,16 +82,16 @@ TEST_P(AcquisitionErrors, EndWithOneMessageBoxAndTheLinkClosed) {
 
     ASSERT_TRUE(WaitFinished());
     ASSERT_TRUE(WaitUntil([&] { return endedByError_.load(); }));
-    const auto boxes = controls_.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
+    const auto errors = report_.Errors();
+    ASSERT_EQ(errors.size(), 1u);
     // A list without the added messages names the cause of a held port in English.
     const std::string tail =
         c.setup == Setup::PortHeld
             ? "\n" + sim_->SlavePath() +
                   ": The device is already in use, by another program or by a console run."
             : c.tail;
-    EXPECT_EQ(boxes[0].text, "M" + std::to_string(c.message) + tail);
-    EXPECT_EQ(boxes[0].caption, "M109");
+    EXPECT_EQ(errors[0].message, c.message);
+    EXPECT_EQ(errors[0].detail, tail);
     EXPECT_EQ(sim_->Ecu().FrameCount('T'), c.startCommands);
     ExpectBlankValues();
 
@@ -101,7 +101,8 @@ TEST_P(AcquisitionErrors, EndWithOneMessageBoxAndTheLinkClosed) {
         EXPECT_EQ(again.Status(), 0) << "the worker still holds the port";
     }
     worker_.reset();
-    ExpectIdleControls();
+    EXPECT_EQ(report_.Events(), kHandshakeFailed);
+    ExpectStopped();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -147,91 +148,91 @@ TEST_F(AcquisitionRun, RefreshesEveryFifteenthAcceptedFrameAndCountsBadFrames) {
     worker_->SetLogging(true);
     worker_->Start();
 
-    ASSERT_TRUE(
-        WaitUntil([&] { return static_cast<int>(controls_.Values().size()) >= 4 * shown; }));
-    EXPECT_FALSE(controls_.Shown(B::AvviaConsole));
-    EXPECT_TRUE(controls_.Shown(B::FermaConsole));
-    EXPECT_FALSE(controls_.Enabled(I::AvviaConsole));
-    EXPECT_TRUE(controls_.Enabled(I::FermaConsole));
-    EXPECT_TRUE(controls_.Enabled(I::DataLogger));
-    EXPECT_FALSE(controls_.Enabled(I::AvviaAcquisizione));
-    EXPECT_TRUE(controls_.Enabled(I::FermaAcquisizione));
+    ASSERT_TRUE(WaitUntil([&] { return report_.Values().size() >= 4; }));
+    EXPECT_TRUE(report_.Saw("Identifying"));
+    EXPECT_TRUE(report_.Saw("Streaming"));
+    EXPECT_EQ(report_.Of("RecordingStarted").size(), 1u);
+    EXPECT_TRUE(report_.Of("RecordingStopped").empty());
     worker_->RequestStop();
     ASSERT_TRUE(WaitFinished());
-    EXPECT_FALSE(controls_.Shown(B::FermaConsole));
-    EXPECT_FALSE(controls_.Enabled(I::DataLogger));
+    EXPECT_TRUE(report_.Saw("Stopping"));
     EXPECT_FALSE(sim_->Ecu().Streaming()) << "the stop sequence did not stop the stream";
     worker_.reset();
-    EXPECT_TRUE(controls_.Boxes().empty());
+    EXPECT_TRUE(report_.Errors().empty());
     EXPECT_FALSE(endedByError_);
 
     const auto tut = LoggerFiles(".tut");
     ASSERT_EQ(tut.size(), 1u);
+    EXPECT_EQ(report_.Of("RecordingStarted")[0], "RecordingStarted " + DataFolder() + "/" + tut[0]);
     auto lines = Split(ReadWholeFile(DataFolder() + "/" + tut[0]), "\r\n");
     ASSERT_EQ(lines.back(), "");
     lines.pop_back();
     lines.erase(lines.begin()); // header
     const int frames = static_cast<int>(lines.size());
 
-    // The value calls: refreshes of all shown boxes, then one blanking at the stop.
-    const auto values = controls_.Values();
-    ASSERT_EQ(values.size() % static_cast<std::size_t>(shown), 0u);
-    const int groups = static_cast<int>(values.size()) / shown;
+    // The values: refreshes of all shown boxes, then one blanking at the stop.
+    const auto values = report_.Values();
+    const int groups = static_cast<int>(values.size());
     ASSERT_EQ(groups - 1, frames / 15) << frames << " accepted frames";
     for (int g = 0; g < groups; ++g) {
         const auto fields = g + 1 < groups
                                 ? Split(lines[static_cast<std::size_t>(15 * g + 14)], "\t")
                                 : std::vector<std::string>();
+        const auto& texts = values[static_cast<std::size_t>(g)];
+        ASSERT_EQ(static_cast<int>(texts.size()), shown) << "refresh " << g;
         int n = 0;
         for (int i = 0; i < packet_->QuantityCount(); ++i) {
             if (!packet_->IsShown(i))
                 continue;
-            const auto& [box, text] = values[static_cast<std::size_t>(g * shown + n)];
-            EXPECT_EQ(box, n);
-            EXPECT_EQ(text, fields.empty() ? "" : fields[static_cast<std::size_t>(i)])
+            EXPECT_EQ(texts[static_cast<std::size_t>(n)],
+                      fields.empty() ? "" : fields[static_cast<std::size_t>(i)])
                 << "refresh " << g << ", quantity " << packet_->QuantityAt(i)->Name();
             ++n;
         }
     }
 
-    const auto panel0 = controls_.Panel(0);
-    ASSERT_GE(panel0.size(), 3u);
-    EXPECT_EQ(panel0[0], "M37 M27: 0");
+    // Every wrong frame is counted once, in order, and accepted frames are counted on.
+    const auto bad = report_.Of("BadChecksums");
     int count = 0;
-    for (std::size_t k = 1; k + 1 < panel0.size(); ++k)
-        EXPECT_EQ(panel0[k], "M37 M27:" + std::to_string(++count));
+    for (const auto& text : bad)
+        EXPECT_EQ(text, "BadChecksums " + std::to_string(++count));
+    const auto log = report_.Log();
+    EXPECT_EQ(static_cast<int>(std::count(log.begin(), log.end(), "Frame")), frames)
+        << "every accepted frame is recorded";
     // One frame in three is wrong: about one wrong for two accepted.
     EXPECT_GE(count, frames / 4) << "too few frames were found wrong";
     EXPECT_LE(count, frames) << "good frames were found wrong";
-    ExpectIdleControls();
+    ExpectStopped();
 }
 
 TEST_F(AcquisitionRun, BytesBeforeTheColonAreSkipped) {
     StartEcu({"--frame-noise-every", "1"});
     StartWorker();
-    ASSERT_TRUE(
-        WaitUntil([&] { return static_cast<int>(controls_.Values().size()) >= 2 * ShownCount(); }));
+    ASSERT_TRUE(WaitUntil([&] { return report_.Values().size() >= 2; }));
     EXPECT_EQ(worker_->ChecksumErrors(), 0);
     StopConsole();
-    EXPECT_EQ(controls_.Panel(0).front(), "M37 M27: 0");
-    EXPECT_EQ(controls_.Panel(0).size(), 2u) << controls_.Panel(0)[1];
+    EXPECT_EQ(report_.Events(),
+              (std::vector<std::string>{"Identifying", "Streaming", "Stopping", "Stopped"}));
 }
 
 TEST_F(AcquisitionRun, StopSequenceGivesUpOnAnEcuThatKeepsStreaming) {
     // Presence check, code query and stream start are answered, nothing after.
     StartEcu({"--mute-after", "3"});
     StartWorker();
-    ASSERT_TRUE(WaitUntil([&] { return controls_.LastPanel(3) == "M34"; }));
+    ASSERT_TRUE(WaitUntil([&] { return report_.Saw("Streaming"); }));
     worker_->RequestStop();
     ASSERT_TRUE(WaitFinished());
     ASSERT_TRUE(WaitUntil([&] { return endedByError_.load(); }));
-    const auto boxes = controls_.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "M41");
+    const auto errors = report_.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, 41);
+    EXPECT_EQ(errors[0].detail, "");
     EXPECT_EQ(sim_->Ecu().FrameCount('?'), 1 + AcquisizioneTh::kStopAttempts);
     ExpectBlankValues();
     worker_.reset();
-    ExpectIdleControls();
+    EXPECT_EQ(report_.Events(), (std::vector<std::string>{"Identifying", "Streaming", "Stopping",
+                                                          "Error", "Stopped"}));
+    ExpectStopped();
 }
 
 TEST_F(AcquisitionRun, StopAskedDuringTheHandshakeIsServedOnceTheStreamRuns) {
@@ -245,12 +246,13 @@ TEST_F(AcquisitionRun, StopAskedDuringTheHandshakeIsServedOnceTheStreamRuns) {
     ASSERT_TRUE(WaitFinished()) << "the stop request was lost";
     EXPECT_EQ(sim_->Ecu().FrameCount('T'), 1);
     EXPECT_FALSE(sim_->Ecu().Streaming());
-    EXPECT_TRUE(controls_.Boxes().empty());
-    EXPECT_EQ(controls_.LastPanel(3), "M34");
+    EXPECT_TRUE(report_.Errors().empty());
     ExpectBlankValues();
     worker_.reset();
     EXPECT_FALSE(endedByError_);
-    ExpectIdleControls();
+    EXPECT_EQ(report_.Events(),
+              (std::vector<std::string>{"Identifying", "Streaming", "Stopping", "Stopped"}));
+    ExpectStopped();
 }
 
 TEST_F(AcquisitionRun, PacketOfTheLargestFrameThatFitsStartsTheStream) {
@@ -259,7 +261,7 @@ TEST_F(AcquisitionRun, PacketOfTheLargestFrameThatFitsStartsTheStream) {
     StartWorker();
     ASSERT_TRUE(WaitUntil([&] { return sim_->Ecu().FrameCount('T') == 1; }));
     StopConsole();
-    EXPECT_TRUE(controls_.Boxes().empty());
+    EXPECT_TRUE(report_.Errors().empty());
 }
 
 TEST_F(AcquisitionRun, LineDroppingMidStreamEndsWithErrorAndLeavesWholeLines) {
@@ -269,12 +271,16 @@ TEST_F(AcquisitionRun, LineDroppingMidStreamEndsWithErrorAndLeavesWholeLines) {
     worker_->Start();
     ASSERT_TRUE(WaitFinished());
     ASSERT_TRUE(WaitUntil([&] { return endedByError_.load(); }));
-    const auto boxes = controls_.Boxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "M41");
+    const auto errors = report_.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, 41);
     ExpectBlankValues();
     worker_.reset();
-    ExpectIdleControls();
+    // The recording simply ends with the run.
+    EXPECT_TRUE(report_.Of("RecordingStopped").empty());
+    EXPECT_EQ(report_.Events().back(), "Stopped");
+    EXPECT_EQ(report_.Events()[report_.Events().size() - 2], "Error");
+    ExpectStopped();
 
     const auto tut = LoggerFiles(".tut");
     ASSERT_EQ(tut.size(), 1u);
@@ -287,6 +293,52 @@ TEST_F(AcquisitionRun, LineDroppingMidStreamEndsWithErrorAndLeavesWholeLines) {
     for (std::size_t k = 1; k < lines.size(); ++k)
         EXPECT_EQ(Split(lines[k], "\t").size(), static_cast<std::size_t>(packet_->QuantityCount()))
             << "line " << k;
+}
+
+} // namespace
+
+namespace {
+
+// The sample packet with a quantity of type "none" after its others: no value of it can be shown.
+std::unique_ptr<PacchettoCons> WithNoneLast(const PacchettoCons& sample) {
+    std::vector<std::uint8_t> types;
+    std::vector<double> raws, mins, maxs;
+    std::vector<std::string> names;
+    std::vector<int> positions, decimals;
+    for (int i = 0; i <= sample.QuantityCount(); ++i) {
+        const Variabile* q = i < sample.QuantityCount() ? sample.QuantityAt(i) : nullptr;
+        types.push_back(q ? q->TypeCode() : 6);
+        raws.push_back(q ? q->Raw() : 0);
+        names.push_back(q ? q->Name() : "none");
+        mins.push_back(q ? q->Min() : 0);
+        maxs.push_back(q ? q->Max() : 1);
+        positions.push_back(i + 1);
+        decimals.push_back(sample.DecimalsAt(i));
+    }
+    return std::make_unique<PacchettoCons>(types, raws, names, mins, maxs, positions, decimals);
+}
+
+TEST_F(AcquisitionRun, AValueThatCannotBeShownEndsTheRunAfterTheValuesBeforeIt) {
+    StartEcu();
+    packet_ = WithNoneLast(*packet_);
+    StartWorker();
+    ASSERT_TRUE(WaitFinished());
+    ASSERT_TRUE(WaitUntil([&] { return endedByError_.load(); }));
+    const auto errors = report_.Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].message, -1);
+    EXPECT_EQ(errors[0].detail, "EVariabile: Tipo 'none'");
+    // The refresh of the 15th frame got every value but the last, then the values went blank.
+    const auto values = report_.Values();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(static_cast<int>(values[0].size()), ShownCount() - 1);
+    for (const auto& text : values[0])
+        EXPECT_FALSE(text.empty());
+    ExpectBlankValues();
+    worker_.reset();
+    EXPECT_EQ(report_.Events(),
+              (std::vector<std::string>{"Identifying", "Streaming", "Error", "Stopped"}));
+    ExpectStopped();
 }
 
 } // namespace

@@ -5,9 +5,6 @@
 
 namespace {
 
-using B = ConsoleControls::SpeedButton;
-using I = ConsoleControls::MenuItem;
-
 // The sample device's quantities in frame order.
 const std::string kHeader = "Engine speed\tThrottle\tWater temp.\tAir temp.\tBattery voltage\t"
                             "Lambda\tInjection time\tIgnition advance\tManifold pressure\t"
@@ -44,15 +41,25 @@ double Number(const std::string& text) {
 
 class DataLogger : public AcquisitionRig {
 protected:
-    // Clears the logging request, from the window thread, once `frames` frames were recorded.
+    // Clears the logging request, from the window thread, once `frames` frames were recorded:
+    // the frame that started the recording, then one for each frame accepted after it.
     void StopRecordingAfter(int frames) {
         recorded_ = 0;
-        controls_.onStatus = [this, frames](int panel, const std::string& text) {
-            if (panel == 3 && text == "M35") {
-                if (recorded_ == 0)
-                    firstLine_ = PacketLine();
-                if (++recorded_ == frames)
-                    worker_->SetLogging(false);
+        report_.onRecordingStarted = [this, frames] {
+            firstLine_ = PacketLine();
+            recorded_ = 1;
+            if (frames == 1)
+                worker_->SetLogging(false);
+        };
+        report_.onFrame = [this, frames](int) {
+            if (recorded_ == 0 || recorded_ > frames)
+                return;
+            // This frame's logger step sees the request cleared and stops.
+            if (recorded_ == frames) {
+                worker_->SetLogging(false);
+                recorded_ = frames + 1;
+            } else {
+                ++recorded_;
             }
         };
     }
@@ -67,13 +74,7 @@ protected:
     }
 
     bool RecordingStopped(std::size_t stops) {
-        return WaitUntil([&] {
-            std::size_t seen = 0;
-            for (const auto& t : controls_.Panel(3))
-                seen += t == "M34" ? 1 : 0;
-            // One M34 comes when the stream starts.
-            return seen >= stops + 1;
-        });
+        return WaitUntil([&] { return report_.Of("RecordingStopped").size() >= stops; });
     }
 
     std::atomic<int> recorded_{0};
@@ -84,18 +85,11 @@ TEST_F(DataLogger, OneFrameRecordingNamedAfterTheLocalTime) {
     StartEcu();
     StopRecordingAfter(1);
     StartWorker();
-    ASSERT_TRUE(WaitUntil([&] { return controls_.LastPanel(3) == "M34"; }));
+    ASSERT_TRUE(WaitUntil([&] { return report_.Saw("Streaming"); }));
     const std::string before = StampKey();
     worker_->SetLogging(true);
     ASSERT_TRUE(RecordingStopped(1));
     const std::string after = StampKey();
-
-    EXPECT_TRUE(controls_.Enabled(I::AvviaAcquisizione));
-    EXPECT_FALSE(controls_.Enabled(I::FermaAcquisizione));
-    EXPECT_TRUE(controls_.Shown(B::AvviaAcquisizione));
-    EXPECT_FALSE(controls_.Shown(B::FermaAcquisizione));
-    EXPECT_EQ(controls_.LastPanel(1), "M28:");
-    EXPECT_EQ(controls_.LastPanel(2), "M29:");
 
     const auto tut = LoggerFiles(".tut");
     const auto med = LoggerFiles(".med");
@@ -108,8 +102,11 @@ TEST_F(DataLogger, OneFrameRecordingNamedAfterTheLocalTime) {
     EXPECT_EQ(med[0], tut[0].substr(0, tut[0].size() - 4) + ".med");
 
     const std::string tutPath = DataFolder() + "/" + tut[0];
-    const auto panel1 = controls_.Panel(1);
-    EXPECT_NE(std::find(panel1.begin(), panel1.end(), "M29:" + tutPath), panel1.end());
+    const auto recording = report_.Of("Recording");
+    ASSERT_EQ(recording.size(), 3u);
+    EXPECT_EQ(recording[0], "RecordingStarted " + tutPath);
+    EXPECT_EQ(recording[1].rfind("RecordingTick ", 0), 0u);
+    EXPECT_EQ(recording[2], "RecordingStopped");
 
     EXPECT_EQ(ReadWholeFile(tutPath), kHeader + firstLine_ + "\r\n");
     EXPECT_EQ(ReadWholeFile(DataFolder() + "/" + med[0]), kHeader);
@@ -120,7 +117,7 @@ TEST_F(DataLogger, OneFrameRecordingNamedAfterTheLocalTime) {
 TEST_F(DataLogger, EachMedLineAveragesOnePeriodOfFrames) {
     StartEcu({"--frame-interval", "20"});
     StartWorker();
-    ASSERT_TRUE(WaitUntil([&] { return controls_.LastPanel(3) == "M34"; }));
+    ASSERT_TRUE(WaitUntil([&] { return report_.Saw("Streaming"); }));
     worker_->SetLogging(true);
     for (int period = 0; period < 12; ++period) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -139,12 +136,30 @@ TEST_F(DataLogger, EachMedLineAveragesOnePeriodOfFrames) {
     ASSERT_EQ(tutLines[0] + "\r\n", kHeader);
     ASSERT_EQ(medLines[0] + "\r\n", kHeader);
 
-    // The recording status names the period of every recorded frame.
+    // The tick reported last before the next frame is the period of a recorded frame; the
+    // tick is told only when it moves.
     std::vector<long> tick;
-    for (const auto& text : controls_.Panel(2))
-        if (!text.empty() && std::isdigit(static_cast<unsigned char>(text[0])))
-            tick.push_back(std::stol(text));
+    bool recording = false;
+    long last = -1;
+    for (const auto& event : report_.Log()) {
+        if (event.rfind("RecordingStarted", 0) == 0) {
+            recording = true;
+            tick.push_back(last);
+        } else if (event == "Frame" && recording) {
+            tick.push_back(last);
+        } else if (event.rfind("RecordingTick ", 0) == 0) {
+            const long now = std::stol(event.substr(14));
+            EXPECT_NE(now, last) << "a tick told twice";
+            last = now;
+            tick.back() = now;
+        } else if (event == "RecordingStopped") {
+            // The frame whose step stopped the recording is not in the files.
+            tick.pop_back();
+            recording = false;
+        }
+    }
     ASSERT_EQ(tick.size() + 1, tutLines.size());
+    ASSERT_LT(report_.Of("RecordingTick").size(), tick.size() / 2) << "a tick for every frame";
 
     const int count = packet_->QuantityCount();
     std::vector<std::vector<double>> frame;
@@ -194,7 +209,7 @@ TEST_F(DataLogger, EachMedLineAveragesOnePeriodOfFrames) {
 TEST_F(DataLogger, SecondRecordingMakesANewPairAndLeavesTheFirst) {
     StartEcu();
     StartWorker();
-    ASSERT_TRUE(WaitUntil([&] { return controls_.LastPanel(3) == "M34"; }));
+    ASSERT_TRUE(WaitUntil([&] { return report_.Saw("Streaming"); }));
 
     StopRecordingAfter(5);
     worker_->SetLogging(true);

@@ -5,6 +5,7 @@
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/display/MyCheckBox.h"
 #include "console/link/ComPort.h"
+#include "console/live/AddedMessages.h"
 #include "console/live/PacchettoCons.h"
 
 #include <QDialog>
@@ -13,6 +14,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QWindow>
+
+#include <cerrno>
+#include <optional>
 
 namespace {
 
@@ -81,6 +85,140 @@ TEST_F(MainFormConsoleTest, SecondStartWithTheSameEcuReadsTheCodesOnly) {
     StartConsole();
     EXPECT_EQ(ReadWholeFile(start / "C_Cns.cfg"), "left alone");
     Item("FermaConsole")->trigger();
+}
+
+// What the window makes of each report of a run: its controls and the status texts in the
+// language the run started in.
+TEST_F(MainFormConsoleTest, RunReportsSetTheConsoleControlsAndStatusTexts) {
+    OpenWithDevice();
+    StartConsole();
+    // Held at a safe point, the worker itself reports nothing while the rows run.
+    Probe(*form).AcqThread()->Suspend();
+    WaitFor([] { return false; }, 200);
+    const auto e = [&](int n) { return english[n]; };
+    struct Visible {
+        bool avviaConsole, fermaConsole, avviaAcquisizione, fermaAcquisizione;
+    };
+    struct Enabled {
+        bool avviaConsole, fermaConsole, avviaAcquisizione, fermaAcquisizione, dataLogger;
+    };
+    struct Row {
+        const char* name;
+        std::function<void()> report;
+        std::optional<Visible> buttons;
+        std::optional<Enabled> items;
+        std::vector<std::pair<int, std::string>> panels;
+    } rows[] = {
+        {"identifying",
+         [&] { form->Identifying(); },
+         Visible{false, true, true, false},
+         Enabled{false, true, true, false, true},
+         {}},
+        {"streaming",
+         [&] { form->Streaming(); },
+         {},
+         {},
+         {{0, e(37) + " " + e(27) + ": 0"}, {3, e(34)}}},
+        {"bad checksums",
+         [&] { form->BadChecksums(12); },
+         {},
+         {},
+         {{0, e(37) + " " + e(27) + ":12"}}},
+        {"recording started",
+         [&] { form->RecordingStarted("/r/_Data01.tut"); },
+         Visible{false, true, false, true},
+         Enabled{false, true, false, true, true},
+         {}},
+        {"recording tick",
+         [&] { form->RecordingTick(42); },
+         {},
+         {},
+         {{2, "42"}, {1, e(29) + ":/r/_Data01.tut"}, {3, e(35)}}},
+        {"recording stopped",
+         [&] { form->RecordingStopped(); },
+         Visible{false, true, true, false},
+         Enabled{false, true, true, false, true},
+         {{2, e(29) + ":"}, {1, e(28) + ":"}, {3, e(34)}}},
+        {"stopping",
+         [&] { form->Stopping(); },
+         Visible{false, false, false, false},
+         Enabled{false, false, true, false, false},
+         {}},
+        {"stopped",
+         [&] { form->Stopped(); },
+         Visible{true, false, false, false},
+         Enabled{true, false, true, false, false},
+         {{0, e(37) + " " + e(27) + ":"}, {1, e(28) + ":"}, {2, e(29) + ":"}, {3, e(36)}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.report();
+        if (row.buttons) {
+            EXPECT_EQ(!Button("AvviaConsoleSpeedButton")->isHidden(), row.buttons->avviaConsole);
+            EXPECT_EQ(!Button("FermaConsoleSpeedButton")->isHidden(), row.buttons->fermaConsole);
+            EXPECT_EQ(!Button("AvviaAcquisizioneSpeedButton")->isHidden(),
+                      row.buttons->avviaAcquisizione);
+            EXPECT_EQ(!Button("FermaAcquisizioneSpeedButton")->isHidden(),
+                      row.buttons->fermaAcquisizione);
+        }
+        if (row.items) {
+            EXPECT_EQ(Item("AvviaConsole")->isEnabled(), row.items->avviaConsole);
+            EXPECT_EQ(Item("FermaConsole")->isEnabled(), row.items->fermaConsole);
+            EXPECT_EQ(Item("AvviaAcquisizione")->isEnabled(), row.items->avviaAcquisizione);
+            EXPECT_EQ(Item("FermaAcquisizione")->isEnabled(), row.items->fermaAcquisizione);
+            EXPECT_EQ(Menu("DataLogger")->menuAction()->isEnabled(), row.items->dataLogger);
+        }
+        for (const auto& [panel, text] : row.panels)
+            EXPECT_EQ(Std(Panel(panel)), text) << "panel " << panel;
+    }
+
+    form->Values({"1,5", "-7"});
+    EXPECT_EQ(Std(Value(0)), "1,5");
+    EXPECT_EQ(Std(Value(1)), "-7");
+    form->Values({"", ""});
+    EXPECT_EQ(Std(Value(0)), "");
+
+    dialogs.asked.clear();
+    form->Error(41, "");
+    form->Error(42, "ABCD1234");
+    form->Error(-1, "EVariabile: Valore > Max");
+    ASSERT_EQ(dialogs.asked.size(), 3u);
+    EXPECT_EQ(dialogs.asked[0].text, e(41));
+    EXPECT_EQ(dialogs.asked[1].text, e(42) + "ABCD1234");
+    EXPECT_EQ(dialogs.asked[2].text, "EVariabile: Valore > Max");
+    for (const auto& box : dialogs.asked) {
+        EXPECT_EQ(box.caption, e(109));
+        EXPECT_EQ(box.icon, Icon::Error);
+    }
+    // The recording's box comes from the window's own loop, once the controls show it stopped.
+    dialogs.asked.clear();
+    form->RecordingStarted("/r/_Data02.tut");
+    form->RecordingFailed("/r/_Data02.med", ENOSPC);
+    EXPECT_TRUE(dialogs.asked.empty());
+    EXPECT_TRUE(Item("AvviaAcquisizione")->isEnabled());
+    EXPECT_EQ(Std(Panel(3)), e(34));
+    ASSERT_TRUE(WaitFor([&] { return !dialogs.asked.empty(); }));
+    EXPECT_EQ(dialogs.asked[0].text,
+              e(AddedMessage::RecordingStopped) + "/r/_Data02.med: No space left on device");
+    EXPECT_EQ(dialogs.asked[0].caption, e(2));
+
+    Probe(*form).AcqThread()->Resume();
+    // The rows left the Ferma entry disabled.
+    form->FermaConsoleClick();
+    ExpectIdle();
+}
+
+// The file dialogs of a running console start among its recordings, as the data folder is the
+// current folder while it runs.
+TEST_F(MainFormConsoleTest, FileDialogsDuringARunStartInTheDataFolder) {
+    OpenWithDevice();
+    StartConsole();
+    Item("Linguaggio")->trigger();
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().start, std::filesystem::canonical(start / "DatiCons").string());
+    Item("FermaConsole")->trigger();
+    Item("Linguaggio")->trigger();
+    EXPECT_EQ(dialogs.asked.back().start, start.Path());
 }
 
 struct IdentifyFailure {

@@ -60,7 +60,7 @@ TEST_P(MainFormTextsFitTest, ARecordingsPathIsShownWholeOrElidedInItsMiddle) {
     const std::string name = "_Data24122026153045.tut";
 
     const std::string shortPath = prefix + "/tmp/DatiCons/" + name;
-    form->SetStatusText(1, shortPath);
+    panel->setText(Q(shortPath));
     EXPECT_EQ(panel->ShownText(), Q(shortPath));
     EXPECT_TRUE(FitsIn(panel, panel->ShownText()));
 
@@ -69,7 +69,7 @@ TEST_P(MainFormTextsFitTest, ARecordingsPathIsShownWholeOrElidedInItsMiddle) {
         "/home/technician/.local/share/dravina/workshops/north/bench-2/very/deep/folder/"
         "of/recordings/DatiCons/" +
         name;
-    form->SetStatusText(1, longPath);
+    panel->setText(Q(longPath));
     EXPECT_EQ(panel->text(), Q(longPath));
     const QString shown = panel->ShownText();
     EXPECT_TRUE(FitsIn(panel, shown)) << shown.toStdString();
@@ -84,18 +84,18 @@ TEST_P(MainFormTextsFitTest, ValueBoxesShowTheirWidestValuesFromTheStart) {
     const PacchettoCons* packet = Probe(*form).ConsolePacket();
     PannelloVisore* viewer = Probe(*form).Viewer();
     ASSERT_NE(viewer, nullptr);
-    int n = 0;
-    for (int i = 0; i < packet->QuantityCount(); ++i) {
-        if (!packet->IsShown(i))
-            continue;
-        const std::string widest = WidestValueText(*packet, i);
+    std::vector<std::string> widest;
+    for (int i = 0; i < packet->QuantityCount(); ++i)
+        if (packet->IsShown(i))
+            widest.push_back(WidestValueText(*packet, i));
+    ASSERT_EQ(static_cast<int>(widest.size()), viewer->ShownCount());
+    form->Values(widest);
+    for (int n = 0; n < viewer->ShownCount(); ++n) {
         QLineEdit* box = viewer->ValueBox(n);
-        EXPECT_TRUE(FitsIn(box, Q(widest))) << packet->QuantityAt(i)->Name() << " " << widest;
-        form->SetValueText(n, widest);
+        EXPECT_TRUE(FitsIn(box, Q(widest[n]))) << widest[n];
+        EXPECT_EQ(box->text(), Q(widest[n]));
         EXPECT_EQ(box->cursorPosition(), 0);
-        ++n;
     }
-    EXPECT_EQ(n, viewer->ShownCount());
 }
 
 INSTANTIATE_TEST_SUITE_P(
