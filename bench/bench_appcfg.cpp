@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace console;
+
 namespace {
 
 const char* const kFields[] = {"CODE", "NAME", "UNIT", "SCALE", "OFFSET", "MIN", "MAX", "POS"};

@@ -6,6 +6,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+namespace flasher {
+
 namespace {
 
 constexpr int kRates[] = {9600, 19200, 38400};
@@ -40,3 +42,5 @@ int TBaudRateForm::ItemIndex() const {
 int TBaudRateForm::BaudRate() const {
     return kRates[ItemIndex()];
 }
+
+} // namespace flasher

@@ -4,6 +4,8 @@
 
 class QButtonGroup;
 
+namespace flasher {
+
 // The baud-rate dialog: 9600, 19200 or 38400, the third chosen at start.
 class TBaudRateForm : public QDialog {
 public:
@@ -15,3 +17,5 @@ public:
 private:
     QButtonGroup* group_;
 };
+
+} // namespace flasher

@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+namespace flasher {
+
 namespace {
 
 const QString kCaption = "Fessolt Marvessa v. 0.0.0.1";
@@ -287,3 +289,5 @@ void TMainForm::ServeMessages() {
 void TMainForm::DownloadEnded(bool) {
     SetFileMenu(true, false, false);
 }
+
+} // namespace flasher

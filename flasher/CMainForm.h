@@ -18,6 +18,9 @@ class QPlainTextEdit;
 class QProgressBar;
 class QTimer;
 class QToolButton;
+
+namespace flasher {
+
 class TBaudRateForm;
 class TPortaComForm;
 
@@ -82,3 +85,5 @@ private:
     std::unique_ptr<TPortaComForm> portaComForm_;
     std::unique_ptr<TBaudRateForm> baudRateForm_;
 };
+
+} // namespace flasher

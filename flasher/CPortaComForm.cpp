@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace flasher {
+
 TPortaComForm::TPortaComForm(QWidget* parent) : QDialog(parent) {
     setObjectName("PortaComForm");
     setWindowTitle("Porta COM");
@@ -29,3 +31,5 @@ int TPortaComForm::ItemIndex() const {
 std::string TPortaComForm::PortName() const {
     return chooser_->PortName();
 }
+
+} // namespace flasher

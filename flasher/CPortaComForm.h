@@ -6,6 +6,8 @@
 
 class SerialPortChooser;
 
+namespace flasher {
+
 // The port dialog: four COM ports or a serial device of the machine, the current port chosen.
 class TPortaComForm : public QDialog {
 public:
@@ -21,3 +23,5 @@ public:
 private:
     SerialPortChooser* chooser_;
 };
+
+} // namespace flasher

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace flasher {
+
 namespace {
 
 constexpr int kAttempts = 5;
@@ -88,3 +90,5 @@ bool ComPort::Receive(unsigned char* buffer, int count) {
     }
     return false;
 }
+
+} // namespace flasher

@@ -6,6 +6,8 @@
 #include "platform/serial/PortState.h"
 #include "platform/serial/PortTimeouts.h"
 
+namespace flasher {
+
 // The flash programmer's link: one exclusively opened port carrying raw bytes, with retries.
 // Every operation returns true or false and never throws.
 class ComPort {
@@ -33,3 +35,5 @@ private:
     int status_ = 0;
     ConfiguredPort port_;
 };
+
+} // namespace flasher

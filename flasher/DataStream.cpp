@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+namespace flasher {
+
 DataStream::DataStream() : image_(ImageSize, 0xFF), blocks_(Blocks) {
     for (int i = 0; i < Blocks; ++i) {
         blocks_[static_cast<std::size_t>(i)].address = static_cast<std::uint32_t>(i * BlockSize);
@@ -74,3 +76,5 @@ bool DataStream::IsBlockBlank(int block) const {
 std::span<const std::uint8_t, DataStream::BlockSize> DataStream::BlockData(int block) const {
     return At(block).data;
 }
+
+} // namespace flasher

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+namespace flasher {
+
 // The 128 KiB flash image and its 4096 programming blocks of 32 bytes.
 class DataStream {
 public:
@@ -49,3 +51,5 @@ private:
     std::vector<std::uint8_t> image_;
     std::vector<Block> blocks_;
 };
+
+} // namespace flasher

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace flasher {
+
 // Where a download shows its progress and takes its time from: the main window, a command-line
 // front end or a test.
 class DownloadObserver {
@@ -32,3 +34,5 @@ public:
     // The download is over, after its success or error ending.
     virtual void DownloadEnded(bool success) = 0;
 };
+
+} // namespace flasher

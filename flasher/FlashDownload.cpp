@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace flasher {
+
 using namespace FlashProtocol;
 
 namespace {
@@ -315,3 +317,5 @@ void FlashDownload::Release() {
     port_.reset();
     records_.clear();
 }
+
+} // namespace flasher

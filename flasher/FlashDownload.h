@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace flasher {
+
 // Writes a program into the ECU's flash: boot-mode bit-rate matching, the CPU's boot kernel
 // with echo, then the kernel's sector erase and 32-byte block programming. Reports through
 // the observer and never throws for a line failure; every error ends with one error box.
@@ -49,3 +51,5 @@ private:
     std::unique_ptr<ComPort> port_;
     std::vector<Record> records_;
 };
+
+} // namespace flasher

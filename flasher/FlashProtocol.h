@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace flasher {
+
 // The bytes of the boot mode and of the boot kernel, shared by the programmer and by the
 // stand-in ECU.
 namespace FlashProtocol {
@@ -48,3 +50,5 @@ inline constexpr std::uint8_t kEndRequest[2] = {'E', 0xFF};
 inline constexpr std::uint8_t kEndAnswer = 'E';
 
 } // namespace FlashProtocol
+
+} // namespace flasher

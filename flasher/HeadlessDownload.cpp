@@ -6,6 +6,8 @@
 #include <exception>
 #include <ostream>
 
+namespace flasher {
+
 HeadlessDownload::HeadlessDownload(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
 
 int HeadlessDownload::Run(const std::string& path, int cpuCode, const std::string& portName) {
@@ -48,3 +50,5 @@ long HeadlessDownload::Ticks() {
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start_)
             .count());
 }
+
+} // namespace flasher

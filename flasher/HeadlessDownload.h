@@ -6,6 +6,8 @@
 #include <iosfwd>
 #include <string>
 
+namespace flasher {
+
 // A download's progress as text: progress and block report lines to `out` as they happen,
 // error texts to `err`. Ticks are real seconds.
 class HeadlessDownload : public DownloadObserver {
@@ -34,3 +36,5 @@ private:
     std::ostream& err_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
+
+} // namespace flasher

@@ -6,6 +6,8 @@
 #include <Version.h>
 #include <stdexcept>
 
+namespace flasher {
+
 namespace {
 
 std::string Refusal(const std::string& argument) {
@@ -85,3 +87,5 @@ error, 2 for a bad command line.
 std::string HeadlessOptions::Version() {
     return std::string("fessolt ") + kProgramVersion + "\n";
 }
+
+} // namespace flasher

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace flasher {
+
 // The command line of fessolt: a download without a window, or the window.
 struct HeadlessOptions {
     bool help = false;
@@ -21,3 +23,5 @@ struct HeadlessOptions {
     static std::string Help();
     static std::string Version();
 };
+
+} // namespace flasher

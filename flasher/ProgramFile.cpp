@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace flasher {
+
 namespace {
 
 class Descriptor {
@@ -120,3 +122,5 @@ std::vector<Record> ParseDataRecords(const ProgramLines& lines) {
     }
     return records;
 }
+
+} // namespace flasher

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace flasher {
+
 // Hands every line of the file to `line`, in order: CR, LF and CR LF each end a line; a last
 // line without an end counts. The file is read in pieces, so memory follows the longest line,
 // not the file. False when the file holds more than `limit` bytes: at once by its size, or as
@@ -27,3 +29,5 @@ std::vector<Record> ParseRecords(const std::vector<std::string>& lines);
 // The data records of the lines, in order. The image builder skips every other kind, so they
 // are not kept.
 std::vector<Record> ParseDataRecords(const ProgramLines& lines);
+
+} // namespace flasher

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+namespace flasher {
+
 namespace {
 
 bool IsHexDigit(char c) {
@@ -91,3 +93,5 @@ ProgramLines ProgramFileCheck::Load(const std::string& path) {
                           " has no data byte for the image (addresses 000000 to 01FFFF)");
     return lines;
 }
+
+} // namespace flasher

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace flasher {
+
 // Whether a program file can be written into the flash, before anything reaches the ECU: every
 // data line (S1, S2, S3) is whole hex of the length its count gives and its checksum holds,
 // every other line is an S-record or blank, and at least one data byte lands in the image. The
@@ -33,3 +35,5 @@ private:
     std::uint32_t base_;
     bool hasImageData_ = false;
 };
+
+} // namespace flasher

@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace flasher {
+
 ProgramLines::ProgramLines(const std::vector<std::string>& lines) {
     std::size_t characters = 0;
     for (const std::string& line : lines)
@@ -25,3 +27,5 @@ std::string_view ProgramLines::operator[](std::size_t index) const {
     const std::size_t begin = index == 0 ? 0 : ends_[index - 1];
     return std::string_view(text_).substr(begin, ends_[index] - begin);
 }
+
+} // namespace flasher

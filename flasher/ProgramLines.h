@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace flasher {
+
 // The kept lines of a program file, end to end in one buffer: a line costs its characters and
 // four bytes, however short it is.
 class ProgramLines {
@@ -25,3 +27,5 @@ private:
     std::string text_;
     std::vector<std::uint32_t> ends_;
 };
+
+} // namespace flasher

@@ -2,6 +2,8 @@
 
 #include "platform/HexText.h"
 
+namespace flasher {
+
 namespace {
 
 // Characters from 1-based position `from`, as many of `length` as the line has.
@@ -71,3 +73,5 @@ void Record::CopyFrom(const Record& other) {
     data_ = other.data_;
     checksum_ = other.checksum_;
 }
+
+} // namespace flasher

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+namespace flasher {
+
 // One Motorola S-record line as read. The checksum is kept but never tested: a corrupt line is
 // programmed as read.
 class Record {
@@ -28,3 +30,5 @@ protected:
     std::vector<std::uint8_t> data_;
     std::uint8_t checksum_ = 0; // data records only
 };
+
+} // namespace flasher

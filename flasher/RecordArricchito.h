@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace flasher {
+
 // A record with read access to its fields, for the image builder and the tools around it.
 class RecordArricchito : public Record {
 public:
@@ -18,3 +20,5 @@ public:
     std::uint8_t Data(int index) const;
     std::uint8_t Checksum() const { return checksum_; }
 };
+
+} // namespace flasher

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace flasher {
+
 // The flash programmer's serial settings, copied into every ComPort it opens.
 struct SerialSettings {
     // "COM1".."COM4", or a device path.
@@ -16,3 +18,5 @@ struct SerialSettings {
     // Kept with the settings; the programmer sends fixed 32-byte blocks.
     int blockSize = 10;
 };
+
+} // namespace flasher

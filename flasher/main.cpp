@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+using namespace flasher;
+
 int main(int argc, char** argv) {
     HeadlessOptions options;
     try {

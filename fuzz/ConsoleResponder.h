@@ -17,6 +17,9 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace console;
+using namespace ecusim;
+
 namespace fuzz {
 
 class Script {

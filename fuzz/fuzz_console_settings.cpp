@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+using namespace console;
+
 namespace {
 
 const PacchettoCons& Sample() {

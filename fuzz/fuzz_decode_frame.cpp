@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
+using namespace console;
+
 namespace {
 
 std::unique_ptr<PacchettoCons> Build(const std::string& path) {

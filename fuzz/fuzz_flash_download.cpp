@@ -13,6 +13,9 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace flasher;
+using namespace ecusim;
+
 namespace {
 
 class FastObserver : public DownloadObserver {

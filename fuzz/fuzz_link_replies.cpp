@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <optional>
 
+using namespace console;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The password typed and the block sizes come from the end of the input.
     const std::size_t tail = size >= 10 ? 10 : 0;

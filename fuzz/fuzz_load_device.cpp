@@ -8,6 +8,8 @@
 #include "console/config/KStack.h"
 #include "platform/Convert.h"
 
+using namespace console;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CalibrationDevice device;
     int rules = 0;

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+using namespace console;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)
         return 0;

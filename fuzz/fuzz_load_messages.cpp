@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+using namespace console;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MessageList list;
     list.Add("previous language");

@@ -12,6 +12,8 @@
 #include <memory>
 #include <utility>
 
+using namespace flasher;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first byte picks the image base, so records below and above it are both exercised.
     std::uint32_t base = 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+using namespace console;
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The decoders take the digits of an accepted reply, which always has its full length; any
     // characters may stand in them.

@@ -26,6 +26,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 // ---- the child: one load ----------------------------------------------------------------

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+using namespace flasher;
+using namespace ecusim;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace ecusim;
+
 namespace {
 
 constexpr std::size_t kMiB = 1u << 20;

@@ -18,6 +18,9 @@
 #include <string>
 #include <unistd.h>
 
+using namespace console;
+using namespace ecusim;
+
 namespace {
 
 const std::string kDevice = "CNS_DEMO0001$01.DCN";

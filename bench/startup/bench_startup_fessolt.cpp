@@ -17,6 +17,9 @@
 #include <string>
 #include <unistd.h>
 
+using namespace flasher;
+using namespace ecusim;
+
 namespace {
 
 // The file dialog picks the sample program; every box is acknowledged.

@@ -28,6 +28,9 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace console;
+using namespace ecusim;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

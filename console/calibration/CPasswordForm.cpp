@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+namespace console {
+
 TPasswordForm::TPasswordForm(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::MSWindowsFixedSizeDialogHint) {
@@ -107,3 +109,5 @@ void TPasswordForm::closeEvent(QCloseEvent* event) {
     else
         event->ignore();
 }
+
+} // namespace console

@@ -8,6 +8,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace console {
+
 // Asks for the ECU password: exactly eight hex digits, typed in any case, shown masked. It can
 // be left only through its close button, which becomes usable after the eighth digit.
 class TPasswordForm : public QDialog {
@@ -40,3 +42,5 @@ private:
     int accepted_ = 0;
     bool leaving_ = false;
 };
+
+} // namespace console

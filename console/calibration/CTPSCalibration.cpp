@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+namespace console {
+
 namespace {
 
 using Icon = Dialogs::Icon;
@@ -349,3 +351,5 @@ const std::string& TTPSCalibrationForm::Message(int n) const {
     static const std::string none;
     return messages_ && n < messages_->Count() ? messages_->At(n) : none;
 }
+
+} // namespace console

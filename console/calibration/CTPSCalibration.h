@@ -13,14 +13,17 @@
 #include <optional>
 #include <string>
 
-class ConsoleDevice;
-class ComPort;
-class MessageList;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+
+namespace console {
+
+class ConsoleDevice;
+class ComPort;
+class MessageList;
 class Tabella;
 
 // Teaches the ECU the throttle sensor's end points: polls the raw reading every 100 ms, F1 and
@@ -96,3 +99,5 @@ private:
     QPushButton* closeClaTPSBitBtn_;
     QTimer* tpsCalibration_;
 };
+
+} // namespace console

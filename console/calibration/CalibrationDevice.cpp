@@ -13,6 +13,8 @@
 #include <locale.h>
 #include <sstream>
 
+namespace console {
+
 namespace {
 
 const std::string kNoDevice = "NO_DEVICE";
@@ -203,3 +205,5 @@ bool CalibrationDevice::LoadDevice(const std::string& fileName) {
     }
     return true;
 }
+
+} // namespace console

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+namespace console {
+
 // What a calibration descriptor (GEN_*.DGN) says about the ECU's calibration memory: block
 // size, block count and addresses, and the tables, maps and variables of a block.
 class CalibrationDevice {
@@ -55,3 +57,5 @@ private:
     std::string processor_;
     RuleHook ruleHook_;
 };
+
+} // namespace console

@@ -5,6 +5,8 @@
 
 #include <cctype>
 
+namespace console {
+
 namespace {
 
 const std::string kNoDevice = "NO_DEVICE";
@@ -72,3 +74,5 @@ std::string CalibrationFileNameFor(const std::string& calibrationCode,
                                    const std::string& consoleDeviceFile) {
     return "GEN_" + calibrationCode + "$" + CalibrationSuffix(consoleDeviceFile);
 }
+
+} // namespace console

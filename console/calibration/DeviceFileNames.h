@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace console {
+
 class EZirIzi : public Exception {
 public:
     using Exception::Exception;
@@ -34,3 +36,5 @@ std::string ConsoleFileNameFor(const std::string& consoleCode,
 // suffix that goes with the device file in use.
 std::string CalibrationFileNameFor(const std::string& calibrationCode,
                                    const std::string& consoleDeviceFile);
+
+} // namespace console

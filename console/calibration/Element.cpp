@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace console {
+
 namespace {
 
 constexpr std::uint32_t kGroupMask = 0xFFFF;
@@ -185,3 +187,5 @@ int Element::Decimals(unsigned width, double min, double max, const char* sizeMe
     const double d = std::trunc(std::log10(1.0 / step) + 1.0);
     return d >= 0 ? static_cast<int>(d) : 0;
 }
+
+} // namespace console

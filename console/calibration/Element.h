@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 class Element;
 class Table;
 class Tabella;
@@ -131,3 +133,5 @@ private:
     unsigned group_;
     unsigned offset_;
 };
+
+} // namespace console

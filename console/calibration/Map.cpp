@@ -2,6 +2,8 @@
 
 #include "console/calibration/Tabella.h"
 
+namespace console {
+
 namespace {
 
 constexpr int kXMin = 1, kXMax = 2, kYMin = 3, kYMax = 4, kZMin = 5, kZMax = 6;
@@ -180,3 +182,5 @@ void Map::SetLimits(double limit, int code) {
     else
         throw EElement("Map SetLimits");
 }
+
+} // namespace console

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 // A two-dimensional map: nx by ny words of w bytes from its offset, X running fastest; X and Y
 // are breakpoint axes, Z the value range of the words.
 class Map : public Element {
@@ -75,3 +77,5 @@ private:
     double lower_;
     double upper_;
 };
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace console {
+
 std::string MapFileNumberText(unsigned value) {
     char text[16];
     std::snprintf(text, sizeof text, "%4u", value);
@@ -29,3 +31,5 @@ std::uint8_t ReadMapFileNumber(std::string_view text, bool& malformed) {
     const auto low = static_cast<std::uint8_t>(value & 0xFF);
     return value < 0 ? static_cast<std::uint8_t>(-low) : low;
 }
+
+} // namespace console

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace console {
+
 // A number of a map file: four characters, right-aligned and blank-padded ("%4u").
 std::string MapFileNumberText(unsigned value);
 
@@ -11,3 +13,5 @@ std::string MapFileNumberText(unsigned value);
 // A minus sign in the first three columns makes it negative, and a negative value reads as the
 // two's-complement negation of its low byte.
 std::uint8_t ReadMapFileNumber(std::string_view text, bool& malformed);
+
+} // namespace console

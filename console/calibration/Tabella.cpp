@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace console {
+
 namespace {
 
 constexpr std::size_t kCodeLength = 8;
@@ -359,3 +361,5 @@ bool Tabella::ReadFromEcu(const SerialSettings& settings, TransferObserver& prog
     }
     return port.Status() == 0;
 }
+
+} // namespace console

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 // Every error of the calibration set.
 class ETabella : public Exception {
 public:
@@ -88,3 +90,5 @@ private:
     std::vector<Change> changes_;
     bool readError_ = false;
 };
+
+} // namespace console

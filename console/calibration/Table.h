@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 // A one-dimensional table: n words of w bytes from its offset; X is the breakpoint axis, Y the
 // value range of the words.
 class Table : public Element {
@@ -64,3 +66,5 @@ private:
     double lower_;
     double upper_;
 };
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include "console/live/ConsoleDevice.h"
 
+namespace console {
+
 void ThrottleSettings::Read(const ConsoleDevice* device) {
     readingAddress.clear();
     if (!device)
@@ -21,3 +23,5 @@ void ThrottleSettings::Read(const ConsoleDevice* device) {
 std::optional<std::uint32_t> ThrottleSettings::Address() const {
     return ConsoleDevice::EcuAddress(readingAddress);
 }
+
+} // namespace console

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace console {
+
 class ConsoleDevice;
 
 // What the console device file's throttle row tells the throttle calibration: the raw sensor
@@ -20,3 +22,5 @@ struct ThrottleSettings {
     // The address goes into a read frame as it is, so it must be 8 hex digits 0-9, A-F.
     std::optional<std::uint32_t> Address() const;
 };
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace console {
+
 // What a calibration transfer shows while it runs: the progress window of the caller.
 class TransferObserver {
 public:
@@ -15,3 +17,5 @@ public:
     // The window goes away; called once after every Open.
     virtual void Close() = 0;
 };
+
+} // namespace console

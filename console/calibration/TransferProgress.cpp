@@ -7,6 +7,8 @@
 
 #include <climits>
 
+namespace console {
+
 TransferProgress::~TransferProgress() {
     Close();
 }
@@ -35,3 +37,5 @@ void TransferProgress::SetPosition(unsigned position) {
 void TransferProgress::Close() {
     delete window_.data();
 }
+
+} // namespace console

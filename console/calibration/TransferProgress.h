@@ -5,6 +5,9 @@
 #include <QPointer>
 
 class QWidget;
+
+namespace console {
+
 class TTrasfProgr;
 
 // The progress window of a calibration transfer, shown while the transfer runs.
@@ -24,3 +27,5 @@ private:
     QWidget* owner_;
     QPointer<TTrasfProgr> window_;
 };
+
+} // namespace console

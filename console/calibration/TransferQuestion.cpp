@@ -2,9 +2,13 @@
 
 #include "platform/ui/Dialogs.h"
 
+namespace console {
+
 YesNoQuestion TransferQuestion() {
     return [](const std::string& text, const std::string& title) {
         return AppDialogs().Message(text, title, Dialogs::Icon::Warning, Dialogs::Buttons::YesNo) ==
                Dialogs::Answer::Yes;
     };
 }
+
+} // namespace console

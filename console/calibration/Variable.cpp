@@ -2,6 +2,8 @@
 
 #include "console/calibration/Tabella.h"
 
+namespace console {
+
 namespace {
 
 constexpr int kXMin = 1, kXMax = 2;
@@ -131,3 +133,5 @@ void Variable::SetLimits(double limit, int code) {
     else
         throw EElement("Variable SetLimits");
 }
+
+} // namespace console

@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace console {
+
 // A scalar: one word of w bytes at its offset; its only axis X is its value range.
 class Variable : public Element {
 public:
@@ -48,3 +50,5 @@ private:
     double lower_;
     double upper_;
 };
+
+} // namespace console

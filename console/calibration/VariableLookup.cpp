@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace console {
+
 namespace {
 
 Variable Placeholder() {
@@ -23,3 +25,5 @@ VariableLookup VariableLookup::Find(const ElementArray& elements, unsigned count
     }
     return {Result::Missing, Placeholder()};
 }
+
+} // namespace console

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace console {
+
 // A private copy of the calibration variable of a given name, for the throttle calibration.
 struct VariableLookup {
     enum class Result { Found, Missing, NotVariable };
@@ -17,3 +19,5 @@ struct VariableLookup {
     Result result;
     Variable copy;
 };
+
+} // namespace console

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace console {
+
 namespace {
 
 const char* const kHeader1 = "Ostrel Prax Configuration File";
@@ -747,3 +749,5 @@ void AppCfg::Tokenize(std::string_view text) {
         }
     }
 }
+
+} // namespace console

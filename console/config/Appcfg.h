@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+namespace console {
+
 // Every error of a configuration document and of its file form.
 class EAppCfg : public Exception {
 public:
@@ -114,3 +116,5 @@ private:
     KArrayID<ATable> tableRecords_;
     KArray<std::string> tokens_;
 };
+
+} // namespace console

@@ -5,6 +5,8 @@
 #include <limits>
 #include <new>
 
+namespace console {
+
 // Raised by SetStep.
 class EKArray : public Exception {
 public:
@@ -53,3 +55,5 @@ protected:
 
     unsigned step_ = 5;
 };
+
+} // namespace console

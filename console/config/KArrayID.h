@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace console {
+
 // Raised by Insert and Delete for a position outside the elements in use.
 class EKArrayID : public Exception {
 public:
@@ -39,3 +41,5 @@ public:
         --this->count_;
     }
 };
+
+} // namespace console

@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace console {
+
 // A growable array that refuses duplicates and sorts itself.
 template <typename T> class KArrayS : public KArray<T> {
 public:
@@ -29,3 +31,5 @@ public:
         }
     }
 };
+
+} // namespace console

@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+namespace console {
+
 // Every KBuffer error.
 class EKBuffer : public Exception {
 public:
@@ -190,3 +192,5 @@ private:
     bool overlap_ = false;
     bool overflowed_ = false;
 };
+
+} // namespace console

@@ -5,6 +5,8 @@
 #include <memory>
 #include <utility>
 
+namespace console {
+
 // Misuse and index errors of every KStack-based container.
 class EKStack : public Exception {
 public:
@@ -83,3 +85,5 @@ protected:
     unsigned capacity_ = 0;
     unsigned count_ = 0;
 };
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace console {
+
 namespace {
 char emptyText[1] = {'\0'};
 }
@@ -47,3 +49,5 @@ char* KString::Duplicate(const char* text) {
     std::memcpy(copy, text, size);
     return copy;
 }
+
+} // namespace console

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace console {
+
 // Heap string; the text is never null. Empty texts share one static NUL so that the many empty
 // values of a fresh record cost no allocation.
 class KString {
@@ -22,3 +24,5 @@ private:
 
     char* text_;
 };
+
+} // namespace console

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <locale.h>
 
+namespace console {
+
 namespace {
 
 // strtod in the "C" locale: the program's own locale may use ',' as its decimal point.
@@ -49,3 +51,5 @@ unsigned RoundToUInt(double x) {
         return UINT_MAX;
     return static_cast<unsigned>(r);
 }
+
+} // namespace console

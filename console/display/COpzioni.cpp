@@ -19,6 +19,8 @@
 
 #include <algorithm>
 
+namespace console {
+
 namespace {
 
 constexpr int kGap = 5;
@@ -207,3 +209,5 @@ void TOpzioniForm::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     FormResize();
 }
+
+} // namespace console

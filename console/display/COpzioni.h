@@ -5,13 +5,16 @@
 #include <functional>
 #include <vector>
 
-class MessageList;
-class PacchettoCons;
-class PannelloVisore;
 class QAction;
 class QMenu;
 class QMenuBar;
 class QScrollArea;
+
+namespace console {
+
+class MessageList;
+class PacchettoCons;
+class PannelloVisore;
 class TMyCheckBox;
 
 // The options dialog: one check box per quantity of the console packet, ticked while the
@@ -69,3 +72,5 @@ private:
     QScrollArea* scroll_;
     QWidget* page_;
 };
+
+} // namespace console

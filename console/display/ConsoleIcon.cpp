@@ -1,5 +1,9 @@
 #include "console/display/ConsoleIcon.h"
 
+namespace console {
+
 QIcon ConsoleIcon() {
     return QIcon(":/icons/dravina.svg");
 }
+
+} // namespace console

@@ -2,5 +2,9 @@
 
 #include <QIcon>
 
+namespace console {
+
 // Dravina's own icon, for its main window, the data window and its dialogs.
 QIcon ConsoleIcon();
+
+} // namespace console

@@ -7,6 +7,8 @@
 #include <QMdiArea>
 #include <QResizeEvent>
 
+namespace console {
+
 TFormPerVis::TFormPerVis(QMdiArea* owner) : client_(new QWidget) {
     setObjectName("FormPerVis");
     setWindowTitle("Console Dati");
@@ -67,3 +69,5 @@ bool TFormPerVis::eventFilter(QObject* watched, QEvent* event) {
         FitToParent();
     return QMdiSubWindow::eventFilter(watched, event);
 }
+
+} // namespace console

@@ -4,6 +4,8 @@
 
 class QMdiArea;
 
+namespace console {
+
 // The data window: a child window with its own caption bar that always fills the area hosting
 // it. The viewer's labels and value boxes live on its client area.
 class TFormPerVis : public QMdiSubWindow {
@@ -30,3 +32,5 @@ private:
     QWidget* client_;
     bool fitting_ = false;
 };
+
+} // namespace console

@@ -2,6 +2,10 @@
 
 #include "platform/ui/Mnemonic.h"
 
+namespace console {
+
 void TMyCheckBox::SetPlainText(const QString& text) {
     setText(WithoutMnemonic(text));
 }
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 
+namespace console {
+
 // A check box that knows the position of its quantity in the console packet.
 class TMyCheckBox : public QCheckBox {
 public:
@@ -15,3 +17,5 @@ public:
 private:
     int position_;
 };
+
+} // namespace console

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 
+namespace console {
+
 namespace {
 
 constexpr int kLabelPointSize = 10;
@@ -196,3 +198,5 @@ void PannelloVisore::AddControls(int quantity, const QRect& labelBounds, const Q
     labels_.emplace_back(label);
     boxes_.emplace_back(box);
 }
+
+} // namespace console

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
-class PacchettoCons;
 class QLabel;
 class QLineEdit;
 class QRect;
+
+namespace console {
+
+class PacchettoCons;
 class TFormPerVis;
 
 // One name label and one read-only value box on the data window for every shown quantity of
@@ -53,3 +56,5 @@ private:
     std::vector<QPointer<QLabel>> labels_;
     std::vector<QPointer<QLineEdit>> boxes_;
 };
+
+} // namespace console

@@ -8,6 +8,8 @@
 
 #include <array>
 
+namespace console {
+
 namespace {
 
 constexpr std::array<int, 6> kRates = {4800, 9600, 19200, 38400, 57600, 115200};
@@ -62,3 +64,5 @@ int TBaudRateForm::ItemOfRate(int rate) {
             return i;
     return -1;
 }
+
+} // namespace console

@@ -6,6 +6,8 @@
 
 class QButtonGroup;
 
+namespace console {
+
 // The baud-rate dialog: one of the rates the console's line runs at.
 class TBaudRateForm : public QDialog {
 public:
@@ -24,3 +26,5 @@ public:
 private:
     QButtonGroup* group_;
 };
+
+} // namespace console

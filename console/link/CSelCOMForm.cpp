@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace console {
+
 TSelCOMForm::TSelCOMForm(QWidget* owner, const MessageList* messages)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       messages_(messages) {
@@ -48,3 +50,5 @@ void TSelCOMForm::showEvent(QShowEvent* event) {
     }
     QDialog::showEvent(event);
 }
+
+} // namespace console

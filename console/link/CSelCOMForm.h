@@ -4,8 +4,11 @@
 
 #include <string>
 
-class MessageList;
 class SerialPortChooser;
+
+namespace console {
+
+class MessageList;
 
 // The port dialog: one of the four COM ports, or a serial device of the machine.
 class TSelCOMForm : public QDialog {
@@ -29,3 +32,5 @@ private:
     const MessageList* messages_;
     SerialPortChooser* chooser_;
 };
+
+} // namespace console

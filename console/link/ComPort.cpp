@@ -9,6 +9,8 @@
 #include <cstring>
 #include <utility>
 
+namespace console {
+
 namespace {
 
 constexpr int kAttempts = 5;
@@ -352,3 +354,5 @@ bool ComPort::WritePassword(const std::string& password) {
     const Pacing pacing = settings_.baudRate == kPacedRate ? Pacing::Command : Pacing::BytePerWrite;
     return Retry(frame, pacing, Purge::Both, LinkProtocol::kAckReplyLength);
 }
+
+} // namespace console

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 // Asks the user for the ECU password: the 8 characters typed, or none when the user gave up.
 using PasswordPrompt = std::function<std::optional<std::string>()>;
 
@@ -93,3 +95,5 @@ private:
     std::vector<char> reply_;
     Counters counters_{};
 };
+
+} // namespace console

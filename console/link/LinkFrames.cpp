@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace console {
+
 std::uint8_t FrameChecksum(const char* bytes, std::size_t count) {
     unsigned sum = 0;
     for (std::size_t i = 0; i < count; ++i)
@@ -60,3 +62,5 @@ std::string WriteBlockFrame(std::uint32_t address, std::span<const std::uint8_t>
         AppendHex(frame, byte, 2);
     return WithChecksum(std::move(frame));
 }
+
+} // namespace console

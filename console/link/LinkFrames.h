@@ -5,6 +5,8 @@
 #include <span>
 #include <string>
 
+namespace console {
+
 // Checksum of an ECU frame: the sum of the bytes before it, each unsigned, modulo 256.
 std::uint8_t FrameChecksum(const char* bytes, std::size_t count);
 inline std::uint8_t FrameChecksum(const std::string& bytes) {
@@ -26,3 +28,5 @@ std::string WithChecksum(std::string frame);
 std::string ReadBlockFrame(std::uint32_t address, int count);
 // ':' 'W', the address, the count, each byte as two hex digits, the checksum.
 std::string WriteBlockFrame(std::uint32_t address, std::span<const std::uint8_t> bytes);
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace console {
+
 // The console link's bytes, shared by the console and by the stand-in ECU.
 namespace LinkProtocol {
 
@@ -66,3 +68,5 @@ inline constexpr std::uint8_t kTypeSigned32 = 5;
 inline constexpr std::uint8_t kTypeNone = 6;
 
 } // namespace LinkProtocol
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace console {
+
 // The console's serial line settings: one per main window, copied into every ComPort.
 struct SerialSettings {
     // "COM1".."COM4", or a device path.
@@ -16,3 +18,5 @@ struct SerialSettings {
     // Data bytes per block write of a calibration transfer; ComPort does not use it.
     int blockSize = 40;
 };
+
+} // namespace console

@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace console {
+
 TTrasfProgr::TTrasfProgr(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                          Qt::WindowTitleHint | Qt::WindowStaysOnTopHint) {
@@ -21,3 +23,5 @@ TTrasfProgr::TTrasfProgr(QWidget* owner)
         move(screen->availableGeometry().center() - rect().center());
     show();
 }
+
+} // namespace console

@@ -4,6 +4,8 @@
 
 class QProgressBar;
 
+namespace console {
+
 // The transfer progress window: a bar that a block transfer moves while it runs. It shows
 // itself, centred and on top, as soon as it is created; the caller sets caption and bar.
 class TTrasfProgr : public QWidget {
@@ -15,3 +17,5 @@ public:
 private:
     QProgressBar* progressBar1_;
 };
+
+} // namespace console

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace console {
+
 const std::vector<MessageText>& AddedMessageTexts() {
     using namespace Msg;
     static const std::vector<MessageText> texts = {
@@ -45,3 +47,5 @@ void AddMissingMessages(MessageList& list) {
             list.Set(added.number, std::string(added.english));
     }
 }
+
+} // namespace console

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+namespace console {
+
 class MessageList;
 
 // A message text in the two shipped languages.
@@ -30,3 +32,5 @@ const std::vector<MessageText>& AddedMessageTexts();
 // Gives every added message that the list lacks, or holds empty, its English text, when the
 // list has all the described ones.
 void AddMissingMessages(MessageList& list);
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include "console/live/StreamEngine.h"
 
+namespace console {
+
 static_assert(kMaxPacketBytes == StreamEngine::kMaxByteSize);
 
 std::unique_ptr<PacchettoCons> BuildConsolePacket(const ConsoleDevice& device) {
@@ -15,3 +17,5 @@ std::unique_ptr<PacchettoCons> BuildConsolePacket(const ConsoleDevice& device) {
 std::unique_ptr<PacchettoCons> BuildConsolePacket(const AppCfg& document) {
     return BuildConsolePacket(ConsoleDevice(document));
 }
+
+} // namespace console

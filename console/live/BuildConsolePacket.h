@@ -5,6 +5,8 @@
 
 #include <memory>
 
+namespace console {
+
 class AppCfg;
 
 // Builds the console packet from the quantities of a console device. Null when the device's
@@ -17,3 +19,5 @@ class AppCfg;
 std::unique_ptr<PacchettoCons> BuildConsolePacket(const ConsoleDevice& device);
 // The same from the first table of a loaded console device document.
 std::unique_ptr<PacchettoCons> BuildConsolePacket(const AppCfg& document);
+
+} // namespace console

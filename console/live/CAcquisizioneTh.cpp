@@ -11,6 +11,8 @@
 #include <exception>
 #include <vector>
 
+namespace console {
+
 namespace {
 
 constexpr int kRefreshEvery = 15;
@@ -225,3 +227,5 @@ void AcquisizioneTh::ShowTick(std::uint32_t tick) {
     shownTick_ = tick;
     Ui([tick, this] { report_.RecordingTick(tick); });
 }
+
+} // namespace console

@@ -14,9 +14,12 @@
 #include <string>
 #include <thread>
 
+class UiBridge;
+
+namespace console {
+
 class PacchettoCons;
 class RunReport;
-class UiBridge;
 
 // The worker that runs the live console: the stream engine checks the ECU and its console code
 // and takes the frames, every accepted frame is decoded into the console packet and goes to the
@@ -108,3 +111,5 @@ private:
 
     std::thread thread_;
 };
+
+} // namespace console

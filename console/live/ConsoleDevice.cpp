@@ -11,6 +11,8 @@
 
 #include <unordered_map>
 
+namespace console {
+
 namespace {
 
 // Device files are written with either ',' or '.' whatever the PC's locale.
@@ -222,3 +224,5 @@ std::string ConsoleDevice::CodeOfFileName(const std::string& path) {
     const auto code = CodeAt(name, underscore + 1);
     return code && code->size() == 8 ? *code : std::string();
 }
+
+} // namespace console

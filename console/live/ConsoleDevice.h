@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 class AppCfg;
 struct SerialSettings;
 
@@ -104,3 +106,5 @@ private:
     SerialRecord serial_;
     ThrottleRecord throttle_;
 };
+
+} // namespace console

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <unistd.h>
 
+namespace console {
+
 namespace {
 
 const std::string kDataFolder = "DatiCons";
@@ -118,3 +120,5 @@ void DataLogger::CloseFiles() {
     tutFile_.reset();
     medFile_.reset();
 }
+
+} // namespace console

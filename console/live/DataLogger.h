@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+namespace console {
+
 class MyFile;
 class PacchettoCons;
 
@@ -58,3 +60,5 @@ private:
     int error_ = 0;
     std::string line_;
 };
+
+} // namespace console

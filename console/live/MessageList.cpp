@@ -1,5 +1,7 @@
 #include "console/live/MessageList.h"
 
+namespace console {
+
 const std::string& MessageList::At(int n) const {
     if (n < 0 || n >= Count())
         throw EMessageList("MessageList: there is no message " + std::to_string(n) +
@@ -11,3 +13,5 @@ void MessageList::Set(int n, std::string text) {
     At(n);
     texts_[static_cast<std::size_t>(n)] = std::move(text);
 }
+
+} // namespace console

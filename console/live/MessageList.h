@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 class EMessageList : public Exception {
 public:
     using Exception::Exception;
@@ -26,3 +28,5 @@ public:
 private:
     std::vector<std::string> texts_;
 };
+
+} // namespace console

@@ -181,6 +181,8 @@
     X(SettingsKeptInMemory, 207)
 // clang-format on
 
+namespace console {
+
 namespace Msg {
 #define MESSAGE_NUMBER_NAME(name, number) inline constexpr int name = number;
 MESSAGE_NUMBERS(MESSAGE_NUMBER_NAME)
@@ -197,3 +199,5 @@ inline constexpr int kMessagesInUse[] = {
     MESSAGE_NUMBERS(MESSAGE_NUMBER_VALUE)
 #undef MESSAGE_NUMBER_VALUE
 };
+
+} // namespace console

@@ -5,6 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+namespace console {
+
 MyFile::MyFile(const std::string& path, const std::string& mode) {
     if (mode != "w") {
         error_ = EINVAL;
@@ -49,3 +51,5 @@ bool MyFile::Write(const std::string& text) {
     size_ += static_cast<long long>(done);
     return true;
 }
+
+} // namespace console

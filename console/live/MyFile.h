@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace console {
+
 // One output file of the data logger. Every Write goes straight to the file, whole or not at
 // all, so a recording that ends abruptly keeps every line written before.
 class MyFile {
@@ -26,3 +28,5 @@ private:
     int error_ = 0;
     long long size_ = 0;
 };
+
+} // namespace console

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <utility>
 
+namespace console {
+
 PacchettoCons::PacchettoCons(const std::vector<std::uint8_t>& typeCodes,
                              const std::vector<double>& raws, const std::vector<std::string>& names,
                              const std::vector<double>& mins, const std::vector<double>& maxs,
@@ -112,3 +114,5 @@ void PacchettoCons::DecodeFrame(std::string_view digits) {
         }
     }
 }
+
+} // namespace console

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+namespace console {
+
 class EPacchettoCons : public Exception {
 public:
     using Exception::Exception;
@@ -51,3 +53,5 @@ private:
     std::vector<std::uint8_t> shown_;
     int byteSize_ = 0;
 };
+
+} // namespace console

@@ -3,6 +3,8 @@
 #include "console/live/AddedMessages.h"
 #include "console/live/MessageList.h"
 
+namespace console {
+
 namespace {
 
 int CauseMessage(PortOpenCause cause) {
@@ -42,3 +44,5 @@ std::string PortOpenDetail(const PortOpenError& error, const MessageList& messag
         return {};
     return PortOpenDetail(error, Text(messages, CauseMessage(error.cause)));
 }
+
+} // namespace console

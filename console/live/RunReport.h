@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 // What a console run tells its owner, in the order it happens. The run makes every call through
 // the owner's UiBridge, so a window may change its controls right in the call.
 class RunReport {
@@ -39,3 +41,5 @@ public:
     // The run is over and its object goes: the console is idle.
     virtual void Stopped() = 0;
 };
+
+} // namespace console

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <thread>
 
+namespace console {
+
 namespace {
 
 constexpr int kPresenceLength = sizeof LinkProtocol::kPresence - 1;
@@ -126,3 +128,5 @@ void StreamEngine::Stop() {
     }
     throw StreamFailure(41);
 }
+
+} // namespace console

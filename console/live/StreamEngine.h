@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace console {
+
 class ComPort;
 
 // Ends a run: message `message` of the list, followed by `detail`. A port that did not open
@@ -71,3 +73,5 @@ private:
     int byteSize_ = 0;
     std::array<char, kBufferSize> receive_{};
 };
+
+} // namespace console

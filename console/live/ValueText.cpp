@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 
+namespace console {
+
 namespace {
 
 constexpr int kPrecision = 10;
@@ -137,3 +139,5 @@ std::string WidestValueText(const PacchettoCons& packet, int i) {
     }
     return widest;
 }
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace console {
+
 class PacchettoCons;
 
 // Quantity i's engineering value as the viewer and the data logger write it: fixed notation,
@@ -17,3 +19,5 @@ void AppendFixedText(double value, int precision, int digits, std::string& out);
 // The longest text quantity i can come out as anywhere between its min and max, for sizing a
 // place that must show every value whole.
 std::string WidestValueText(const PacchettoCons& packet, int i);
+
+} // namespace console

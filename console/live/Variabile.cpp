@@ -5,6 +5,8 @@
 #include <iterator>
 #include <utility>
 
+namespace console {
+
 namespace {
 
 struct TypeScale {
@@ -61,3 +63,5 @@ int Variabile::ByteWidth(std::uint8_t typeCode) {
         return 0;
     }
 }
+
+} // namespace console

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace console {
+
 class EVariabile : public Exception {
 public:
     using Exception::Exception;
@@ -30,3 +32,5 @@ private:
     double min_;
     double max_;
 };
+
+} // namespace console

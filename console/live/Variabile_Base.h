@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+namespace console {
+
 // One quantity of a console packet: its raw value as the ECU sends it and how it is typed.
 // Type codes: 0/1/2 unsigned 8/16/32-bit, 3/4/5 signed 8/16/32-bit, 6 "none", 7-255 undefined.
 class Variabile_Base {
@@ -30,3 +32,5 @@ private:
     double raw_;
     std::string name_;
 };
+
+} // namespace console

@@ -59,6 +59,8 @@
 #include <limits>
 #include <system_error>
 
+namespace console {
+
 namespace {
 
 const QString kDesignedCaption = "Tollmar 2.0.0.x - OEM - Marvessa";
@@ -1179,3 +1181,5 @@ void TMainForm::ReshowDataWindow() {
     formPerVis_->hide();
     formPerVis_->show();
 }
+
+} // namespace console

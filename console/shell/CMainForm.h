@@ -18,14 +18,7 @@
 #include <string>
 #include <vector>
 
-class ConsoleDevice;
-class CalibrationDevice;
-class Tabella;
-class ComPort;
-class EcuIdentity;
 struct PortOpenError;
-class PacchettoCons;
-class PannelloVisore;
 class MenuKeys;
 class QAction;
 class QLabel;
@@ -34,6 +27,16 @@ class QMenu;
 class QTabWidget;
 class QTimer;
 class QToolButton;
+
+namespace console {
+
+class ConsoleDevice;
+class CalibrationDevice;
+class Tabella;
+class ComPort;
+class EcuIdentity;
+class PacchettoCons;
+class PannelloVisore;
 
 // Dravina's main window: owns the settings, the messages, the loaded console device with its
 // packet, the data window with the viewer, and the acquisition worker of a console run.
@@ -217,3 +220,5 @@ private:
     QTimer* countTimer_;
     QTimer* medTimer_;
 };
+
+} // namespace console

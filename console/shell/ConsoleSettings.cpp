@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace console {
+
 namespace {
 
 const std::string kDocumentName = "DOCCNSCFGTABLE";
@@ -187,3 +189,5 @@ ConsoleSettings::ChannelResult ConsoleSettings::ApplyChannelSettings(PacchettoCo
     result.flags = ChannelFlags::Stored;
     return result;
 }
+
+} // namespace console

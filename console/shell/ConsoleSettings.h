@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+namespace console {
+
 class AppCfg;
 class PacchettoCons;
 
@@ -68,3 +70,5 @@ private:
     std::unique_ptr<AppCfg> doc_;
     std::string path_;
 };
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include "console/link/ComPort.h"
 
+namespace console {
+
 EcuIdentity::Result EcuIdentity::Read(const SerialSettings& settings) {
     ComPort port(settings);
     if (port.Status() != 0) {
@@ -15,3 +17,5 @@ EcuIdentity::Result EcuIdentity::Read(const SerialSettings& settings) {
         return Result::QueryFailed;
     return Result::Read;
 }
+
+} // namespace console

@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace console {
+
 // The three identification codes the ECU answers, read fresh at every console start.
 struct EcuIdentity {
     enum class Result { Read, PortFailed, NoAnswer, QueryFailed };
@@ -19,3 +21,5 @@ struct EcuIdentity {
     // order; a failed query ends it before the next one is sent. The port is closed again.
     Result Read(const SerialSettings& settings);
 };
+
+} // namespace console

@@ -5,6 +5,8 @@
 #include "console/live/MessageList.h"
 #include "platform/files/Files.h"
 
+namespace console {
+
 bool LoadMessages(const std::string& file, MessageList& list) {
     list.Clear();
     if (!FileExists(file))
@@ -26,3 +28,5 @@ bool LoadConsoleMessages(const std::string& file, MessageList& list) {
     AddMissingMessages(list);
     return true;
 }
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace console {
+
 class MessageList;
 
 // Fills the list from a message file: entry i is MESS of record i of table MSG, exactly as
@@ -12,3 +14,5 @@ bool LoadMessages(const std::string& file, MessageList& list);
 // The console's messages from a message file: LoadMessages, then every added message the file
 // lacks in English. False, with the list empty, when there is no such file.
 bool LoadConsoleMessages(const std::string& file, MessageList& list);
+
+} // namespace console

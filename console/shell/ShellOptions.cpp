@@ -4,6 +4,8 @@
 
 #include <Version.h>
 
+namespace console {
+
 namespace {
 
 std::string Refusal(const std::string& argument) {
@@ -43,3 +45,5 @@ std::string ShellOptions::Help() {
 std::string ShellOptions::Version() {
     return std::string("dravina ") + kProgramVersion + "\n";
 }
+
+} // namespace console

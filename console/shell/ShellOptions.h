@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 // dravina [--port COMn=DEVICE]... [--start-folder DIR] [--help] [--version], and Qt's own
 // options, which Qt takes out of argv when the application starts.
 struct ShellOptions {
@@ -16,3 +18,5 @@ struct ShellOptions {
     static std::string Help();
     static std::string Version();
 };
+
+} // namespace console

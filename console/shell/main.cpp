@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace console;
+
 int main(int argc, char** argv) {
     ShellOptions options;
     try {

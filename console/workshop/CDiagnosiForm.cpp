@@ -14,6 +14,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+namespace console {
+
 namespace {
 
 constexpr int kButtonPanelHeight = 65;
@@ -149,3 +151,5 @@ void TDiagnosiForm::CancellaDiagnosiButtonClick() {
     if (!cleared)
         GiveUp();
 }
+
+} // namespace console

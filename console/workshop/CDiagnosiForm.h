@@ -6,12 +6,15 @@
 
 #include <array>
 
-class ComPort;
-class MessageList;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QWidget;
+
+namespace console {
+
+class ComPort;
+class MessageList;
 
 // The diagnostics dialog: reads the ECU's trouble-code flags and shows each of the 21 codes
 // as "ERROR" or "OK" on four pages; clears the ECU's stored codes.
@@ -43,3 +46,5 @@ private:
     QTabWidget* diagnosiPageControl_;
     std::array<QTableWidget*, 4> grids_{};
 };
+
+} // namespace console

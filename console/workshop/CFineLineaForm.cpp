@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+namespace console {
+
 namespace {
 
 constexpr int kTimerInterval = 100;
@@ -533,3 +535,5 @@ void TFineLineaForm::Idle0EditExit() {
 void TFineLineaForm::Idle1EditExit() {
     Check(idle1Edit_, &EndOfLineScales::IdleCheck);
 }
+
+} // namespace console

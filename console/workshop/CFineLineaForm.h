@@ -8,15 +8,18 @@
 #include <optional>
 #include <string>
 
-class ClickLabel;
-class ComPort;
-class ConsoleDevice;
-class MessageList;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+
+namespace console {
+
+class ClickLabel;
+class ComPort;
+class ConsoleDevice;
+class MessageList;
 
 // The end-of-line dialog: shows the ECU's end-of-line block and hour meter, follows the
 // throttle sensor's raw reading so that the current position can be stored as the minimum or
@@ -125,3 +128,5 @@ private:
     QLineEdit* contaoreMEdit_;
     QTimer* timer_;
 };
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include <QMouseEvent>
 
+namespace console {
+
 ClickLabel::ClickLabel(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
 }
@@ -27,3 +29,5 @@ void ClickLabel::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && onDoubleClick)
         onDoubleClick();
 }
+
+} // namespace console

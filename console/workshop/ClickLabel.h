@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace console {
+
 // A label that reports clicks and double-clicks in the order the user made them: the click of
 // the first press, then the double-click, and no second click.
 class ClickLabel : public QLabel {
@@ -21,3 +23,5 @@ protected:
 private:
     bool pressed_ = false;
 };
+
+} // namespace console

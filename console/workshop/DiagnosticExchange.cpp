@@ -2,6 +2,8 @@
 
 #include "console/workshop/WorkshopLink.h"
 
+namespace console {
+
 std::optional<TroubleFlags> DiagnosticExchange::ReadFlags(ComPort& port) {
     const auto digits = WorkshopLink(port).Read(kBlockAddress, kBlockSize);
     if (!digits)
@@ -12,3 +14,5 @@ std::optional<TroubleFlags> DiagnosticExchange::ReadFlags(ComPort& port) {
 bool DiagnosticExchange::Clear(ComPort& port) {
     return WorkshopLink(port).Write(kBlockAddress, {0x00});
 }
+
+} // namespace console

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace console {
+
 class ComPort;
 
 // The diagnostics dialog's two commands on the ECU's diagnostic block.
@@ -20,3 +22,5 @@ public:
     // Writes the single byte 00 at the block, which makes the ECU clear its codes.
     static bool Clear(ComPort& port);
 };
+
+} // namespace console

@@ -2,6 +2,8 @@
 
 #include "platform/HexText.h"
 
+namespace console {
+
 namespace {
 
 constexpr int kFrameNumberAt = 8;
@@ -78,3 +80,5 @@ std::array<std::uint8_t, EndOfLineBlock::kWriteSize> EndOfLineBlock::Encode() co
     bytes[kIdleAt + 1] = idle[1];
     return bytes;
 }
+
+} // namespace console

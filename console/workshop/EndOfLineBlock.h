@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace console {
+
 // The end-of-line data the ECU keeps: 60 bytes read, the first 56 written back as one block.
 // Numbers of two bytes are stored most significant byte first.
 struct EndOfLineBlock {
@@ -32,3 +34,5 @@ struct EndOfLineBlock {
     // with NUL bytes.
     std::array<std::uint8_t, kWriteSize> Encode() const;
 };
+
+} // namespace console

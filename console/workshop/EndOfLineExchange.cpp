@@ -4,6 +4,8 @@
 #include "console/workshop/WorkshopLink.h"
 #include "platform/HexText.h"
 
+namespace console {
+
 std::optional<EndOfLineBlock> EndOfLineExchange::ReadBlock(ComPort& port) {
     const auto digits = WorkshopLink(port).Read(kBlockAddress, EndOfLineBlock::kReadSize);
     if (!digits)
@@ -41,3 +43,5 @@ std::string EndOfLineExchange::ThrottleAddressOf(const ConsoleDevice* device) {
 std::optional<std::uint32_t> EndOfLineExchange::ParseAddress(const std::string& text) {
     return ConsoleDevice::EcuAddress(text);
 }
+
+} // namespace console

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+namespace console {
+
 class ComPort;
 class ConsoleDevice;
 
@@ -33,3 +35,5 @@ public:
     // The address an address text names; none unless it is 8 hex digits '0'-'9', 'A'-'F'.
     static std::optional<std::uint32_t> ParseAddress(const std::string& text);
 };
+
+} // namespace console

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace console {
+
 namespace {
 
 constexpr double kCoFullScale = 1.992;
@@ -96,3 +98,5 @@ std::optional<std::string> EndOfLineScales::IdleCheck(const std::string& text) {
         return IdleText(kIdleHigh + 1);
     return std::nullopt;
 }
+
+} // namespace console

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+namespace console {
+
 // How the end-of-line dialog shows the block's raw bytes and reads them back from its fields,
 // with the locale's decimal separator both ways. Text that is not a number raises
 // EConvertError.
@@ -37,3 +39,5 @@ public:
     static std::optional<std::string> InjectionTotalCheck(const std::string& text);
     static std::optional<std::string> IdleCheck(const std::string& text);
 };
+
+} // namespace console

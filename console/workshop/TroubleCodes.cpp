@@ -3,6 +3,8 @@
 #include "console/live/MessageNumbers.h"
 #include "platform/HexText.h"
 
+namespace console {
+
 const std::array<TroubleCode, 21>& TroubleCodeTable() {
     using P = DiagnosiPage;
     static const std::array<TroubleCode, 21> table = {{
@@ -41,3 +43,5 @@ TroubleFlags DecodeTroubleFlags(std::string_view flagDigits) {
         flags[i] = static_cast<std::uint8_t>(ReadHexText(flagDigits.substr(2 * i, 2)));
     return flags;
 }
+
+} // namespace console

@@ -4,6 +4,8 @@
 #include "console/link/LinkFrames.h"
 #include "console/link/LinkProtocol.h"
 
+namespace console {
+
 namespace {
 
 bool Accepted(const std::string& reply) {
@@ -39,3 +41,5 @@ std::optional<std::string> WorkshopLink::Read(std::uint32_t address, int count) 
 bool WorkshopLink::Write(std::uint32_t address, const std::vector<std::uint8_t>& bytes) {
     return Exchange(WriteBlockFrame(address, bytes), LinkProtocol::kAckReplyLength).has_value();
 }
+
+} // namespace console

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace console {
+
 class ComPort;
 
 // The raw R and W exchanges of the workshop dialogs. Each clears both queues, then tries the
@@ -25,3 +27,5 @@ public:
 private:
     ComPort& port_;
 };
+
+} // namespace console

@@ -10,6 +10,8 @@
 
 #include <array>
 
+namespace flasher {
+
 const KernelCpu& KernelFor(int cpuCode) {
     static const std::array<KernelCpu, CpuCount> cpus = {{
         {"H83048", 0xFFF300, 16, 38400, KernelH83048()},
@@ -43,3 +45,5 @@ DataStream BuildKernelImage(int cpuCode) {
     image.Build(records.data(), static_cast<int>(records.size()), KernelBaseAddress(cpuCode));
     return image;
 }
+
+} // namespace flasher

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace flasher {
+
 // The CPUs the programmer can boot, by their menu code.
 enum Cpu : int {
     CpuH83048 = 0,
@@ -36,3 +38,5 @@ int KernelSectorCount(int cpuCode);
 // The image the boot transfer sends: the kernel's lines parsed and placed from its base
 // address; its ImageLength is the number of kernel bytes.
 DataStream BuildKernelImage(int cpuCode);
+
+} // namespace flasher

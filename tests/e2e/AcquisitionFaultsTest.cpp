@@ -6,6 +6,8 @@
 
 #include "console/shell/ConsoleSettings.h"
 
+using namespace console;
+
 namespace {
 
 struct AcquisitionRow {

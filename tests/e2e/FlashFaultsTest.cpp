@@ -12,6 +12,9 @@
 
 #include <memory>
 
+using namespace flasher;
+using namespace ecusim;
+
 namespace {
 
 // Three blocks of data at 0x100, 0x120 and 0x140 in an otherwise blank image.

@@ -20,6 +20,9 @@
 #include <memory>
 #include <sys/wait.h>
 
+using namespace flasher;
+using namespace ecusim;
+
 namespace {
 
 enum class Make { File, Folder, Missing, LowerCase };

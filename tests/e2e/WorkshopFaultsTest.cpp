@@ -15,6 +15,9 @@
 
 #include <memory>
 
+using namespace console;
+using namespace ecusim;
+
 namespace {
 
 enum class Command { DiagnosiRead, DiagnosiClear, FineLineaTick, FineLineaWrite };

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace flasher;
+
 namespace {
 
 // Writes the lines as a Windows text file, reads it back as the programmer does and builds it.

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+using namespace flasher;
+using namespace ecusim;
+
 namespace {
 
 const std::string kRetry0006 = "Error 0x0006: Error downloading user program. Retry.";

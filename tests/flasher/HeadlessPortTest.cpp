@@ -11,6 +11,8 @@
 #include <string>
 #include <sys/stat.h>
 
+using namespace ecusim;
+
 namespace {
 
 // A valid program, so that the download gets as far as the port.

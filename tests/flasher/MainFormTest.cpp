@@ -27,6 +27,9 @@
 #include <functional>
 #include <memory>
 
+using namespace flasher;
+using namespace ecusim;
+
 namespace {
 
 Application* app = nullptr;

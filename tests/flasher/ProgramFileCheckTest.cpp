@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+using namespace flasher;
+
 namespace {
 
 TEST(ProgramFileCheck, EachLineFault) {

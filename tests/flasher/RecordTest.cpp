@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace flasher;
+
 namespace {
 
 std::vector<std::uint8_t> DataOf(const RecordArricchito& r) {

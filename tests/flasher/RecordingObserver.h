@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace flasher;
+
 // Keeps what a download shows, as a window would; a tick lasts tickMs instead of a second.
 class RecordingObserver : public DownloadObserver {
 public:

@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <vector>
 
+using namespace flasher;
+
 namespace {
 
 struct ShellRun {

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <set>
 
+namespace ecusim {
+
+using namespace console;
+
 using namespace LinkProtocol;
 
 namespace {
@@ -409,3 +413,5 @@ void ConsoleEcu::OnTick(SimClock::time_point now, LineOutput& out) {
         out.CloseLine();
     }
 }
+
+} // namespace ecusim

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace ecusim {
+
 // A command frame as it arrived, with the reads that carried it.
 struct ReceivedFrame {
     std::string text;
@@ -87,3 +89,5 @@ private:
     mutable std::mutex lock_;
     std::vector<ReceivedFrame> frames_;
 };
+
+} // namespace ecusim

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <stdexcept>
 
+namespace ecusim {
+
 namespace {
 
 bool IsHex8(const std::string& text) {
@@ -279,3 +281,5 @@ block at 00020800 (60 bytes, the last 4 not writable), the hour meter at 0002181
 minutes) and the throttle byte; other addresses read as FF until written with W.
 )";
 }
+
+} // namespace ecusim

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace ecusim {
+
 // Ways the stand-in ECU can misbehave on the console protocol; 0 or empty means off.
 struct ConsoleFaults {
     // Every k-th reply carries its checksum plus one.
@@ -71,3 +73,5 @@ struct ConsoleOptions {
     static bool AsksForHelp(const std::vector<std::string>& args);
     static std::string Help();
 };
+
+} // namespace ecusim

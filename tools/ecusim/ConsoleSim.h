@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace ecusim {
+
 // The console-protocol ECU served on its own pseudo-terminal, for a program or a test.
 class ConsoleSim {
 public:
@@ -23,3 +25,5 @@ private:
     ConsoleEcu ecu_;
     PtyServer server_;
 };
+
+} // namespace ecusim

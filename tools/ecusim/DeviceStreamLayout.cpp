@@ -8,6 +8,10 @@
 
 #include <stdexcept>
 
+namespace ecusim {
+
+using namespace console;
+
 StreamLayout DeviceStreamLayout::Read(const std::string& path) {
     AppCfg document;
     document.Load(path);
@@ -31,3 +35,5 @@ StreamLayout DeviceStreamLayout::FromDevice(const ConsoleDevice& device) {
     }
     return layout;
 }
+
+} // namespace ecusim

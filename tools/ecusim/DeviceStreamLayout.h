@@ -4,8 +4,14 @@
 
 #include <string>
 
+namespace console {
 class AppCfg;
+}
+namespace console {
 class ConsoleDevice;
+}
+
+namespace ecusim {
 
 // What the stand-in ECU needs from a console device file: the quantities of its stream.
 class DeviceStreamLayout {
@@ -13,7 +19,9 @@ public:
     // Loads the file; throws its document's or the conversion's error.
     static StreamLayout Read(const std::string& path);
     // The quantities of the packet the document describes, in frame order.
-    static StreamLayout FromDocument(const AppCfg& document);
+    static StreamLayout FromDocument(const console::AppCfg& document);
     // The quantities of the device's packet, in frame order.
-    static StreamLayout FromDevice(const ConsoleDevice& device);
+    static StreamLayout FromDevice(const console::ConsoleDevice& device);
 };
+
+} // namespace ecusim

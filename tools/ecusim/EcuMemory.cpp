@@ -1,5 +1,7 @@
 #include "tools/ecusim/EcuMemory.h"
 
+namespace ecusim {
+
 void EcuMemory::AddRegion(const std::string& name, std::uint32_t start, std::uint32_t size,
                           bool passwordProtected, bool readOnly) {
     regions_.push_back({name, start, size, passwordProtected, readOnly});
@@ -51,3 +53,5 @@ bool EcuMemory::IsProtected(std::uint32_t address, std::uint32_t count) const {
     }
     return false;
 }
+
+} // namespace ecusim

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace ecusim {
+
 // The ECU's memory as the link sees it: a sparse byte map with named regions, some of them
 // readable only after the password. Bytes nobody wrote read as 0xFF, like erased flash.
 class EcuMemory {
@@ -35,3 +37,5 @@ private:
     std::map<std::uint32_t, std::uint8_t> bytes_;
     std::vector<Region> regions_;
 };
+
+} // namespace ecusim

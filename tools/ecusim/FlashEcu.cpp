@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace ecusim {
+
+using namespace flasher;
+
 using namespace FlashProtocol;
 
 namespace {
@@ -270,3 +274,5 @@ bool FlashEcu::SaveLocked() const {
     return writer.Write(reinterpret_cast<const char*>(flash_.data()), flash_.size()) &&
            writer.Commit();
 }
+
+} // namespace ecusim

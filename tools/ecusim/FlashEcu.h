@@ -9,12 +9,14 @@
 #include <string>
 #include <vector>
 
+namespace ecusim {
+
 // The microcontroller's boot mode and the boot kernel, byte by byte. Bytes come in one at a
 // time as they arrive off the wire; answers go to `out`. Thread-safe for the readers below.
 class FlashEcu {
 public:
     static constexpr std::size_t FlashSize = 0x20000;
-    static constexpr int BootRate = FlashProtocol::kBootRate;
+    static constexpr int BootRate = flasher::FlashProtocol::kBootRate;
 
     explicit FlashEcu(FlashOptions options);
 
@@ -73,3 +75,5 @@ private:
     int blocks_ = 0;
     bool ended_ = false;
 };
+
+} // namespace ecusim

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <stdexcept>
 
+namespace ecusim {
+
+using namespace flasher;
+
 namespace {
 
 int Count(const std::string& option, const std::string& text) {
@@ -149,3 +153,5 @@ Faults (off unless given):
   --close-after N     hang the line up once N blocks were programmed and answered
 )";
 }
+
+} // namespace ecusim

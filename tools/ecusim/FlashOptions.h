@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ecusim {
+
 // Ways the stand-in boot mode and kernel can misbehave; 0, -1 or empty means off.
 struct FlashFaults {
     // The 0x00 bytes of the bit-rate matching get no answer.
@@ -31,7 +33,7 @@ struct FlashFaults {
 };
 
 struct FlashOptions {
-    int cpuCode = CpuH8S2345;
+    int cpuCode = flasher::CpuH8S2345;
     std::string flashOut;
     std::string linkPath;
     // Pace both directions at the wire's rates: 9600 in the boot mode, the kernel's after.
@@ -46,3 +48,5 @@ struct FlashOptions {
     static bool AsksForHelp(const std::vector<std::string>& args);
     static std::string Help();
 };
+
+} // namespace ecusim

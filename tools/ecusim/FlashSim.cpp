@@ -6,6 +6,8 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+namespace ecusim {
+
 namespace {
 
 // Start, 8 data bits, stop.
@@ -108,3 +110,5 @@ void FlashSim::Run() {
         }
     }
 }
+
+} // namespace ecusim

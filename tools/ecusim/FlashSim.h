@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+namespace ecusim {
+
 // The boot mode and kernel served on their own pseudo-terminal, for a program or a test.
 // With pacing, every byte takes its wire time at the line's current rate in each direction:
 // a byte the programmer writes reaches the ECU one byte time after the line is free, and an
@@ -47,3 +49,5 @@ private:
     std::deque<Timed> inbound_;
     std::deque<Timed> outbound_;
 };
+
+} // namespace ecusim

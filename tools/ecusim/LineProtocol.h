@@ -3,6 +3,8 @@
 #include <chrono>
 #include <string>
 
+namespace ecusim {
+
 using SimClock = std::chrono::steady_clock;
 
 // What a protocol may do to the line it serves.
@@ -26,3 +28,5 @@ public:
     // Called every millisecond or so, for output of the protocol's own.
     virtual void OnTick(SimClock::time_point now, LineOutput& out) = 0;
 };
+
+} // namespace ecusim

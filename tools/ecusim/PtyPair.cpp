@@ -6,6 +6,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+namespace ecusim {
+
 namespace {
 
 void MakeRaw(int fd) {
@@ -52,3 +54,5 @@ void PtyPair::CloseMaster() {
         master_ = -1;
     }
 }
+
+} // namespace ecusim

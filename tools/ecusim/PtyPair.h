@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace ecusim {
+
 // A pseudo-terminal pair in raw mode on both sides. The slave stays open here as well, so the
 // master does not see a hang-up each time the program under test closes its port.
 class PtyPair {
@@ -22,3 +24,5 @@ private:
     int slave_ = -1;
     std::string slavePath_;
 };
+
+} // namespace ecusim

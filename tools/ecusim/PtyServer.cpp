@@ -6,6 +6,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+namespace ecusim {
+
 class PtyServer::Output : public LineOutput {
 public:
     void Send(const std::string& bytes) override { pending += bytes; }
@@ -106,3 +108,5 @@ void PtyServer::Run() {
         }
     }
 }
+
+} // namespace ecusim

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace ecusim {
+
 // One read from the line: when it came and what it held.
 struct Burst {
     SimClock::time_point when;
@@ -49,3 +51,5 @@ private:
     mutable std::mutex lock_;
     std::vector<Burst> bursts_;
 };
+
+} // namespace ecusim

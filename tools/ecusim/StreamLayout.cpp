@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <numbers>
 
+namespace ecusim {
+
+using namespace console;
+
 StreamLayout StreamLayout::BuiltIn() {
     StreamLayout layout;
     layout.Add({"Engine speed", LinkProtocol::kTypeUnsigned16, 1});
@@ -74,3 +78,5 @@ std::string StreamLayout::EncodeFrame(const std::vector<std::int64_t>& raws) con
     }
     return text;
 }
+
+} // namespace ecusim

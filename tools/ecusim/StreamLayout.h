@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace ecusim {
+
 // One quantity of the ECU's data stream: its type code and its place in the frame.
 struct StreamField {
     std::string name;
@@ -31,3 +33,5 @@ public:
 private:
     std::vector<StreamField> fields_;
 };
+
+} // namespace ecusim

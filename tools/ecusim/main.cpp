@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace ecusim;
+
 namespace {
 
 volatile std::sig_atomic_t stopSignal = 0;
@@ -68,7 +70,7 @@ int RunConsole(const std::vector<std::string>& args) {
         if (!options.devicePath.empty()) {
             layout = DeviceStreamLayout::Read(options.devicePath);
             if (!options.codesGiven) {
-                const std::string code = ConsoleDevice::CodeOfFileName(options.devicePath);
+                const std::string code = console::ConsoleDevice::CodeOfFileName(options.devicePath);
                 if (code.empty())
                     throw std::invalid_argument("no console code in the name of " +
                                                 options.devicePath + "; give --codes");

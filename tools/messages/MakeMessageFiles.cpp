@@ -4,6 +4,8 @@
 #include <exception>
 #include <iostream>
 
+using namespace console;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: make_message_files <folder>\n";

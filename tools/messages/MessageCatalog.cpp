@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <map>
 
+namespace console {
+
 namespace {
 
 // Texts that are followed by more text in the program end with the blank or colon it needs.
@@ -244,3 +246,5 @@ void FillMessageFile(AppCfg& doc, Language language) {
             doc.SetField("MSG", "MESS", std::string(it->second), static_cast<unsigned>(n));
     }
 }
+
+} // namespace console

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace console {
+
 // The console's message texts, in the two languages shipped in console/data; the files there
 // are these documents saved by AppCfg. Every number in MESSAGE_NUMBERS has its text here.
 enum class Language { English, Italiano };
@@ -18,3 +20,5 @@ const std::vector<MessageText>& MessageTexts();
 
 std::string MessageFileName(Language language);
 void FillMessageFile(AppCfg& doc, Language language);
+
+} // namespace console

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <filesystem>
 
+using namespace console;
+
 using namespace descriptor_rows;
 
 namespace {

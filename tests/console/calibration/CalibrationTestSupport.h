@@ -12,6 +12,8 @@
 #include <typeinfo>
 #include <vector>
 
+using namespace console;
+
 inline KArray<unsigned> Addresses(std::initializer_list<unsigned> list) {
     KArray<unsigned> addresses;
     for (const unsigned a : list)

@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 using Answer = Dialogs::Answer;

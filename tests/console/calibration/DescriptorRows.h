@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+
 // Calibration descriptors written record by record, for tests and for the shipped sample.
 namespace descriptor_rows {
 

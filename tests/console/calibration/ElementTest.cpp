@@ -11,6 +11,8 @@
 #include <limits>
 #include <memory>
 
+using namespace console;
+
 namespace {
 
 constexpr std::uint32_t kSigned = 1u << 30;

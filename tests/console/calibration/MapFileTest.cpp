@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+using namespace console;
+
 namespace {
 
 const std::string kOne(1, '\x01');

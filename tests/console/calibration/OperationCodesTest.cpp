@@ -9,6 +9,8 @@
 
 #include <memory>
 
+using namespace console;
+
 namespace {
 
 constexpr int kBit = 3;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace console;
+
 // The sample calibration descriptor shipped in console/data; the file there is this document
 // saved by AppCfg. Its code is the stand-in ECU's default calibration code, and its two blocks
 // lie where the stand-in ECU keeps its calibration.

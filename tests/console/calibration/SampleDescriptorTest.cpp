@@ -13,6 +13,9 @@
 #include <cstdlib>
 #include <set>
 
+using namespace console;
+using namespace ecusim;
+
 namespace {
 
 const std::string kDataDir = DRAVINA_DATA_DIR;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace console;
+
 namespace {
 
 TEST(TabellaWords, AreBigEndianInTheCurrentBlock) {

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 // What the progress window was told, in order.

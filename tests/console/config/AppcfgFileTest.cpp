@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 const std::string kSampleDump =

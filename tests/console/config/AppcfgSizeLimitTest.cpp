@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+using namespace console;
+
 namespace {
 
 // A document whose key PAD is long enough to make the file exactly `size` bytes; the length of

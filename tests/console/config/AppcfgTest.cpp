@@ -6,6 +6,8 @@
 
 #include <string>
 
+using namespace console;
+
 TEST(AppCfgNames, NameRuleOfEveryCreatingOperation) {
     struct Case {
         const char* kind; // key, list, table, field, document

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 template <typename C> std::vector<std::string> Elements(C& c) {

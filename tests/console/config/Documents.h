@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace console;
+
 // Fills a list of any document in memory through the derived-class access to AddItem.
 struct ItemAccess : AppCfg {
     static void Add(AppCfg& doc, const std::string& list, const std::string& value) {

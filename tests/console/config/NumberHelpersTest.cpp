@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string>
 
+using namespace console;
+
 TEST(NumberHelpers, ToLocalNumberTextOnBothSeparators) {
     struct Case {
         const char* text;

@@ -16,6 +16,8 @@
 #include <string>
 #include <typeinfo>
 
+using namespace console;
+
 // The whole content of a document as one line: name, keys, lists with items, tables with
 // fields and records ("!" marks a record value that is missing).
 inline std::string Dump(const AppCfg& doc) {

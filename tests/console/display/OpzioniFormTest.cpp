@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 std::vector<int> ShownFlags(const PacchettoCons& packet) {

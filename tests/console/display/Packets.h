@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+
 // A packet of unsigned 8-bit quantities with the given names, in this order, and the given
 // shown flags (all shown when `shown` is empty).
 inline std::unique_ptr<PacchettoCons> MakePacket(const std::vector<std::string>& names,

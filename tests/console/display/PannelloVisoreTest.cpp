@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 std::vector<int> Flags(int count, std::vector<int> hidden = {}) {

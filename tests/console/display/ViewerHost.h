@@ -8,6 +8,8 @@
 
 #include <memory>
 
+using namespace console;
+
 // The Console page as the main window builds it: an area without a frame, the data window
 // filling it, and the viewer on the data window.
 struct ViewerHost {

@@ -9,6 +9,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+using namespace console;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 
+using namespace console;
+
 namespace {
 
 std::string WithChecksum(std::string frame) {

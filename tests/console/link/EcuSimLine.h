@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+using namespace ecusim;
+
 // An ECU stand-in started with ecusim's command-line flags, on its own pseudo-terminal.
 class EcuSimLine {
 public:

@@ -35,6 +35,9 @@
 #include <thread>
 #include <vector>
 
+using namespace console;
+using namespace ecusim;
+
 // A window thread of its own: work handed over from other threads runs there, one piece at a
 // time, while the caller waits.
 class ThreadBridge : public UiBridge {

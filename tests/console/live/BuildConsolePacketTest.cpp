@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 using namespace device_rows;

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 using namespace device_rows;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <functional>
 
+using namespace console;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace console;
+
 // The sample console device shipped in console/data, as rows; the file there is this document
 // saved by AppCfg.
 inline const std::string kDemoDeviceFile = "CNS_DEMO0001$01.DCN";

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+
 // Console device tables written row by row, for tests and for the shipped sample.
 namespace device_rows {
 

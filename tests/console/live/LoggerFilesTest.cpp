@@ -8,6 +8,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using namespace console;
+
 namespace {
 
 TEST(MyFile, ReplacesAFileOfTheSameName) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 // Quantities named Q<position>, all with min 0, max 100, one decimal per position and raw 42.

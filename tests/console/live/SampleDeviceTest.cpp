@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 const std::string kSamplePath = std::string(DRAVINA_DATA_DIR) + "/" + kDemoDeviceFile;

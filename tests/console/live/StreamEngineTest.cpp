@@ -2,6 +2,8 @@
 
 #include "console/live/StreamEngine.h"
 
+using namespace console;
+
 namespace {
 
 enum class Phase { Start, Take, Stop, None };

@@ -11,6 +11,8 @@
 #include <random>
 #include <vector>
 
+using namespace console;
+
 namespace {
 
 // The per-frame formatter against the general converter it stands in for, over values that

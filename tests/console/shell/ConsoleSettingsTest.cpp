@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <sys/resource.h>
 
+using namespace console;
+
 namespace {
 
 const std::string kTable = "CNSCFGTABLE";

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace console;
+
 namespace {
 
 std::string SaveMessageFile(const TempFolder& folder, const std::string& name,

@@ -12,6 +12,8 @@
 #include <optional>
 #include <utility>
 
+using namespace console;
+
 namespace {
 
 using Icon = Dialogs::Icon;

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <set>
 
+using namespace console;
+
 namespace {
 
 using Answer = Dialogs::Answer;

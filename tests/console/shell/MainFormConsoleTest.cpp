@@ -18,6 +18,8 @@
 #include <cerrno>
 #include <optional>
 
+using namespace console;
+
 namespace {
 
 using Answer = Dialogs::Answer;

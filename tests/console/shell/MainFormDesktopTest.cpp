@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QtTest/QTest>
 
+using namespace console;
+
 namespace {
 
 std::string Std(const QString& text) {

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 
+using namespace console;
+using namespace ecusim;
+
 namespace {
 
 using Answer = Dialogs::Answer;

@@ -10,6 +10,9 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+using namespace console;
+using namespace ecusim;
+
 namespace {
 
 using Icon = Dialogs::Icon;

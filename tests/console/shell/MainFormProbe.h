@@ -2,6 +2,8 @@
 
 #include "console/shell/CMainForm.h"
 
+namespace console {
+
 // What a command left behind inside the main window, for the window's tests only.
 class MainFormProbe {
 public:
@@ -33,3 +35,5 @@ private:
 inline MainFormProbe Probe(TMainForm& form) {
     return MainFormProbe(form);
 }
+
+} // namespace console

@@ -35,6 +35,9 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+using namespace ecusim;
+
 inline const std::string kDemoDevice = "CNS_DEMO0001$01.DCN";
 
 // Scripted dialogs that also remember the filter each file dialog was given.

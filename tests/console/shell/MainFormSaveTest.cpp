@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace console;
+
 namespace {
 
 using Answer = Dialogs::Answer;

@@ -8,6 +8,8 @@
 #include <QMdiArea>
 #include <QTabWidget>
 
+using namespace console;
+
 namespace {
 
 using Answer = Dialogs::Answer;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <limits>
 
+using namespace console;
+
 namespace {
 
 QString Q(const std::string& text) {

@@ -5,6 +5,8 @@
 #include <exception>
 #include <iostream>
 
+using namespace console;
+
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::cerr << "usage: make_demo_settings FOLDER DEVICE MESSAGES\n";

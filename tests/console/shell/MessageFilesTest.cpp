@@ -16,6 +16,8 @@
 #include <set>
 #include <sstream>
 
+using namespace console;
+
 namespace {
 
 const std::string kDataDir = DRAVINA_DATA_DIR;

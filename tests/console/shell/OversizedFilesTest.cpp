@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+using namespace console;
+
 namespace {
 
 constexpr std::size_t kLimit = std::size_t{16} << 20;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+
 // xmllint's verdict on a file against its own DTD: empty when it is valid.
 inline std::string XmlLint(const std::string& file) {
     const std::string command = "xmllint --valid --noout '" + file + "' 2>&1; echo rc=$?";

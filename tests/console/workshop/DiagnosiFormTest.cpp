@@ -13,6 +13,8 @@
 #include <map>
 #include <set>
 
+using namespace console;
+
 namespace {
 
 const char* const kGrids[] = {"SensoriStringGrid", "AttuatoriStringGrid", "IniezioneStringGrid",

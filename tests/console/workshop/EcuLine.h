@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+using namespace ecusim;
+
 // The stand-in ECU with its workshop memory, started with ecusim's own flags on a fresh
 // pseudo-terminal.
 class EcuLine {

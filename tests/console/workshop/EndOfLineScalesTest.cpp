@@ -6,6 +6,8 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
+using namespace console;
+
 namespace {
 
 using S = EndOfLineScales;

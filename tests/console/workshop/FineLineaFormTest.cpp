@@ -22,6 +22,8 @@
 
 #include <memory>
 
+using namespace console;
+
 namespace {
 
 using Live = TFineLineaForm::LiveState;

@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace console;
+
 // A message list whose entry n reads "M<n>", so every caption shows where it came from.
 inline MessageList NumberedMessages(int count = Msg::kDescribed) {
     MessageList messages;

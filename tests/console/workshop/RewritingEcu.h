@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+using namespace ecusim;
+
 // The stand-in ECU with every reply passed through a rewrite before it goes out, for replies
 // the ECU itself never makes.
 class RewritingEcu : public LineProtocol {

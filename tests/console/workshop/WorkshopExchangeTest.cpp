@@ -9,6 +9,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace console;
+
 namespace {
 
 constexpr std::uint32_t kThrottle = 0x00020A10;

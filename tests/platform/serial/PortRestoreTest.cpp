@@ -8,6 +8,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+using namespace ecusim;
+
 namespace {
 
 struct FlowCase {

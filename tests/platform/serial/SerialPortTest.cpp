@@ -8,6 +8,8 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace ecusim;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <memory>
 
+using namespace ecusim;
+
 namespace {
 
 using namespace port_dialog;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <gtest/gtest.h>
 
+using namespace ecusim;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+using namespace console;
+using namespace ecusim;
+
 namespace {
 
 // Every frame the stand-in streams for the shipped device decodes in the console's packet into

@@ -12,6 +12,9 @@
 #include <thread>
 #include <unistd.h>
 
+using namespace console;
+using namespace ecusim;
+
 namespace {
 
 // The ecusim executable with a pipe on its standard input and output.

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+using namespace console;
+using namespace ecusim;
+
 namespace {
 
 using namespace LinkProtocol;
