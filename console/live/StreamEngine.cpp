@@ -3,6 +3,7 @@
 #include "console/link/ComPort.h"
 #include "console/link/LinkFrames.h"
 #include "console/link/LinkProtocol.h"
+#include "console/live/MessageNumbers.h"
 
 #include <chrono>
 #include <cstring>
@@ -51,7 +52,7 @@ bool StreamEngine::ReceiveAnswer() {
 void StreamEngine::Start(const std::string& fileCode, int byteSize) {
     port_ = std::make_unique<ComPort>(settings_);
     if (port_->Status() != 0)
-        throw StreamFailure(38, {}, port_->OpenError());
+        throw StreamFailure(Msg::CannotOpenSerialPort, {}, port_->OpenError());
 
     std::uint32_t mark = tickCount_ + 1;
     bool answered = false;
@@ -60,48 +61,48 @@ void StreamEngine::Start(const std::string& fileCode, int byteSize) {
         port_->ClearInput();
         port_->ClearOutput();
         if (!port_->Send(LinkProtocol::kPresence, kPresenceLength))
-            throw StreamFailure(39);
+            throw StreamFailure(Msg::CannotSendToEcu);
         answered = ReceiveAnswer() && ChecksumRight(receive_.data(), kReplyLength);
     }
     if (!answered)
-        throw StreamFailure(40);
+        throw StreamFailure(Msg::EcuAnswersWrongly);
     if (!IsAck(receive_.data()))
-        throw StreamFailure(41);
+        throw StreamFailure(Msg::LinkInterrupted);
 
     std::string ecuCode;
     if (!port_->ReadConsoleCode(ecuCode))
-        throw StreamFailure(42);
+        throw StreamFailure(Msg::EcuNotIdentified);
     if (fileCode.empty() || fileCode != ecuCode)
-        throw StreamFailure(42, ecuCode);
+        throw StreamFailure(Msg::EcuNotIdentified, ecuCode);
 
     // A frame longer than the receive buffer would overrun it.
     if (byteSize > kMaxByteSize)
-        throw StreamFailure(41);
+        throw StreamFailure(Msg::LinkInterrupted);
     byteSize_ = byteSize;
 
     if (!port_->Send(LinkProtocol::kStreamStart, kStreamStartLength))
-        throw StreamFailure(41);
+        throw StreamFailure(Msg::LinkInterrupted);
     if (!ReceiveAnswer())
-        throw StreamFailure(41);
+        throw StreamFailure(Msg::LinkInterrupted);
     if (!ChecksumRight(receive_.data(), kReplyLength))
-        throw StreamFailure(40);
+        throw StreamFailure(Msg::EcuAnswersWrongly);
     if (!IsAck(receive_.data()))
-        throw StreamFailure(44);
+        throw StreamFailure(Msg::EcuRefusedLiveData);
 }
 
 StreamEngine::Frame StreamEngine::Take(const std::atomic<bool>& stop) {
     char* frame = receive_.data();
     if (!port_->Receive(frame, 1))
-        throw StreamFailure(41);
+        throw StreamFailure(Msg::LinkInterrupted);
     while (frame[0] != LinkProtocol::kFrameStart && !stop)
         if (!port_->Receive(frame, 1))
-            throw StreamFailure(41);
+            throw StreamFailure(Msg::LinkInterrupted);
     if (frame[0] != LinkProtocol::kFrameStart)
         return Frame::None;
 
     const int digits = 2 * byteSize_;
     if (!port_->Receive(frame + 1, digits + 1))
-        throw StreamFailure(41);
+        throw StreamFailure(Msg::LinkInterrupted);
     // Always work on the newest frame: whatever came meanwhile is dropped.
     port_->ClearInput();
     return ChecksumRight(frame, digits + 2) ? Frame::Accepted : Frame::BadChecksum;
@@ -119,14 +120,14 @@ void StreamEngine::Stop() {
         const bool input = port_->ClearInput();
         const bool output = port_->ClearOutput();
         if (!input || !output)
-            throw StreamFailure(39);
+            throw StreamFailure(Msg::CannotSendToEcu);
         if (!port_->Send(LinkProtocol::kPresence, kPresenceLength))
-            throw StreamFailure(41);
+            throw StreamFailure(Msg::LinkInterrupted);
         if (ReceiveAnswer() && ChecksumRight(receive_.data(), kReplyLength) &&
             IsAck(receive_.data()))
             return;
     }
-    throw StreamFailure(41);
+    throw StreamFailure(Msg::LinkInterrupted);
 }
 
 } // namespace console

@@ -69,6 +69,8 @@ const std::string kNoDevice = "NO_DEVICE";
 const std::string kMapOpenFilter = "Mappa Files (*.mpp)|*.mpp;*.MPP";
 const std::string kMapSaveFilter = "Files Mappa (*.mpp)|*.mpp;*.MPP";
 constexpr int kTimerMs = 100;
+// A save that shows no message when it succeeds.
+constexpr int kNoMessage = -1;
 constexpr std::array<int, 4> kPanelWidths = {100, 420, 75, 150};
 
 QString Q(const std::string& text) {
@@ -344,14 +346,14 @@ void TMainForm::BuildStatusBar() {
 // The checksum and time panels widen, as little as needed, to their widest texts in this
 // language: the error count and the tick count whole, whatever their number of digits.
 void TMainForm::FitStatusPanels() {
-    const QString errors = Q(Message(37)) + " " + Q(Message(27)) + ": " +
+    const QString errors = Q(Message(Msg::Errors)) + " " + Q(Message(Msg::Checksum)) + ": " +
                            QString::number(std::numeric_limits<int>::max());
     statusPanels_[0]->setFixedWidth(
         std::max(kPanelWidths[0], LabelWidthFor(statusPanels_[0], errors)));
     const QString ticks = QString::number(std::numeric_limits<std::uint32_t>::max());
     statusPanels_[2]->setFixedWidth(
         std::max({kPanelWidths[2], LabelWidthFor(statusPanels_[2], ticks),
-                  LabelWidthFor(statusPanels_[2], Q(Message(29)) + ":")}));
+                  LabelWidthFor(statusPanels_[2], Q(Message(Msg::Time)) + ":")}));
 }
 
 // ---- window events
@@ -390,13 +392,13 @@ void TMainForm::FormResize() {
 void TMainForm::FormCloseQuery(QCloseEvent* event) {
     // Stays open unless every step below went through.
     event->ignore();
-    if (AppDialogs().Message(Message(71), Message(72), Dialogs::Icon::Warning,
-                             Dialogs::Buttons::YesNo,
+    if (AppDialogs().Message(Message(Msg::ExitQuestion), Message(Msg::ExitCaption),
+                             Dialogs::Icon::Warning, Dialogs::Buttons::YesNo,
                              Dialogs::Answer::No) != Dialogs::Answer::Yes) {
         // Staying open: an open map may be saved now.
         if (!mapFile_.empty() && calibrationSet_ &&
-            AppDialogs().Message(Message(73) + mapFile_ + " ?", Message(72),
-                                 Dialogs::Icon::Information,
+            AppDialogs().Message(Message(Msg::SaveMapQuestion) + mapFile_ + " ?",
+                                 Message(Msg::ExitCaption), Dialogs::Icon::Information,
                                  Dialogs::Buttons::YesNo) == Dialogs::Answer::Yes)
             SalvaClick();
         return;
@@ -517,37 +519,38 @@ void TMainForm::LoadMessages() {
 void TMainForm::ApplyMessages() {
     if (messages_.Count() == 0)
         return;
-    apri_->setTitle(MenuText(Message(0)));
-    salvaCome_->setText(MenuText(Message(6)));
-    salva_->setText(MenuText(Message(7)));
-    dispositivo_->setText(MenuText(Message(9)));
-    opzioni_->setText(MenuText(Message(11)));
-    esci_->setText(MenuText(Message(12)));
-    pageControl_->setTabText(0, MenuText(Message(1)));
-    avviaConsole_->setText(MenuText(Message(13)));
-    fermaConsole_->setText(MenuText(Message(14)));
-    zoom_->setText(MenuText(Message(15)));
-    ripristina_->setText(MenuText(Message(16)));
-    linguaggio_->setText(MenuText(Message(17)));
-    dataLogger_->setTitle(MenuText(Message(2)));
-    avviaAcquisizione_->setText(MenuText(Message(22)));
-    fermaAcquisizione_->setText(MenuText(Message(23)));
-    com_->setTitle(MenuText(Message(3)));
-    porta_->setText(MenuText(Message(25)));
+    apri_->setTitle(MenuText(Message(Msg::OpenMenu)));
+    salvaCome_->setText(MenuText(Message(Msg::SaveAs)));
+    salva_->setText(MenuText(Message(Msg::Save)));
+    dispositivo_->setText(MenuText(Message(Msg::DeviceMenu)));
+    opzioni_->setText(MenuText(Message(Msg::OptionsMenu)));
+    esci_->setText(MenuText(Message(Msg::ExitMenu)));
+    pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePageFirst)));
+    avviaConsole_->setText(MenuText(Message(Msg::Start)));
+    fermaConsole_->setText(MenuText(Message(Msg::Stop)));
+    zoom_->setText(MenuText(Message(Msg::Zoom)));
+    ripristina_->setText(MenuText(Message(Msg::RestoreWindow)));
+    linguaggio_->setText(MenuText(Message(Msg::LanguageMenu)));
+    dataLogger_->setTitle(MenuText(Message(Msg::DataLogger)));
+    avviaAcquisizione_->setText(MenuText(Message(Msg::StartRecordingMenu)));
+    fermaAcquisizione_->setText(MenuText(Message(Msg::StopRecordingMenu)));
+    com_->setTitle(MenuText(Message(Msg::ComMenu)));
+    porta_->setText(MenuText(Message(Msg::PortMenu)));
+    const int titles[] = {Msg::Checksum, Msg::File, Msg::Time, Msg::Status};
     for (int i = 0; i < 4; ++i)
-        statusPanels_[i]->setText(Q(Message(27 + i)));
+        statusPanels_[i]->setText(Q(Message(titles[i])));
     FitStatusPanels();
-    pageControl_->setTabText(0, MenuText(Message(49)));
-    avviaAcquisizioneButton_->setToolTip(PlainHint(Message(59)));
-    fermaAcquisizioneButton_->setToolTip(PlainHint(Message(60)));
-    avviaConsoleButton_->setToolTip(PlainHint(Message(61)));
-    fermaConsoleButton_->setToolTip(PlainHint(Message(62)));
+    pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePage)));
+    avviaAcquisizioneButton_->setToolTip(PlainHint(Message(Msg::StartRecordingHint)));
+    fermaAcquisizioneButton_->setToolTip(PlainHint(Message(Msg::StopRecordingHint)));
+    avviaConsoleButton_->setToolTip(PlainHint(Message(Msg::StartConsoleHint)));
+    fermaConsoleButton_->setToolTip(PlainHint(Message(Msg::StopConsoleHint)));
     if (formPerVis_)
-        formPerVis_->setWindowTitle(Q(Message(31)));
-    codici_->setText(MenuText(Message(18)));
-    multiMapWarningLabel_->setText(Q(Message(134)));
-    diagnostica_->setText(MenuText(Message(136)));
-    fineLinea_->setText(MenuText(Message(148)));
+        formPerVis_->setWindowTitle(Q(Message(Msg::LiveData)));
+    codici_->setText(MenuText(Message(Msg::Codes)));
+    multiMapWarningLabel_->setText(Q(Message(Msg::MultiMapWarning)));
+    diagnostica_->setText(MenuText(Message(Msg::DiagnosticsMenu)));
+    fineLinea_->setText(MenuText(Message(Msg::EndOfLineMenu)));
     menuKeys_->Update();
 }
 
@@ -577,10 +580,10 @@ bool TMainForm::IdentifyEcu(EcuIdentity& ecu) {
         PortErrorBox(ecu.portError);
         return false;
     case EcuIdentity::Result::NoAnswer:
-        ErrorBox(40, 109);
+        ErrorBox(Msg::EcuAnswersWrongly, Msg::SerialPort);
         return false;
     case EcuIdentity::Result::QueryFailed:
-        ErrorBox(42, 32);
+        ErrorBox(Msg::EcuNotIdentified, Msg::EcuIdentification);
         return false;
     case EcuIdentity::Result::Read:
         break;
@@ -650,7 +653,7 @@ bool TMainForm::LoadCalibration(const std::string& calibrationPath) {
     try {
         code = ParseCalibrationFileName(calibrationPath).code;
     } catch (const EZirIzi&) {
-        ErrorBox(69, 70);
+        ErrorBox(Msg::CannotUseDescriptor, Msg::CalibrationDescriptor);
         return false;
     }
     // A descriptor that raises leaves no calibration behind.
@@ -659,7 +662,8 @@ bool TMainForm::LoadCalibration(const std::string& calibrationPath) {
     multiMap_ = device->MultiMapWarning();
     multiMapWarningLabel_->setVisible(multiMap_);
     if (!loaded) {
-        AppDialogs().Message(Message(69) + ": LoadDevice().", Message(70), Dialogs::Icon::Error,
+        AppDialogs().Message(Message(Msg::CannotUseDescriptor) + ": LoadDevice().",
+                             Message(Msg::CalibrationDescriptor), Dialogs::Icon::Error,
                              Dialogs::Buttons::Ok);
         calibrationEnabled_ = false;
     }
@@ -692,7 +696,8 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     }
     if (!consolePacket_) {
         EnterNoPacketState();
-        AppDialogs().Message(Message(84) + fileName, Message(85), Dialogs::Icon::Error,
+        AppDialogs().Message(Message(Msg::CannotUseDeviceFile) + fileName,
+                             Message(Msg::ConsoleDevice), Dialogs::Icon::Error,
                              Dialogs::Buttons::Ok);
         close();
         return;
@@ -710,7 +715,7 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     formPerVis_ = new TFormPerVis(visPanel_);
     formPerVis_->setWindowFlags(formPerVis_->windowFlags() | Qt::WindowMinMaxButtonsHint);
     if (messages_.Count() > 0)
-        formPerVis_->setWindowTitle(Q(Message(31)));
+        formPerVis_->setWindowTitle(Q(Message(Msg::LiveData)));
     formPerVis_->move(0, 0);
     formPerVis_->resize(visPanel_->viewport()->size());
     formPerVis_->show();
@@ -757,8 +762,9 @@ void TMainForm::AvviaConsoleClick() {
     if (!ConnectEcu())
         return;
     if (!consolePacket_) {
-        AppDialogs().Message(Message(84) + FileNamePart(fields_.ConsoleDeviceFile), Message(85),
-                             Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        AppDialogs().Message(
+            Message(Msg::CannotUseDeviceFile) + FileNamePart(fields_.ConsoleDeviceFile),
+            Message(Msg::ConsoleDevice), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
         return;
     }
     const unsigned serial = ++threadSerial_;
@@ -784,7 +790,7 @@ void TMainForm::FermaConsoleClick() {
 }
 
 void TMainForm::DispositivoClick() {
-    deviceDialog_.title = Message(101);
+    deviceDialog_.title = Message(Msg::SelectConsoleDevice);
     deviceDialog_.fileName.clear();
     if (const auto path = RunFileDialog(deviceDialog_)) {
         multiMapWarningLabel_->setVisible(false);
@@ -856,7 +862,7 @@ bool TMainForm::CheckWorkshopPort(ComPort& port) {
         return false;
     }
     if (!port.Ping()) {
-        ErrorBox(40, 109);
+        ErrorBox(Msg::EcuAnswersWrongly, Msg::SerialPort);
         return false;
     }
     return true;
@@ -894,7 +900,7 @@ void TMainForm::ApriMappaClick() {
     if (!ConnectEcu() || !calibrationEnabled_ || !calibrationSet_)
         return;
     const std::string filter = deviceDialog_.filter;
-    deviceDialog_.title = Message(102);
+    deviceDialog_.title = Message(Msg::OpenMapFile);
     deviceDialog_.filter = kMapOpenFilter;
     deviceDialog_.fileName.clear();
     std::optional<std::string> path;
@@ -912,22 +918,23 @@ void TMainForm::ApriMappaClick() {
     const std::optional<std::string> mapCode = Tabella::MapFileCode(*path);
     if (!mapCode) {
         busy.reset();
-        ErrorBox(79, 80);
+        ErrorBox(Msg::NotAMapFile, Msg::OpenMap);
         return;
     }
     const std::string& fileCode = *mapCode;
     const std::string expected = ParseCalibrationFileName(calibrationFile_).code;
     if (fileCode != expected) {
         busy.reset();
-        AppDialogs().Message(Message(81) + ": " + fileCode + " ; " + Message(82) + " :" + expected +
-                                 Message(83),
-                             Message(80), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        AppDialogs().Message(Message(Msg::MapFileCode) + ": " + fileCode + " ; " +
+                                 Message(Msg::EcuCalibrationCode) + " :" + expected +
+                                 Message(Msg::MapNotForThisEcu),
+                             Message(Msg::OpenMap), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
         return;
     }
     calibrationSet_->ClearBlock();
     if (!calibrationSet_->LoadMap(*path)) {
         busy.reset();
-        ErrorBox(79, 80);
+        ErrorBox(Msg::NotAMapFile, Msg::OpenMap);
         return;
     }
     // The file becomes the current map only when the ECU holds exactly the same.
@@ -939,13 +946,13 @@ void TMainForm::ApriMappaClick() {
     }
     busy.reset();
     if (!read) {
-        ErrorBox(89, 88);
+        ErrorBox(Msg::CannotReadCalibration, Msg::MapCheck);
     } else if (!ecu.Equals(*calibrationSet_)) {
-        AppDialogs().Message(Message(90), Message(88), Dialogs::Icon::Warning,
-                             Dialogs::Buttons::Ok);
+        AppDialogs().Message(Message(Msg::MapDiffersFromEcu), Message(Msg::MapCheck),
+                             Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
     } else {
-        AppDialogs().Message(Message(91), Message(88), Dialogs::Icon::Information,
-                             Dialogs::Buttons::Ok);
+        AppDialogs().Message(Message(Msg::MapMatchesEcu), Message(Msg::MapCheck),
+                             Dialogs::Icon::Information, Dialogs::Buttons::Ok);
         mapFile_ = *path;
         setWindowTitle(Q(captionPrefix_ + " [" + FileNamePart(fields_.ConsoleDeviceFile) + "]"));
         salvaCome_->setEnabled(true);
@@ -964,13 +971,13 @@ bool TMainForm::SaveMapTo(const std::string& path, int failure, int success, int
 }
 
 void TMainForm::SalvaClick() {
-    SaveMapTo(mapFile_, 99, 100, 98);
+    SaveMapTo(mapFile_, Msg::CannotSaveMap, Msg::MapSaved, Msg::SaveMap);
 }
 
 void TMainForm::SalvaComeClick() {
-    if (const auto path =
-            AppDialogs().SaveFile(Message(104), QtFilter(kMapSaveFilter), DialogStart()))
-        SaveMapTo(WithMapExtension(*path), 99, 100, 98);
+    if (const auto path = AppDialogs().SaveFile(Message(Msg::SaveMapFileAs),
+                                                QtFilter(kMapSaveFilter), DialogStart()))
+        SaveMapTo(WithMapExtension(*path), Msg::CannotSaveMap, Msg::MapSaved, Msg::SaveMap);
 }
 
 void TMainForm::TPSCalClick() {
@@ -994,17 +1001,19 @@ void TMainForm::TPSCalClick() {
         if (!calibrationSet_->WriteToEcu(fields_.SerialSettings, progress, TransferQuestion(),
                                          TPasswordForm::Prompt(this))) {
             busy.reset();
-            ErrorBox(105, 106);
+            ErrorBox(Msg::CannotWriteCalibration, Msg::ThrottleCalibration);
             return;
         }
     }
     busy.reset();
-    if (AppDialogs().Message(Message(107), Message(106), Dialogs::Icon::Information,
+    if (AppDialogs().Message(Message(Msg::SaveCalibrationToMap), Message(Msg::ThrottleCalibration),
+                             Dialogs::Icon::Information,
                              Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
         return;
-    if (const auto path =
-            AppDialogs().SaveFile(Message(103), QtFilter(kMapSaveFilter), DialogStart()))
-        SaveMapTo(WithMapExtension(*path), 96, -1, 106);
+    if (const auto path = AppDialogs().SaveFile(Message(Msg::SaveMapFile), QtFilter(kMapSaveFilter),
+                                                DialogStart()))
+        SaveMapTo(WithMapExtension(*path), Msg::CannotSaveCalibratedMap, kNoMessage,
+                  Msg::ThrottleCalibration);
 }
 
 void TMainForm::AvviaAcquisizioneClick() {
@@ -1023,7 +1032,7 @@ namespace {
 
 // "<errors> <panel 0's title>:", before the count of wrong frames.
 std::string ChecksumStatus(const MessageList& texts) {
-    return texts.At(37) + " " + texts.At(27) + ":";
+    return texts.At(Msg::Errors) + " " + texts.At(Msg::Checksum) + ":";
 }
 
 } // namespace
@@ -1042,7 +1051,7 @@ void TMainForm::Identifying() {
 
 void TMainForm::Streaming() {
     const std::string panel0 = ChecksumStatus(runMessages_) + " 0";
-    const std::string panel3 = runMessages_.At(34);
+    const std::string panel3 = runMessages_.At(Msg::ConsoleRunning);
     statusPanels_[0]->setText(Q(panel0));
     statusPanels_[3]->setText(Q(panel3));
 }
@@ -1067,17 +1076,17 @@ void TMainForm::RecordingStarted(const std::string& tutPath) {
 }
 
 void TMainForm::RecordingTick(std::uint32_t tick) {
-    const std::string panel1 = runMessages_.At(29) + ":" + recordingPath_;
-    const std::string panel3 = runMessages_.At(35);
+    const std::string panel1 = runMessages_.At(Msg::Time) + ":" + recordingPath_;
+    const std::string panel3 = runMessages_.At(Msg::Recording);
     statusPanels_[2]->setText(Q(std::to_string(tick)));
     statusPanels_[1]->setText(Q(panel1));
     statusPanels_[3]->setText(Q(panel3));
 }
 
 void TMainForm::RecordingStopped() {
-    const std::string panel2 = runMessages_.At(29) + ":";
-    const std::string panel1 = runMessages_.At(28) + ":";
-    const std::string panel3 = runMessages_.At(34);
+    const std::string panel2 = runMessages_.At(Msg::Time) + ":";
+    const std::string panel1 = runMessages_.At(Msg::File) + ":";
+    const std::string panel3 = runMessages_.At(Msg::ConsoleRunning);
     avviaAcquisizione_->setEnabled(true);
     fermaAcquisizione_->setEnabled(false);
     avviaAcquisizioneButton_->setVisible(true);
@@ -1090,7 +1099,7 @@ void TMainForm::RecordingStopped() {
 void TMainForm::RecordingFailed(const std::string& path, int error) {
     const std::string text = runMessages_.At(AddedMessage::RecordingStopped) + path + ": " +
                              std::generic_category().message(error);
-    const std::string caption = runMessages_.At(2);
+    const std::string caption = runMessages_.At(Msg::DataLogger);
     RecordingStopped();
     // Shown from the window's own loop, which keeps serving the worker while the box is open.
     QMetaObject::invokeMethod(
@@ -1111,7 +1120,7 @@ void TMainForm::Stopping() {
 
 void TMainForm::Error(int message, const std::string& detail) {
     const std::string text = message < 0 ? detail : runMessages_.At(message) + detail;
-    const std::string caption = runMessages_.Count() > 109 ? runMessages_.At(109) : "";
+    const std::string caption = runMessages_.Count() > 109 ? runMessages_.At(Msg::SerialPort) : "";
     AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
 }
 
@@ -1120,10 +1129,10 @@ void TMainForm::Stopped() {
     auto text = [this](int n) {
         return n < runMessages_.Count() ? runMessages_.At(n) : std::string();
     };
-    statusPanels_[0]->setText(Q(text(37) + " " + text(27) + ":"));
-    statusPanels_[1]->setText(Q(text(28) + ":"));
-    statusPanels_[2]->setText(Q(text(29) + ":"));
-    statusPanels_[3]->setText(Q(text(36)));
+    statusPanels_[0]->setText(Q(text(Msg::Errors) + " " + text(Msg::Checksum) + ":"));
+    statusPanels_[1]->setText(Q(text(Msg::File) + ":"));
+    statusPanels_[2]->setText(Q(text(Msg::Time) + ":"));
+    statusPanels_[3]->setText(Q(text(Msg::ConsoleStopped)));
     EnableMenu(dataLogger_, false);
     avviaAcquisizioneButton_->setVisible(false);
     fermaAcquisizioneButton_->setVisible(false);
@@ -1146,10 +1155,11 @@ void TMainForm::ErrorBox(int text, int caption) const {
 }
 
 void TMainForm::PortErrorBox(const PortOpenError& error) const {
-    std::string text = Message(38);
+    std::string text = Message(Msg::CannotOpenSerialPort);
     if (const std::string detail = PortOpenDetail(error, messages_); !detail.empty())
         text += "\n" + detail;
-    AppDialogs().Message(text, Message(109), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+    AppDialogs().Message(text, Message(Msg::SerialPort), Dialogs::Icon::Error,
+                         Dialogs::Buttons::Ok);
 }
 
 void TMainForm::DestroyDisplay() {

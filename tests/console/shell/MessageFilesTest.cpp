@@ -70,7 +70,7 @@ std::vector<int> BareMessageNumbers(const std::string& source) {
     // helpers that take message numbers (up to one level of nested calls in the arguments).
     static const std::regex lookup(
         R"(messages_?(?:->|\.)At\(([^()]*)\)|messages_?\[([^\]]*)\]|\btext\(([0-9]+)\)|)"
-        R"(\b(?:Text|Message|Failure|Box|ErrorBox|SaveMapTo)\(((?:[^()]|\([^()]*\))*)\))");
+        R"(\b(?:Text|Message|Failure|StreamFailure|Box|ErrorBox|SaveMapTo)\(((?:[^()]|\([^()]*\))*)\))");
     const std::string code = WithoutLiterals(source);
     std::vector<int> found;
     for (auto it = std::sregex_iterator(code.begin(), code.end(), lookup);
@@ -142,6 +142,7 @@ TEST(MessageNumbers, TheScanFindsTheNumbersOfEveryLookupShape) {
         {"AppDialogs().Message(Message(73) + file + \" ?\", Message(72), Icon::Warning)", {73, 72}},
         {"SaveMapTo(WithMapExtension(*path), 96, -1, 106)", {96, 106}},
         {"throw Failure(42, code); Box(108, 112, Icon::Warning)", {42, 108, 112}},
+        {"throw StreamFailure(38, {}, port_->OpenError());", {38}},
         {"Message(\"Port 3 (COM4)\") Text(Msg::Date) messages_[Msg::Map0] Message(27 + i)", {27}},
         {"Plain(messages_[kHeaders[column]]) setText(1) Box2(3) At(5) text(frame + 1, n)", {}},
     };
@@ -149,7 +150,7 @@ TEST(MessageNumbers, TheScanFindsTheNumbersOfEveryLookupShape) {
         EXPECT_EQ(BareMessageNumbers(c.code), c.numbers) << c.code;
 }
 
-TEST(MessageNumbers, EveryNumberTheCodeLooksUpHasAName) {
+TEST(MessageNumbers, TheCodeLooksUpEveryMessageByItsName) {
     const std::set<int> inUse = NumbersInUse();
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(kSourceDir / "console")) {
@@ -157,9 +158,10 @@ TEST(MessageNumbers, EveryNumberTheCodeLooksUpHasAName) {
         if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h"))
             continue;
         for (const int n : BareMessageNumbers(ReadSource(entry.path())))
-            EXPECT_TRUE(inUse.count(n))
-                << entry.path().lexically_relative(kSourceDir).string() << " looks up message " << n
-                << ", which MESSAGE_NUMBERS does not name";
+            ADD_FAILURE() << entry.path().lexically_relative(kSourceDir).string()
+                          << " looks up message " << n << " by its number"
+                          << (inUse.count(n) ? "; MESSAGE_NUMBERS names it"
+                                             : ", which MESSAGE_NUMBERS does not name");
     }
 }
 
