@@ -121,7 +121,7 @@ public:
         {
             Lock guard = Enter();
             log_.push_back("Frame");
-            hook = onFrame;
+            hook = onFrame_;
         }
         if (hook)
             hook(count);
@@ -135,7 +135,7 @@ public:
         std::function<void()> hook;
         {
             Lock guard = Enter();
-            hook = onRecordingStarted;
+            hook = onRecordingStarted_;
         }
         if (hook)
             hook();
@@ -156,9 +156,15 @@ public:
     void Stopped() override { Note("Stopped"); }
 
     // Run in the window thread while the worker waits: after each accepted frame's decoding,
-    // and after a recording has started.
-    std::function<void(int)> onFrame;
-    std::function<void()> onRecordingStarted;
+    // and after a recording has started. Set from the test's thread while the run goes on.
+    void OnFrame(std::function<void(int)> hook) {
+        std::lock_guard guard(lock_);
+        onFrame_ = std::move(hook);
+    }
+    void OnRecordingStarted(std::function<void()> hook) {
+        std::lock_guard guard(lock_);
+        onRecordingStarted_ = std::move(hook);
+    }
 
     // Every report but the frames and the values, in order.
     std::vector<std::string> Events() const {
@@ -209,6 +215,8 @@ private:
 
     const ThreadBridge& bridge_;
     mutable std::mutex lock_;
+    std::function<void(int)> onFrame_;
+    std::function<void()> onRecordingStarted_;
     std::vector<std::string> log_;
     std::vector<std::vector<std::string>> values_;
     std::vector<Failure> errors_;

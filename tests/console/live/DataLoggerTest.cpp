@@ -45,13 +45,13 @@ protected:
     // the frame that started the recording, then one for each frame accepted after it.
     void StopRecordingAfter(int frames) {
         recorded_ = 0;
-        report_.onRecordingStarted = [this, frames] {
+        report_.OnRecordingStarted([this, frames] {
             firstLine_ = PacketLine();
             recorded_ = 1;
             if (frames == 1)
                 worker_->SetLogging(false);
-        };
-        report_.onFrame = [this, frames](int) {
+        });
+        report_.OnFrame([this, frames](int) {
             if (recorded_ == 0 || recorded_ > frames)
                 return;
             // This frame's logger step sees the request cleared and stops.
@@ -61,7 +61,7 @@ protected:
             } else {
                 ++recorded_;
             }
-        };
+        });
     }
 
     // The values line of the packet as it is now, formatted here.
