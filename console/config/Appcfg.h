@@ -20,7 +20,7 @@ namespace console {
 class EAppCfg : public Exception {
 public:
     using Exception::Exception;
-    // A file the system refused: the text stays the described one, the cause rides along.
+    // A file the system refused: the text stays the usual one, the cause rides along.
     EAppCfg(std::string message, int systemError)
         : Exception(std::move(message)), systemError_(systemError) {}
     // The system's error number (errno) behind a failed file operation; 0 for other errors.

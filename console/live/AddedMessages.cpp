@@ -37,8 +37,8 @@ const std::vector<MessageText>& AddedMessageTexts() {
 }
 
 void AddMissingMessages(MessageList& list) {
-    // A file that lacks described messages too stays as it is: its gaps are reported as such.
-    if (list.Count() < Msg::kDescribed)
+    // A file that lacks original messages too stays as it is: its gaps are reported as such.
+    if (list.Count() < Msg::kFirstAdded)
         return;
     for (const MessageText& added : AddedMessageTexts()) {
         while (list.Count() <= added.number)

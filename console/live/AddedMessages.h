@@ -16,11 +16,11 @@ struct MessageText {
     std::string_view italiano;
 };
 
-// The messages after the described ones (Msg::kDescribed on). A message file made before they
+// The messages after the original ones (Msg::kFirstAdded on). A message file made before they
 // existed lacks them; their English text stands in then, so an old or hand-made file never
 // leaves a box without its text.
 namespace AddedMessage {
-inline constexpr int kDescribed = Msg::kDescribed;
+inline constexpr int kFirstAdded = Msg::kFirstAdded;
 #define ADDED_MESSAGE_NAME(name, number) inline constexpr int name = Msg::name;
 MESSAGE_NUMBERS_ADDED(ADDED_MESSAGE_NAME)
 #undef ADDED_MESSAGE_NAME
@@ -30,7 +30,7 @@ MESSAGE_NUMBERS_ADDED(ADDED_MESSAGE_NAME)
 const std::vector<MessageText>& AddedMessageTexts();
 
 // Gives every added message that the list lacks, or holds empty, its English text, when the
-// list has all the described ones.
+// list has all the original ones.
 void AddMissingMessages(MessageList& list);
 
 } // namespace console

@@ -4,9 +4,9 @@
 // the names and the numbers in use, and every number in it needs a text in each message file.
 // A number no entry names stays empty in the files, so that the numbering keeps its place.
 // clang-format off
-#define MESSAGE_NUMBERS(X) MESSAGE_NUMBERS_DESCRIBED(X) MESSAGE_NUMBERS_ADDED(X)
+#define MESSAGE_NUMBERS(X) MESSAGE_NUMBERS_ORIGINAL(X) MESSAGE_NUMBERS_ADDED(X)
 
-#define MESSAGE_NUMBERS_DESCRIBED(X) \
+#define MESSAGE_NUMBERS_ORIGINAL(X) \
     /* Main window: menus, status bar, buttons, boxes. */ \
     X(OpenMenu, 0) \
     X(ConsolePageFirst, 1) \
@@ -159,7 +159,7 @@
     X(IdleOffset1, 194) \
     X(ReadHourMeter, 195)
 
-// After the described ones, in both shipped files.
+// After the original ones, in both shipped files.
 #define MESSAGE_NUMBERS_ADDED(X) \
     /* The cause line under a port that does not open: the device, ": " and one of these. */ \
     X(PortBusy, 196) \
@@ -188,9 +188,9 @@ namespace Msg {
 MESSAGE_NUMBERS(MESSAGE_NUMBER_NAME)
 #undef MESSAGE_NUMBER_NAME
 
-// Every message file has the described messages 0 to kDescribed - 1; the ones after them were
+// Every message file has the original messages 0 to kFirstAdded - 1; the ones after them were
 // added, and a file made before they existed lacks them.
-inline constexpr int kDescribed = 196;
+inline constexpr int kFirstAdded = 196;
 } // namespace Msg
 
 // The numbers in use, in number order.

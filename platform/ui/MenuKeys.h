@@ -13,7 +13,7 @@ class QWidget;
 // Reaches a window's menus from the keyboard without marking letters in their captions
 // (captions come from message files and are shown as they read): Alt + a letter opens a menu
 // of the bar, and in an open menu a letter picks the item whose caption begins with it, as
-// the described platform does for menus without marked letters. A menu of the bar gets the
+// the original platform does for menus without marked letters. A menu of the bar gets the
 // first letter of its caption that no menu before it took. Call Update after the captions
 // change.
 class MenuKeys : public QObject {

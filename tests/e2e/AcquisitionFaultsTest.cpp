@@ -65,7 +65,7 @@ protected:
     std::unique_ptr<Ticker> averageTicker_;
 };
 
-TEST_P(AcquisitionFaults, EndsAsDescribedWithTheLinkClosedAndTheFilesWhole) {
+TEST_P(AcquisitionFaults, EndsAsItShouldWithTheLinkClosedAndTheFilesWhole) {
     const AcquisitionRow& row = GetParam();
     Watchdog watchdog(row.name, std::chrono::seconds(25));
 

@@ -10,7 +10,7 @@ namespace console {
 namespace {
 
 // Texts that are followed by more text in the program end with the blank or colon it needs.
-const std::vector<MessageText>& DescribedTexts() {
+const std::vector<MessageText>& OriginalTexts() {
     static const std::vector<MessageText> texts = {
         // Main window: menus, status bar, buttons.
         {Msg::OpenMenu, "Open", "Apri"},
@@ -219,7 +219,7 @@ const std::vector<MessageText>& DescribedTexts() {
 
 const std::vector<MessageText>& MessageTexts() {
     static const std::vector<MessageText> texts = [] {
-        std::vector<MessageText> all = DescribedTexts();
+        std::vector<MessageText> all = OriginalTexts();
         all.insert(all.end(), AddedMessageTexts().begin(), AddedMessageTexts().end());
         return all;
     }();

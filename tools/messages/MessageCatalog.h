@@ -13,7 +13,7 @@ namespace console {
 // are these documents saved by AppCfg. Every number in MESSAGE_NUMBERS has its text here.
 enum class Language { English, Italiano };
 
-inline constexpr int kMessageRecords = Msg::kDescribed;
+inline constexpr int kMessageRecords = Msg::kFirstAdded;
 inline const std::string kMessageDocumentName = "DOCMSGTABLE";
 
 const std::vector<MessageText>& MessageTexts();

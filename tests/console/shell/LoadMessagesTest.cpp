@@ -96,8 +96,8 @@ TEST(LoadMessages, AFileThatIsNotAMessageFileRaisesAndLeavesTheListEmpty) {
     }
 }
 
-TEST(AddedMessages, AFileWithOnlyTheDescribedMessagesGetsTheEnglishTextsOfTheOthers) {
-    std::vector<std::string> texts(Msg::kDescribed, "x");
+TEST(AddedMessages, AFileWithOnlyTheOriginalMessagesGetsTheEnglishTextsOfTheOthers) {
+    std::vector<std::string> texts(Msg::kFirstAdded, "x");
     texts.push_back("Occupato");
     texts.push_back("");
     TempFolder folder;
@@ -115,7 +115,7 @@ TEST(AddedMessages, AFileWithOnlyTheDescribedMessagesGetsTheEnglishTextsOfTheOth
     }
 }
 
-TEST(AddedMessages, AFileThatLacksDescribedMessagesStaysAsItIs) {
+TEST(AddedMessages, AFileThatLacksOriginalMessagesStaysAsItIs) {
     MessageList list;
     list.Add("Open");
     AddMissingMessages(list);

@@ -92,7 +92,7 @@ struct ScaledField {
     void (*write)(EndOfLineBlock&, std::uint8_t);
     std::string (*show)(std::uint8_t);
     std::uint8_t (*back)(const std::string&);
-    // The described display: raw x gain + offset with this many decimals.
+    // The display: raw x gain + offset with this many decimals.
     double gain;
     double offset;
     int decimals;
