@@ -9,9 +9,7 @@
 
 namespace ecusim {
 
-using namespace console;
-
-using namespace LinkProtocol;
+using namespace console::LinkProtocol;
 
 namespace {
 
