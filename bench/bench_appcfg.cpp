@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

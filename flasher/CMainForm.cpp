@@ -26,6 +26,8 @@
 
 namespace flasher {
 
+using namespace platform;
+
 namespace {
 
 const QString kCaption = "Fessolt Marvessa v. 0.0.0.1";

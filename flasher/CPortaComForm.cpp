@@ -7,6 +7,8 @@
 
 namespace flasher {
 
+using namespace platform;
+
 TPortaComForm::TPortaComForm(QWidget* parent) : QDialog(parent) {
     setObjectName("PortaComForm");
     setWindowTitle("Porta COM");

@@ -4,7 +4,9 @@
 
 #include <string>
 
+namespace platform {
 class SerialPortChooser;
+}
 
 namespace flasher {
 
@@ -21,7 +23,7 @@ public:
     std::string PortName() const;
 
 private:
-    SerialPortChooser* chooser_;
+    platform::SerialPortChooser* chooser_;
 };
 
 } // namespace flasher

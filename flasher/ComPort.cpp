@@ -6,6 +6,8 @@
 
 namespace flasher {
 
+using namespace platform;
+
 namespace {
 
 constexpr int kAttempts = 5;

@@ -5,9 +5,9 @@
 namespace flasher {
 
 // Errors of the image reader: an index outside a record or the blocks, an unreadable file.
-class EFlashImage : public Exception {
+class EFlashImage : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
 };
 
 } // namespace flasher

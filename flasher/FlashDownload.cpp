@@ -11,6 +11,7 @@
 namespace flasher {
 
 using namespace FlashProtocol;
+using namespace platform;
 
 namespace {
 

@@ -8,6 +8,8 @@
 
 namespace flasher {
 
+using namespace platform;
+
 namespace {
 
 std::string Refusal(const std::string& argument) {

@@ -4,6 +4,8 @@
 
 namespace flasher {
 
+using namespace platform;
+
 namespace {
 
 // Characters from 1-based position `from`, as many of `length` as the line has.

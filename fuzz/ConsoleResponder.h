@@ -19,6 +19,7 @@
 
 using namespace console;
 using namespace ecusim;
+using namespace platform;
 
 namespace fuzz {
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

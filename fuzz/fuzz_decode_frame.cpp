@@ -10,6 +10,7 @@
 #include <string_view>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

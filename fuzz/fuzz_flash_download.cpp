@@ -15,6 +15,7 @@
 
 using namespace flasher;
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <optional>
 
 using namespace console;
+using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The password typed and the block sizes come from the end of the input.

@@ -9,6 +9,7 @@
 #include "platform/Convert.h"
 
 using namespace console;
+using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     CalibrationDevice device;

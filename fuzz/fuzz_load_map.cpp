@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 using namespace console;
+using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1)

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 using namespace console;
+using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     MessageList list;

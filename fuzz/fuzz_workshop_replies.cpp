@@ -11,6 +11,7 @@
 #include <string_view>
 
 using namespace console;
+using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The decoders take the digits of an accepted reply, which always has its full length; any

@@ -12,6 +12,8 @@
 #include <limits>
 #include <vector>
 
+namespace platform {
+
 namespace {
 
 bool IsDigit(char c) {
@@ -281,3 +283,5 @@ std::chrono::year_month_day Today() {
                                        std::chrono::month(unsigned(tm.tm_mon + 1)),
                                        std::chrono::day(unsigned(tm.tm_mday))};
 }
+
+} // namespace platform

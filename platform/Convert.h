@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+namespace platform {
+
 // Raised when a text is not a number or a date; the message names the text.
 class EConvertError : public Exception {
 public:
@@ -36,3 +38,5 @@ std::string DateToStr(std::chrono::year_month_day date);
 // Otherwise EConvertError "'<text>' is not a valid date".
 std::chrono::year_month_day StrToDate(const std::string& text);
 std::chrono::year_month_day Today();
+
+} // namespace platform

@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+namespace platform {
+
 // Base of every error the programs raise: a message text and nothing else.
 class Exception : public std::exception {
 public:
@@ -14,3 +16,5 @@ public:
 private:
     std::string message_;
 };
+
+} // namespace platform

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace platform {
+
 // The locale facts the framework's conversions read: decimal separator and short date format.
 // The windows fill them from the system locale at start; tests set them explicitly.
 struct FormatSettings {
@@ -13,3 +15,5 @@ struct FormatSettings {
 
 // The one process-wide instance. Set it before threads start; afterwards it is only read.
 FormatSettings& Formats();
+
+} // namespace platform

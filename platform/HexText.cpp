@@ -1,5 +1,7 @@
 #include "platform/HexText.h"
 
+namespace platform {
+
 std::uint32_t ReadHexText(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() &&
@@ -19,3 +21,5 @@ std::uint32_t ReadHexText(std::string_view text) {
     }
     return value;
 }
+
+} // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+namespace platform {
+
 namespace {
 
 bool BlankOrControl(unsigned char c) {
@@ -21,3 +23,5 @@ std::string_view TrimWhere(std::string_view text, bool (*drop)(unsigned char)) {
         --end;
     return text.substr(begin, end - begin);
 }
+
+} // namespace platform

@@ -27,6 +27,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

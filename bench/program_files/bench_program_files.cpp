@@ -15,7 +15,6 @@
 #include <vector>
 
 using namespace ecusim;
-
 namespace {
 
 constexpr std::size_t kMiB = 1u << 20;

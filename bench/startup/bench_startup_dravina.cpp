@@ -20,6 +20,7 @@
 
 using namespace console;
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

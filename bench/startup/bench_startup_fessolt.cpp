@@ -19,6 +19,7 @@
 
 using namespace flasher;
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

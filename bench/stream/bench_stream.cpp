@@ -30,6 +30,7 @@
 
 using namespace console;
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

@@ -21,6 +21,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 using Icon = Dialogs::Icon;

@@ -62,7 +62,7 @@ private:
     bool ReadVariables(bool intoPending);
     bool Ping();
     std::optional<std::uint8_t> ReadByte(std::uint32_t address);
-    void Box(int caption, int text, Dialogs::Icon icon) const;
+    void Box(int caption, int text, platform::Dialogs::Icon icon) const;
     const std::string& Message(int n) const;
 
     const ElementArray* elements_ = nullptr;

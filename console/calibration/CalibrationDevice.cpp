@@ -15,6 +15,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 const std::string kNoDevice = "NO_DEVICE";

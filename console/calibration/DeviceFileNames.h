@@ -6,9 +6,9 @@
 
 namespace console {
 
-class EZirIzi : public Exception {
+class EZirIzi : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
 };
 
 // The code and the upper-cased file name of a device file name "<prefix><code>$<suffix>".

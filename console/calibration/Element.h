@@ -14,9 +14,9 @@ class Table;
 class Tabella;
 
 // Every error of the calibration objects.
-class EElement : public Exception {
+class EElement : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
 };
 
 // The descriptor's items in record order; an entry stays empty when loading stopped early.

@@ -10,6 +10,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 constexpr std::size_t kCodeLength = 8;

@@ -15,9 +15,9 @@
 namespace console {
 
 // Every error of the calibration set.
-class ETabella : public Exception {
+class ETabella : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
 };
 
 // A Yes/No question with its text and title; true for Yes.

@@ -9,6 +9,8 @@
 
 namespace console {
 
+using namespace platform;
+
 TransferProgress::~TransferProgress() {
     Close();
 }

@@ -4,6 +4,8 @@
 
 namespace console {
 
+using namespace platform;
+
 YesNoQuestion TransferQuestion() {
     return [](const std::string& text, const std::string& title) {
         return AppDialogs().Message(text, title, Dialogs::Icon::Warning, Dialogs::Buttons::YesNo) ==

@@ -14,6 +14,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 const char* const kHeader1 = "Ostrel Prax Configuration File";

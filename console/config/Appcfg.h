@@ -17,12 +17,12 @@
 namespace console {
 
 // Every error of a configuration document and of its file form.
-class EAppCfg : public Exception {
+class EAppCfg : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
     // A file the system refused: the text stays the usual one, the cause rides along.
     EAppCfg(std::string message, int systemError)
-        : Exception(std::move(message)), systemError_(systemError) {}
+        : platform::Exception(std::move(message)), systemError_(systemError) {}
     // The system's error number (errno) behind a failed file operation; 0 for other errors.
     int SystemError() const noexcept { return systemError_; }
 

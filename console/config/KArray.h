@@ -8,9 +8,9 @@
 namespace console {
 
 // Raised by SetStep.
-class EKArray : public Exception {
+class EKArray : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
 };
 
 // A stack whose Push grows the capacity by the step instead of failing.

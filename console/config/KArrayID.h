@@ -7,9 +7,9 @@
 namespace console {
 
 // Raised by Insert and Delete for a position outside the elements in use.
-class EKArrayID : public Exception {
+class EKArrayID : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
 };
 
 // A growable array with insertion and deletion by position.

@@ -11,9 +11,9 @@
 namespace console {
 
 // Every KBuffer error.
-class EKBuffer : public Exception {
+class EKBuffer : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
 };
 
 // First-in-first-out ring of at most `size` elements; one slot stays free to tell full from empty.

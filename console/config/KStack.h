@@ -8,9 +8,9 @@
 namespace console {
 
 // Misuse and index errors of every KStack-based container.
-class EKStack : public Exception {
+class EKStack : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
 };
 
 // Fixed-capacity stack; every slot holds a constructed T, slots at or above the count are stale.

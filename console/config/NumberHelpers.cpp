@@ -9,6 +9,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 // strtod in the "C" locale: the program's own locale may use ',' as its decimal point.

@@ -21,6 +21,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 constexpr int kGap = 5;

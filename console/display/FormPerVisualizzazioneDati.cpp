@@ -9,6 +9,8 @@
 
 namespace console {
 
+using namespace platform;
+
 TFormPerVis::TFormPerVis(QMdiArea* owner) : client_(new QWidget) {
     setObjectName("FormPerVis");
     setWindowTitle("Console Dati");

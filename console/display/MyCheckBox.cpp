@@ -4,6 +4,8 @@
 
 namespace console {
 
+using namespace platform;
+
 void TMyCheckBox::SetPlainText(const QString& text) {
     setText(WithoutMnemonic(text));
 }

@@ -14,6 +14,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 constexpr int kLabelPointSize = 10;

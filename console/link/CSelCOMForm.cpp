@@ -9,6 +9,8 @@
 
 namespace console {
 
+using namespace platform;
+
 TSelCOMForm::TSelCOMForm(QWidget* owner, const MessageList* messages)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       messages_(messages) {

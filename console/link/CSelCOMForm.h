@@ -4,7 +4,9 @@
 
 #include <string>
 
+namespace platform {
 class SerialPortChooser;
+}
 
 namespace console {
 
@@ -30,7 +32,7 @@ protected:
 
 private:
     const MessageList* messages_;
-    SerialPortChooser* chooser_;
+    platform::SerialPortChooser* chooser_;
 };
 
 } // namespace console

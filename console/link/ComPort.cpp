@@ -11,6 +11,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 constexpr int kAttempts = 5;

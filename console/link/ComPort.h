@@ -37,7 +37,7 @@ public:
     // state, 4 queue sizes, 5 parity, 6 stop bits, 7 apply state, 8 set time-outs.
     int Status() const { return status_; }
     // Why the device did not open (status 1); cause None otherwise.
-    const PortOpenError& OpenError() const { return port_.OpenError(); }
+    const platform::PortOpenError& OpenError() const { return port_.OpenError(); }
 
     bool Send(const char* buffer, int count);
     bool Receive(char* buffer, int count);
@@ -91,7 +91,7 @@ private:
 
     SerialSettings settings_;
     int status_ = 0;
-    ConfiguredPort port_;
+    platform::ConfiguredPort port_;
     std::vector<char> reply_;
     Counters counters_{};
 };

@@ -7,6 +7,8 @@
 
 namespace console {
 
+using namespace platform;
+
 const std::vector<MessageText>& AddedMessageTexts() {
     using namespace Msg;
     static const std::vector<MessageText> texts = {

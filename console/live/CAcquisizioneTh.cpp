@@ -13,6 +13,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 constexpr int kRefreshEvery = 15;

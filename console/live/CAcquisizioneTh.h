@@ -14,7 +14,9 @@
 #include <string>
 #include <thread>
 
+namespace platform {
 class UiBridge;
+}
 
 namespace console {
 
@@ -38,7 +40,7 @@ public:
     // The data logger writes into the data folder of `startFolder` (DataLogger::DataFolder).
     AcquisizioneTh(std::string startFolder, const MessageList& messages, std::string deviceFile,
                    Ticks& averageTickCount, Ticks& tickCount, PacchettoCons& packet,
-                   RunReport& report, SerialSettings settings, UiBridge& ui,
+                   RunReport& report, SerialSettings settings, platform::UiBridge& ui,
                    std::function<void()> endedByError = {});
     // Closes the logger files and reports the run as stopped.
     ~AcquisizioneTh();
@@ -90,7 +92,7 @@ private:
     Ticks& averageTickCount_;
     PacchettoCons& packet_;
     RunReport& report_;
-    UiBridge& ui_;
+    platform::UiBridge& ui_;
     std::function<void()> endedByError_;
 
     StreamEngine engine_;

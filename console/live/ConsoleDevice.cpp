@@ -13,6 +13,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 // Device files are written with either ',' or '.' whatever the PC's locale.

@@ -10,6 +10,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 const std::string kDataFolder = "DatiCons";

@@ -7,9 +7,9 @@
 
 namespace console {
 
-class EMessageList : public Exception {
+class EMessageList : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
 };
 
 // The texts of a message file in record order; message n is entry n.

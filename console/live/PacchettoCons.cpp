@@ -9,6 +9,8 @@
 
 namespace console {
 
+using namespace platform;
+
 PacchettoCons::PacchettoCons(const std::vector<std::uint8_t>& typeCodes,
                              const std::vector<double>& raws, const std::vector<std::string>& names,
                              const std::vector<double>& mins, const std::vector<double>& maxs,

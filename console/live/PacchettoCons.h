@@ -11,9 +11,9 @@
 
 namespace console {
 
-class EPacchettoCons : public Exception {
+class EPacchettoCons : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
 };
 
 // The ECU's stream data frame: its quantities in the order of their fields, each with the

@@ -5,6 +5,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 int CauseMessage(PortOpenCause cause) {

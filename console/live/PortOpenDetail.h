@@ -10,6 +10,6 @@ class MessageList;
 
 // The line shown under message 38 when a port does not open: the device, ": " and the cause in
 // the list's language. Empty when the port opened and a later step failed.
-std::string PortOpenDetail(const PortOpenError& error, const MessageList& messages);
+std::string PortOpenDetail(const platform::PortOpenError& error, const MessageList& messages);
 
 } // namespace console

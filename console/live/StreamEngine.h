@@ -18,16 +18,17 @@ class ComPort;
 // also gives its cause.
 class StreamFailure {
 public:
-    explicit StreamFailure(int message, std::string detail = {}, PortOpenError portError = {})
+    explicit StreamFailure(int message, std::string detail = {},
+                           platform::PortOpenError portError = {})
         : message_(message), detail_(std::move(detail)), portError_(std::move(portError)) {}
     int Message() const { return message_; }
     const std::string& Detail() const { return detail_; }
-    const PortOpenError& PortError() const { return portError_; }
+    const platform::PortOpenError& PortError() const { return portError_; }
 
 private:
     int message_;
     std::string detail_;
-    PortOpenError portError_;
+    platform::PortOpenError portError_;
 };
 
 // The console link of one run: checks that the ECU answers and is the one the device file is

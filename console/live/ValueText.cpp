@@ -12,6 +12,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 constexpr int kPrecision = 10;

@@ -8,9 +8,9 @@
 
 namespace console {
 
-class EVariabile : public Exception {
+class EVariabile : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
 };
 
 // A quantity scaled linearly: min is the value at the type's lowest raw value, max at its highest.

@@ -61,6 +61,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 const QString kDesignedCaption = "Tollmar 2.0.0.x - OEM - Marvessa";

@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+namespace platform {
 struct PortOpenError;
 class MenuKeys;
+} // namespace platform
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -138,7 +140,7 @@ private:
     const std::string& Message(int n) const { return messages_.At(n); }
     void ErrorBox(int text, int caption) const;
     // Message 38, with the device and the cause on the line below.
-    void PortErrorBox(const PortOpenError& error) const;
+    void PortErrorBox(const platform::PortOpenError& error) const;
     // Port check of the workshop commands; true when the ECU answered.
     bool CheckWorkshopPort(ComPort& port);
     void DestroyDisplay();
@@ -170,7 +172,7 @@ private:
     std::string recordingPath_;
     AcquisizioneTh::Ticks tickCount_{0};
     AcquisizioneTh::Ticks averageTickCount_{0};
-    QtUiBridge bridge_;
+    platform::QtUiBridge bridge_;
     FileDialogState deviceDialog_;
     std::unique_ptr<CalibrationDevice> calibration_;
     std::unique_ptr<Tabella> calibrationSet_;
@@ -216,7 +218,7 @@ private:
     QWidget* consolePage_;
     QMdiArea* visPanel_;
     std::array<QLabel*, 4> statusPanels_{};
-    MenuKeys* menuKeys_ = nullptr; // owned by the window
+    platform::MenuKeys* menuKeys_ = nullptr; // owned by the window
     QTimer* countTimer_;
     QTimer* medTimer_;
 };

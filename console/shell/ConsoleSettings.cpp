@@ -9,6 +9,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 const std::string kDocumentName = "DOCCNSCFGTABLE";

@@ -15,7 +15,7 @@ struct EcuIdentity {
     std::string consoleCode;
     std::string codeV;
     // Why the port did not open, after PortFailed.
-    PortOpenError portError;
+    platform::PortOpenError portError;
 
     // One exchange on a port of its own: presence check, then ":D", ":Q" and ":V" in this
     // order; a failed query ends it before the next one is sent. The port is closed again.

@@ -7,6 +7,8 @@
 
 namespace console {
 
+using namespace platform;
+
 bool LoadMessages(const std::string& file, MessageList& list) {
     list.Clear();
     if (!FileExists(file))

@@ -6,6 +6,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 std::string Refusal(const std::string& argument) {

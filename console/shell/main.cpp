@@ -11,6 +11,7 @@
 #include <string>
 
 using namespace console;
+using namespace platform;
 
 int main(int argc, char** argv) {
     ShellOptions options;

@@ -16,6 +16,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 constexpr int kButtonPanelHeight = 65;

@@ -23,6 +23,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 constexpr int kTimerInterval = 100;

@@ -4,6 +4,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 constexpr int kFrameNumberAt = 8;

@@ -6,6 +6,8 @@
 
 namespace console {
 
+using namespace platform;
+
 std::optional<EndOfLineBlock> EndOfLineExchange::ReadBlock(ComPort& port) {
     const auto digits = WorkshopLink(port).Read(kBlockAddress, EndOfLineBlock::kReadSize);
     if (!digits)

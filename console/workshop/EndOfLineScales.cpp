@@ -7,6 +7,8 @@
 
 namespace console {
 
+using namespace platform;
+
 namespace {
 
 constexpr double kCoFullScale = 1.992;

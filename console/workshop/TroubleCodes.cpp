@@ -5,6 +5,8 @@
 
 namespace console {
 
+using namespace platform;
+
 const std::array<TroubleCode, 21>& TroubleCodeTable() {
     using P = DiagnosiPage;
     static const std::array<TroubleCode, 21> table = {{

@@ -5,9 +5,9 @@
 namespace flasher {
 
 // Raised for a CPU code that has no kernel.
-class EKernel : public Exception {
+class EKernel : public platform::Exception {
 public:
-    using Exception::Exception;
+    using platform::Exception::Exception;
 };
 
 } // namespace flasher

@@ -7,6 +7,8 @@
 #include <map>
 #include <stdexcept>
 
+namespace platform {
+
 namespace {
 
 // The options QGuiApplication, QApplication and the xcb platform take out of argv.
@@ -142,3 +144,5 @@ std::string CommandLine::FirstError(const std::vector<std::string>& args) const 
     }
     return {};
 }
+
+} // namespace platform

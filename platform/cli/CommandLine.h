@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 // One way to read the programs' command lines, through Qt's parser: "--opt value" and
 // "--opt=value" alike, "-opt" as "--opt", and "--" ends the options. None of the programs takes
 // an argument that is not an option, so such an argument is refused like an unknown option.
@@ -47,3 +49,5 @@ private:
     std::vector<Option> toolkit_;
     Refusal refusal_;
 };
+
+} // namespace platform

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace platform {
+
 bool FileExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -70,3 +72,5 @@ LocalStamp LocalTimeStamp() {
     std::strftime(time, sizeof time, "%H%M%S", &tm);
     return {date, time};
 }
+
+} // namespace platform

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace platform {
+
 // Files and folders as the programs use them: paths with '/', the current folder absolute.
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
@@ -24,3 +26,5 @@ struct LocalStamp {
     std::string time;
 };
 LocalStamp LocalTimeStamp();
+
+} // namespace platform

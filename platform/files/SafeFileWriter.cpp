@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+
 namespace {
 
 // Links followed before a chain counts as a loop (the system's own limit).
@@ -205,3 +207,5 @@ void SafeFileWriter::Discard() {
         ::close(fd_);
     fd_ = -1;
 }
+
+} // namespace platform

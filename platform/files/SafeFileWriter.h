@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+namespace platform {
+
 // Writes a file so that a failure never damages the one already there: the bytes go to a
 // temporary file ".<name>.XXXXXX" in the same folder, which Commit renames over the target. A
 // writer destroyed without a successful Commit removes its temporary and leaves the target as
@@ -39,3 +41,5 @@ private:
     int fd_ = -1;
     int error_ = 0;
 };
+
+} // namespace platform

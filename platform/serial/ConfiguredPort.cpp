@@ -1,5 +1,7 @@
 #include "platform/serial/ConfiguredPort.h"
 
+namespace platform {
+
 ConfiguredPort::~ConfiguredPort() {
     if (configured_) {
         SetState(savedState_);
@@ -59,3 +61,5 @@ int ConfiguredPort::OpenConfigured(const Line& line, const PortTimeouts& standin
     configured_ = true;
     return 0;
 }
+
+} // namespace platform

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace platform {
+
 // A serial port opened and set up in the steps both programs' ports share, keeping the state
 // and time-outs it found so that they are put back at the end.
 class ConfiguredPort : public SerialPort {
@@ -34,3 +36,5 @@ private:
     PortState savedState_{};
     PortTimeouts savedTimeouts_{};
 };
+
+} // namespace platform

@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+namespace platform {
+
 namespace {
 
 std::mutex& Lock() {
@@ -79,3 +81,5 @@ std::vector<std::pair<std::string, std::string>> PortNames::Mapped() {
         mapped.emplace_back("COM" + std::to_string(number), device);
     return mapped;
 }
+
+} // namespace platform

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+
 // Maps the programs' port names to devices. "COMn" goes to /dev/ttyS(n-1) unless the command
 // line remapped it with --port COMn=DEVICE; a name that starts with '/' is a device path.
 class PortNames {
@@ -18,3 +20,5 @@ public:
     // The remapped names ("COMn", device), by n.
     static std::vector<std::pair<std::string, std::string>> Mapped();
 };
+
+} // namespace platform

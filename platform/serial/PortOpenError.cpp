@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+namespace platform {
+
 std::string_view PortOpenCauseText(PortOpenCause cause) {
     switch (cause) {
     case PortOpenCause::Busy:
@@ -30,3 +32,5 @@ std::string PortOpenDetail(const PortOpenError& error, std::string_view causeTex
         line += std::system_category().message(error.systemError);
     return line;
 }
+
+} // namespace platform

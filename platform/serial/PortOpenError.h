@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+
 // Why a serial port did not open, so that the message can name the device and the reason.
 enum class PortOpenCause {
     None,
@@ -36,3 +38,5 @@ std::string PortOpenDetail(const PortOpenError& error, std::string_view causeTex
 inline std::string PortOpenDetail(const PortOpenError& error) {
     return PortOpenDetail(error, PortOpenCauseText(error.cause));
 }
+
+} // namespace platform

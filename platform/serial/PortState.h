@@ -3,6 +3,8 @@
 #include <optional>
 #include <termios.h>
 
+namespace platform {
+
 enum class Parity { None, Even, Odd, Mark, Space };
 
 // The device control state of a serial port: the fields the programs set, plus the whole
@@ -28,3 +30,5 @@ struct PortState {
     std::optional<bool> rts;
     termios native{};
 };
+
+} // namespace platform

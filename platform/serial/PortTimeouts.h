@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+namespace platform {
+
 // Time-outs in milliseconds with the Windows meaning. A read of n bytes ends when n bytes came,
 // when the gap between two bytes exceeds readInterval, or when readMultiplier * n +
 // readConstant passed; a write of n bytes likewise with its multiplier and constant.
@@ -15,3 +17,5 @@ struct PortTimeouts {
 
     friend bool operator==(const PortTimeouts&, const PortTimeouts&) = default;
 };
+
+} // namespace platform

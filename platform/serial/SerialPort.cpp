@@ -15,6 +15,8 @@
 #include <unistd.h>
 #include <utility>
 
+namespace platform {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -422,3 +424,5 @@ bool SerialPort::ClearErrors() {
 void SerialPort::Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+} // namespace platform

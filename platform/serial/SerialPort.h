@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+namespace platform {
+
 // One serial device opened for exclusive use, with the operations and time-out semantics of a
 // Windows COM port. Every call fails promptly once the device is gone (hang-up, unplugged,
 // pseudo-terminal closed); none blocks longer than its time-outs.
@@ -60,3 +62,5 @@ private:
     PortTimeouts timeouts_{};
     PortOpenError openError_{};
 };
+
+} // namespace platform

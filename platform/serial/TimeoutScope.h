@@ -3,6 +3,8 @@
 #include "platform/serial/PortTimeouts.h"
 #include "platform/serial/SerialPort.h"
 
+namespace platform {
+
 // Sets an operation's own time-outs and puts back the ones it found on every way out.
 class TimeoutScope {
 public:
@@ -19,3 +21,5 @@ private:
     PortTimeouts previous_{};
     bool ok_ = false;
 };
+
+} // namespace platform

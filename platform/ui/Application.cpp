@@ -10,6 +10,8 @@
 #include <cctype>
 #include <exception>
 
+namespace platform {
+
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -111,3 +113,5 @@ void InitFormatsFromLocale(const QLocale& locale) {
 void InitFormatsFromSystemLocale() {
     InitFormatsFromLocale(QLocale::system());
 }
+
+} // namespace platform

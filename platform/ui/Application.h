@@ -5,6 +5,8 @@
 
 #include <string>
 
+namespace platform {
+
 // The programs' application object: an exception that leaves an event handler is shown in an
 // error box with its text instead of ending the program.
 class Application : public QApplication {
@@ -35,3 +37,5 @@ struct DateFormat {
     char separator;
 };
 DateFormat DateFieldFormatFromQt(const std::string& qtFormat);
+
+} // namespace platform

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCursor>
 
+namespace platform {
+
 BusyCursor::BusyCursor() {
     QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
@@ -14,3 +16,5 @@ BusyCursor::~BusyCursor() {
 void ProcessMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
+
+} // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace platform {
+
 // Shows the hourglass while it lives; nests.
 class BusyCursor {
 public:
@@ -11,3 +13,5 @@ public:
 
 // Serves the window messages that are waiting, so windows stay responsive during long work.
 void ProcessMessages();
+
+} // namespace platform

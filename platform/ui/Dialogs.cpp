@@ -2,6 +2,8 @@
 
 #include "platform/ui/QtDialogs.h"
 
+namespace platform {
+
 namespace {
 Dialogs* installed = nullptr;
 }
@@ -16,3 +18,5 @@ Dialogs* SetAppDialogs(Dialogs* dialogs) {
     installed = dialogs;
     return previous;
 }
+
+} // namespace platform

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace platform {
+
 // Message boxes and file dialogs, as every window asks for them. Production shows Qt's
 // dialogs; tests install a scripted one. Texts are always shown as plain text.
 class Dialogs {
@@ -33,3 +35,5 @@ public:
 Dialogs& AppDialogs();
 // Installs `dialogs` (not owned) and returns the previous one; nullptr goes back to Qt's.
 Dialogs* SetAppDialogs(Dialogs* dialogs);
+
+} // namespace platform

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QStyle>
 
+namespace platform {
+
 ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setTextFormat(Qt::PlainText);
 }
@@ -43,3 +45,5 @@ QRect ElidedLabel::TextRect() const {
     rect.setLeft(rect.left() + LabelIndent(this));
     return rect;
 }
+
+} // namespace platform

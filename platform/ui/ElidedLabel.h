@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace platform {
+
 // A one-line plain-text label that, when its text is wider than its place, shows it elided in
 // the middle, so both its start and its end (a file name, say) stay readable. text() keeps the
 // whole text.
@@ -26,3 +28,5 @@ private:
 
     int preferredWidth_ = -1;
 };
+
+} // namespace platform

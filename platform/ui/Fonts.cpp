@@ -2,6 +2,8 @@
 
 #include <QFontDatabase>
 
+namespace platform {
+
 QFont SansFont(int pointSize) {
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     f.setPointSize(pointSize);
@@ -13,3 +15,5 @@ QFont MonoFont(int pointSize) {
     f.setPointSize(pointSize);
     return f;
 }
+
+} // namespace platform

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+namespace platform {
+
 namespace {
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -76,3 +78,5 @@ void ShowMaximized(QWidget& window) {
     if (const QScreen* screen = window.screen())
         window.setGeometry(screen->availableGeometry());
 }
+
+} // namespace platform

@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QWidget>
 
+namespace platform {
+
 namespace {
 
 // A caption as shown: a doubled '&' stands for one.
@@ -105,3 +107,5 @@ bool MenuKeys::PickByLetter(QMenu* menu, const QString& letter) {
     menu->setActiveAction(matches[next]);
     return true;
 }
+
+} // namespace platform

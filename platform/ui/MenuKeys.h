@@ -10,6 +10,8 @@ class QMenu;
 class QMenuBar;
 class QWidget;
 
+namespace platform {
+
 // Reaches a window's menus from the keyboard without marking letters in their captions
 // (captions come from message files and are shown as they read): Alt + a letter opens a menu
 // of the bar, and in an open menu a letter picks the item whose caption begins with it, as
@@ -38,3 +40,5 @@ private:
     };
     std::vector<Key> keys_;
 };
+
+} // namespace platform

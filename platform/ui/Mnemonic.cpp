@@ -1,5 +1,9 @@
 #include "platform/ui/Mnemonic.h"
 
+namespace platform {
+
 QString WithoutMnemonic(QString text) {
     return text.replace('&', "&&");
 }
+
+} // namespace platform

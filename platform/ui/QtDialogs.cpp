@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace platform {
+
 namespace {
 
 QString Q(const std::string& s) {
@@ -94,3 +96,5 @@ std::optional<std::string> QtDialogs::SaveFile(const std::string& title, const s
         return std::nullopt;
     return path.toStdString();
 }
+
+} // namespace platform

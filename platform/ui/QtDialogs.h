@@ -2,6 +2,8 @@
 
 #include "platform/ui/Dialogs.h"
 
+namespace platform {
+
 // Dialogs shown with QMessageBox and QFileDialog over the active window.
 class QtDialogs : public Dialogs {
 public:
@@ -13,3 +15,5 @@ public:
     std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,
                                         const std::string& start) override;
 };
+
+} // namespace platform

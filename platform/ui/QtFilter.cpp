@@ -1,5 +1,7 @@
 #include "platform/ui/QtFilter.h"
 
+namespace platform {
+
 std::string QtFilter(const std::string& filter) {
     std::string out;
     std::size_t at = 0;
@@ -23,3 +25,5 @@ std::string QtFilter(const std::string& filter) {
     }
     return out;
 }
+
+} // namespace platform

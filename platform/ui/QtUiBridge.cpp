@@ -6,6 +6,8 @@
 
 #include <exception>
 
+namespace platform {
+
 void QtUiBridge::Call(const std::function<void()>& work) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || QThread::currentThread() == app->thread()) {
@@ -26,3 +28,5 @@ void QtUiBridge::Call(const std::function<void()>& work) {
     if (failure)
         std::rethrow_exception(failure);
 }
+
+} // namespace platform

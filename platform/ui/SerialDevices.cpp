@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <map>
 
+namespace platform {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,3 +105,5 @@ std::vector<SerialDevice> SerialDevices::Find(const std::vector<std::string>& kn
             device.byId = at->second;
     return devices;
 }
+
+} // namespace platform

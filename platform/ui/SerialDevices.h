@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace platform {
+
 // A serial device as the port dialogs offer it.
 struct SerialDevice {
     std::string path;        // what the port name becomes when it is chosen
@@ -26,3 +28,5 @@ public:
     static std::vector<SerialDevice> Find(const std::vector<std::string>& known,
                                           const std::string& byIdFolder = "/dev/serial/by-id");
 };
+
+} // namespace platform

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+namespace platform {
+
 namespace {
 
 constexpr int kItems = 4;
@@ -183,3 +185,5 @@ void SerialPortChooser::ChooseDevice(const std::string& path) {
             return;
         }
 }
+
+} // namespace platform

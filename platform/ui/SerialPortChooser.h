@@ -14,6 +14,8 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
+namespace platform {
+
 // The choice of both programs' port dialogs: the radio group of COM1 to COM4, each beside the
 // device it stands for, and below it the serial devices of the machine with a refresh button.
 // One port is chosen at a time, an item or a listed device.
@@ -51,3 +53,5 @@ private:
     std::vector<std::string> known_;
     std::vector<SerialDevice> devices_;
 };
+
+} // namespace platform

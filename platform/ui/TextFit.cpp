@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace platform {
+
 namespace {
 
 // Room a line edit keeps each side of its text inside the contents, and the one pixel of the
@@ -58,3 +60,5 @@ int LabelChrome(const QLabel* label) {
     return 2 * label->frameWidth() + contents.left() + contents.right() + 2 * label->margin() +
            LabelIndent(label);
 }
+
+} // namespace platform

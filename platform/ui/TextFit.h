@@ -4,6 +4,8 @@ class QLabel;
 class QLineEdit;
 class QString;
 
+namespace platform {
+
 // The width at which a widget shows `text` whole in its own font, frame and margins
 // included: the least a place must be widened to when a designed width is too small.
 int LineEditWidthFor(QLineEdit* box, const QString& text);
@@ -13,3 +15,5 @@ int LabelWidthFor(QLabel* label, const QString& text);
 int LabelIndent(const QLabel* label);
 // A label's width around its text: frame, contents margins, margin and indent.
 int LabelChrome(const QLabel* label);
+
+} // namespace platform

@@ -1,4 +1,5 @@
-# Fails when a binary defines a class of one of the programs outside the program's namespace.
+# Fails when a binary defines a class of one of the programs, or of the platform layer they
+# share, outside its namespace.
 # Two programs' classes of the same name in one namespace would silently share one definition
 # (their inline functions, their default values): the linker keeps whichever it meets first.
 #
@@ -22,9 +23,7 @@ function(declared_classes out)
     set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
-declared_classes(program_classes console flasher tools/ecusim)
-declared_classes(platform_classes platform)
-list(REMOVE_ITEM program_classes ${platform_classes})
+declared_classes(program_classes console flasher tools/ecusim tools/messages platform)
 if(NOT program_classes)
     message(FATAL_ERROR "no program classes found under ${SOURCE_DIR}")
 endif()
@@ -55,7 +54,7 @@ foreach(binary IN LISTS binaries)
     endforeach()
     if(outside)
         list(JOIN outside ", " names)
-        string(APPEND failures "${binary}: outside any program namespace: ${names}\n")
+        string(APPEND failures "${binary}: outside its namespace: ${names}\n")
     endif()
 endforeach()
 
@@ -63,4 +62,4 @@ list(LENGTH binaries count)
 if(failures)
     message(FATAL_ERROR "${failures}")
 endif()
-message(STATUS "${count} binaries: every program class stands in its program's namespace")
+message(STATUS "${count} binaries: every class of ours stands in its namespace")

@@ -7,6 +7,7 @@
 #include "console/shell/ConsoleSettings.h"
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

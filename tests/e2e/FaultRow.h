@@ -15,6 +15,8 @@
 
 // Ends the whole test program when a row runs past its bound: a hung engine would otherwise
 // hold the run until ctest's own time-out, and its destructor could never return.
+using namespace platform;
+
 class Watchdog {
 public:
     Watchdog(std::string row, std::chrono::seconds limit)

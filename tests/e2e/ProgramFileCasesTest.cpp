@@ -22,6 +22,7 @@
 
 using namespace flasher;
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

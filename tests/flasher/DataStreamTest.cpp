@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace flasher;
+using namespace platform;
 
 namespace {
 

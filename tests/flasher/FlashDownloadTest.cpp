@@ -17,6 +17,7 @@
 
 using namespace flasher;
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 using namespace flasher;
-
 namespace {
 
 struct HeadlessCase {

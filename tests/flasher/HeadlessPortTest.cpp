@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

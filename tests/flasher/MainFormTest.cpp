@@ -29,6 +29,7 @@
 
 using namespace flasher;
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

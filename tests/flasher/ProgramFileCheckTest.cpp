@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace flasher;
+using namespace platform;
 
 namespace {
 

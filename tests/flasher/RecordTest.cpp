@@ -8,6 +8,7 @@
 #include <vector>
 
 using namespace flasher;
+using namespace platform;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace flasher;
+using namespace platform;
 
 // Keeps what a download shows, as a window would; a tick lasts tickMs instead of a second.
 class RecordingObserver : public DownloadObserver {

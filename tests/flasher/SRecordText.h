@@ -6,6 +6,8 @@
 #include <vector>
 
 // An S-record line with a correct checksum, to write test files at any address.
+using namespace platform;
+
 inline std::string MakeSRecord(const std::string& type, std::uint32_t address, int addressBytes,
                                const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> body;

@@ -13,7 +13,6 @@
 #include <vector>
 
 using namespace flasher;
-
 namespace {
 
 struct ShellRun {

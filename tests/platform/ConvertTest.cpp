@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+using namespace platform;
+
 namespace {
 
 // Every test states its locale; none depends on the machine's.

@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace platform;
+
 namespace {
 
 size_t EntriesIn(const std::string& folder) {

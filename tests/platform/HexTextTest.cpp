@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+using namespace platform;
+
 namespace {
 
 TEST(HexText, ReadsTheLeadingHexNumber) {

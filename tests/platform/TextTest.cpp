@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace platform;
+
 namespace {
 
 struct TrimCase {

@@ -11,6 +11,8 @@
 #include <vector>
 
 // What a port dialog offers and has chosen, read from its widgets.
+using namespace platform;
+
 namespace port_dialog {
 
 inline QListWidget* List(const QWidget* dialog) {

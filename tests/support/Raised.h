@@ -7,6 +7,8 @@
 
 // The message of the exception of type E that f raises, "(none)" when it raises nothing and the
 // other type's name when it raises something else.
+using namespace platform;
+
 template <typename E> std::string Raised(const std::function<void()>& f) {
     try {
         f();

@@ -7,6 +7,8 @@
 #include <vector>
 
 // Dialogs that answer from a queue and record every question, installed for its lifetime.
+using namespace platform;
+
 class ScriptedDialogs : public Dialogs {
 public:
     struct Asked {

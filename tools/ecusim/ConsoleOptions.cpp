@@ -9,6 +9,8 @@
 
 namespace ecusim {
 
+using namespace platform;
+
 namespace {
 
 bool IsHex8(const std::string& text) {

@@ -12,6 +12,7 @@ namespace ecusim {
 using namespace flasher;
 
 using namespace FlashProtocol;
+using namespace platform;
 
 namespace {
 

@@ -9,6 +9,7 @@
 namespace ecusim {
 
 using namespace flasher;
+using namespace platform;
 
 namespace {
 

@@ -18,6 +18,7 @@
 using namespace console;
 
 using namespace descriptor_rows;
+using namespace platform;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 inline KArray<unsigned> Addresses(std::initializer_list<unsigned> list) {
     KArray<unsigned> addresses;

@@ -37,6 +37,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

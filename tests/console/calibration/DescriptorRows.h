@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 // Calibration descriptors written record by record, for tests and for the shipped sample.
 namespace descriptor_rows {

@@ -12,6 +12,7 @@
 #include <memory>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

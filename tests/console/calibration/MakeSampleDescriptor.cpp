@@ -5,6 +5,8 @@
 #include <exception>
 #include <iostream>
 
+using namespace platform;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: make_sample_descriptor <path>\n";

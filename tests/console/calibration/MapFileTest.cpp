@@ -10,6 +10,7 @@
 #include <string>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

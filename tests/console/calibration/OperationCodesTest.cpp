@@ -10,6 +10,7 @@
 #include <memory>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

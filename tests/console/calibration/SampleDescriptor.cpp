@@ -3,6 +3,7 @@
 #include "DescriptorRows.h"
 
 using namespace descriptor_rows;
+using namespace platform;
 
 namespace {
 

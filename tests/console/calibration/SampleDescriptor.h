@@ -5,6 +5,7 @@
 #include <string>
 
 using namespace console;
+using namespace platform;
 
 // The sample calibration descriptor shipped in console/data; the file there is this document
 // saved by AppCfg. Its code is the stand-in ECU's default calibration code, and its two blocks

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

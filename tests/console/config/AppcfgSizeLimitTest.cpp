@@ -13,6 +13,7 @@
 #include <string>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 
 using namespace console;
+using namespace platform;
 
 TEST(AppCfgNames, NameRuleOfEveryCreatingOperation) {
     struct Case {

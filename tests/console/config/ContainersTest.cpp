@@ -13,6 +13,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <string>
 
 using namespace console;
+using namespace platform;
 
 // Fills a list of any document in memory through the derived-class access to AddItem.
 struct ItemAccess : AppCfg {

@@ -9,6 +9,7 @@
 #include <string>
 
 using namespace console;
+using namespace platform;
 
 TEST(NumberHelpers, ToLocalNumberTextOnBothSeparators) {
     struct Case {

@@ -17,6 +17,7 @@
 #include <typeinfo>
 
 using namespace console;
+using namespace platform;
 
 // The whole content of a document as one line: name, keys, lists with items, tables with
 // fields and records ("!" marks a record value that is missing).

@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace platform;
+
 namespace {
 
 QSize PageSize(const ViewerHost& host) {

@@ -19,6 +19,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 // A packet of unsigned 8-bit quantities with the given names, in this order, and the given
 // shown flags (all shown when `shown` is empty).

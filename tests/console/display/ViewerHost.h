@@ -9,6 +9,7 @@
 #include <memory>
 
 using namespace console;
+using namespace platform;
 
 // The Console page as the main window builds it: an area without a frame, the data window
 // filling it, and the viewer on the data window.

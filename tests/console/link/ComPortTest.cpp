@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

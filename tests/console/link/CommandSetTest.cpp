@@ -8,6 +8,7 @@
 #include <optional>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 using namespace console;
 using namespace ecusim;
+using namespace platform;
 
 // An ECU stand-in started with ecusim's command-line flags, on its own pseudo-terminal.
 class EcuSimLine {

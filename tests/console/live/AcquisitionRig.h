@@ -37,6 +37,7 @@
 
 using namespace console;
 using namespace ecusim;
+using namespace platform;
 
 // A window thread of its own: work handed over from other threads runs there, one piece at a
 // time, while the caller waits.

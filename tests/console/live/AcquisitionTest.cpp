@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <unistd.h>
 
+using namespace platform;
+
 namespace {
 
 // How many descriptors of this process are open on `path`.

@@ -20,6 +20,7 @@ using namespace console;
 namespace {
 
 using namespace device_rows;
+using namespace platform;
 
 struct Expected {
     std::string name;

@@ -19,6 +19,7 @@ using namespace console;
 namespace {
 
 using namespace device_rows;
+using namespace platform;
 
 const std::string kSamplePath = std::string(DRAVINA_DATA_DIR) + "/" + kDemoDeviceFile;
 

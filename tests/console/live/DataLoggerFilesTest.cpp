@@ -10,6 +10,7 @@
 #include <functional>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

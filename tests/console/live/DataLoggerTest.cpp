@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace platform;
+
 namespace {
 
 // The sample device's quantities in frame order.

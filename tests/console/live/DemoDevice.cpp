@@ -3,6 +3,7 @@
 #include "DeviceRows.h"
 
 using namespace device_rows;
+using namespace platform;
 
 void FillDemoDevice(AppCfg& doc) {
     AddTable(

@@ -5,6 +5,7 @@
 #include <string>
 
 using namespace console;
+using namespace platform;
 
 // The sample console device shipped in console/data, as rows; the file there is this document
 // saved by AppCfg.

@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 // Console device tables written row by row, for tests and for the shipped sample.
 namespace device_rows {

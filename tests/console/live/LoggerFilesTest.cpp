@@ -9,6 +9,7 @@
 #include <sys/resource.h>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

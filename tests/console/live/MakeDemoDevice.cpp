@@ -4,6 +4,8 @@
 #include <exception>
 #include <iostream>
 
+using namespace platform;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: make_demo_device <path>\n";

@@ -7,6 +7,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

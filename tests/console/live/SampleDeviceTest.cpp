@@ -12,6 +12,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

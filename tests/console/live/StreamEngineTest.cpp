@@ -3,6 +3,7 @@
 #include "console/live/StreamEngine.h"
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <sys/resource.h>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

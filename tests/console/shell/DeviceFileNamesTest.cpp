@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include <utility>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <set>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include <optional>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

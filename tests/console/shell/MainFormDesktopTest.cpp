@@ -9,6 +9,7 @@
 #include <QtTest/QTest>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -16,6 +16,7 @@ namespace {
 
 using Answer = Dialogs::Answer;
 using namespace port_dialog;
+using namespace platform;
 
 bool Has(const std::vector<std::string>& paths, const std::string& path) {
     return std::find(paths.begin(), paths.end(), path) != paths.end();

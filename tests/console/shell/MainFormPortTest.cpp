@@ -12,6 +12,7 @@
 
 using namespace console;
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

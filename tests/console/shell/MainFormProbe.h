@@ -4,6 +4,8 @@
 
 namespace console {
 
+using namespace platform;
+
 // What a command left behind inside the main window, for the window's tests only.
 class MainFormProbe {
 public:

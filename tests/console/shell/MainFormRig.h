@@ -37,6 +37,7 @@
 
 using namespace console;
 using namespace ecusim;
+using namespace platform;
 
 inline const std::string kDemoDevice = "CNS_DEMO0001$01.DCN";
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

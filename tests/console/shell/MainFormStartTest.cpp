@@ -9,6 +9,7 @@
 #include <QTabWidget>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

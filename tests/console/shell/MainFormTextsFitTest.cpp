@@ -11,6 +11,7 @@
 #include <limits>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

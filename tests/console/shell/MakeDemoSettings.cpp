@@ -6,7 +6,6 @@
 #include <iostream>
 
 using namespace console;
-
 int main(int argc, char** argv) {
     if (argc != 4) {
         std::cerr << "usage: make_demo_settings FOLDER DEVICE MESSAGES\n";

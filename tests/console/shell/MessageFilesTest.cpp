@@ -17,6 +17,7 @@
 #include <sstream>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

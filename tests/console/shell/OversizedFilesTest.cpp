@@ -18,6 +18,7 @@
 #include <string>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 using namespace console;
-
 namespace {
 
 struct ShellCase {

@@ -9,6 +9,7 @@
 #include <vector>
 
 using namespace console;
+using namespace platform;
 
 // xmllint's verdict on a file against its own DTD: empty when it is valid.
 inline std::string XmlLint(const std::string& file) {

@@ -9,6 +9,7 @@
 
 using namespace console;
 using namespace ecusim;
+using namespace platform;
 
 // The stand-in ECU with its workshop memory, started with ecusim's own flags on a fresh
 // pseudo-terminal.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <memory>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 using namespace console;
+using namespace platform;
 
 // A message list whose entry n reads "M<n>", so every caption shows where it came from.
 inline MessageList NumberedMessages(int count = Msg::kFirstAdded) {

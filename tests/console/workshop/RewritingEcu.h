@@ -7,6 +7,7 @@
 #include <string>
 
 using namespace ecusim;
+using namespace platform;
 
 // The stand-in ECU with every reply passed through a rewrite before it goes out, for replies
 // the ECU itself never makes.

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 using namespace console;
+using namespace platform;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace flasher;
+using namespace platform;
 
 namespace {
 

@@ -13,6 +13,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+using namespace platform;
+
 namespace {
 
 void WaitForEndOfInput() {

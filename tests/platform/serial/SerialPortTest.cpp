@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+using namespace platform;
+
 namespace {
 
 class Maximize : public ::testing::Test {

@@ -20,6 +20,7 @@ using namespace ecusim;
 namespace {
 
 using namespace port_dialog;
+using namespace platform;
 
 bool Has(const std::vector<std::string>& paths, const std::string& path) {
     return std::find(paths.begin(), paths.end(), path) != paths.end();

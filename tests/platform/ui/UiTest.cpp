@@ -27,6 +27,8 @@
 #include <thread>
 #include <utility>
 
+using namespace platform;
+
 namespace {
 
 Application* app = nullptr;

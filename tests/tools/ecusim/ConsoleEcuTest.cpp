@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

@@ -9,6 +9,7 @@
 
 using namespace console;
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

@@ -14,6 +14,7 @@
 
 using namespace console;
 using namespace ecusim;
+using namespace platform;
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include <string>
 
 // The test's end of an ecusim line: raw bytes with short time-outs.
+using namespace platform;
+
 class RawLine {
 public:
     explicit RawLine(const std::string& path) {

@@ -14,6 +14,7 @@ using namespace ecusim;
 namespace {
 
 using namespace LinkProtocol;
+using namespace platform;
 
 // Where the value stands in its type's range; only the ends have a value known beforehand.
 enum class End { Low, High, Inside };
