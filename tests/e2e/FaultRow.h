@@ -13,10 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
-// Ends the whole test program when a row runs past its bound: a hung engine would otherwise
-// hold the run until ctest's own time-out, and its destructor could never return.
 using namespace platform;
 
+// Ends the whole test program when a row runs past its bound: a hung engine would otherwise
+// hold the run until ctest's own time-out, and its destructor could never return.
 class Watchdog {
 public:
     Watchdog(std::string row, std::chrono::seconds limit)

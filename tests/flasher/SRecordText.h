@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-// An S-record line with a correct checksum, to write test files at any address.
 using namespace platform;
 
+// An S-record line with a correct checksum, to write test files at any address.
 inline std::string MakeSRecord(const std::string& type, std::uint32_t address, int addressBytes,
                                const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> body;

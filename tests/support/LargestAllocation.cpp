@@ -7,8 +7,6 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define LARGEST_ALLOCATION_HOOKS 1
 // From the sanitizers' allocator interface (GCC ships the runtime but not its header).
-using namespace platform;
-
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
                                                                              std::size_t),
                                                          void (*free_hook)(const volatile void*));

@@ -7,10 +7,10 @@
 #include <functional>
 #include <type_traits>
 
-// Runs `work` on the modal window (of type Window) once it shows, from inside its own event
-// loop. `work` must close the window, or the modal run never ends.
 using namespace platform;
 
+// Runs `work` on the modal window (of type Window) once it shows, from inside its own event
+// loop. `work` must close the window, or the modal run never ends.
 template <typename Window = QWidget>
 void OnModal(std::type_identity_t<std::function<void(Window*)>> work) {
     auto* timer = new QTimer;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-// What a port dialog offers and has chosen, read from its widgets.
 using namespace platform;
 
+// What a port dialog offers and has chosen, read from its widgets.
 namespace port_dialog {
 
 inline QListWidget* List(const QWidget* dialog) {

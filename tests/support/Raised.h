@@ -5,10 +5,10 @@
 #include <string>
 #include <typeinfo>
 
-// The message of the exception of type E that f raises, "(none)" when it raises nothing and the
-// other type's name when it raises something else.
 using namespace platform;
 
+// The message of the exception of type E that f raises, "(none)" when it raises nothing and the
+// other type's name when it raises something else.
 template <typename E> std::string Raised(const std::function<void()>& f) {
     try {
         f();

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-// Dialogs that answer from a queue and record every question, installed for its lifetime.
 using namespace platform;
 
+// Dialogs that answer from a queue and record every question, installed for its lifetime.
 class ScriptedDialogs : public Dialogs {
 public:
     struct Asked {

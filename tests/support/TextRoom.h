@@ -6,11 +6,11 @@
 #include <QStyle>
 #include <QStyleOptionFrame>
 
+using namespace platform;
+
 // The pixels a widget has for its text, read from the style the way the widget paints: a
 // line edit draws inside the style's contents rectangle less its text margins and 2 pixels a
 // side, a framed label inside its contents rectangle less half an 'x' of indent.
-using namespace platform;
-
 inline int LineEditTextRoom(const QLineEdit* box) {
     QStyleOptionFrame option;
     option.initFrom(box);

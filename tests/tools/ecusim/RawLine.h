@@ -4,9 +4,9 @@
 
 #include <string>
 
-// The test's end of an ecusim line: raw bytes with short time-outs.
 using namespace platform;
 
+// The test's end of an ecusim line: raw bytes with short time-outs.
 class RawLine {
 public:
     explicit RawLine(const std::string& path) {
