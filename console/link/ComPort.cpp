@@ -146,16 +146,14 @@ bool ComPort::ReplyAccepted(int expected, bool readOk, int got) const {
         return false;
     if (std::memcmp(reply_.data(), LinkProtocol::kAck, LinkProtocol::kReplyHeadLength) != 0)
         return false;
-    return static_cast<std::uint8_t>(reply_[expected - 1]) ==
-           FrameChecksum(reply_.data(), static_cast<std::size_t>(expected - 1));
+    return ChecksumCloses(reply_.data(), static_cast<std::size_t>(expected));
 }
 
 bool ComPort::PasswordRequested(int got) const {
     using namespace LinkProtocol;
     return got >= kAckReplyLength &&
            std::memcmp(reply_.data(), kPasswordRequest, kReplyHeadLength) == 0 &&
-           static_cast<std::uint8_t>(reply_[kReplyHeadLength]) ==
-               FrameChecksum(reply_.data(), kReplyHeadLength);
+           ChecksumCloses(reply_.data(), kReplyHeadLength + 1);
 }
 
 ComPort::Attempt ComPort::Exchange(const std::string& frame, Pacing pacing, Purge purge, bool retry,

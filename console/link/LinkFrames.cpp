@@ -13,6 +13,11 @@ std::uint8_t FrameChecksum(const char* bytes, std::size_t count) {
     return static_cast<std::uint8_t>(sum & 0xFF);
 }
 
+bool ChecksumCloses(const char* bytes, std::size_t count) {
+    return count > 0 &&
+           static_cast<std::uint8_t>(bytes[count - 1]) == FrameChecksum(bytes, count - 1);
+}
+
 char NibbleToDigit(unsigned nibble) {
     if (nibble < 10)
         return static_cast<char>('0' + nibble);

@@ -12,6 +12,8 @@ std::uint8_t FrameChecksum(const char* bytes, std::size_t count);
 inline std::uint8_t FrameChecksum(const std::string& bytes) {
     return FrameChecksum(bytes.data(), bytes.size());
 }
+// True when the last of `count` bytes is the checksum of the ones before it.
+bool ChecksumCloses(const char* bytes, std::size_t count);
 
 // 0-9 give '0'-'9', 10-15 give 'A'-'F', anything above gives '?'.
 char NibbleToDigit(unsigned nibble);

@@ -13,18 +13,12 @@ namespace console {
 
 namespace {
 
-constexpr int kPresenceLength = sizeof LinkProtocol::kPresence - 1;
+using LinkProtocol::kPresenceLength;
 constexpr int kStreamStartLength = sizeof LinkProtocol::kStreamStart - 1;
-constexpr int kAckLength = sizeof LinkProtocol::kAck - 1;
 constexpr int kReplyLength = LinkProtocol::kAckReplyLength;
 
-bool ChecksumRight(const char* bytes, int count) {
-    return static_cast<std::uint8_t>(bytes[count - 1]) ==
-           FrameChecksum(bytes, static_cast<std::size_t>(count - 1));
-}
-
 bool IsAck(const char* reply) {
-    return std::memcmp(reply, LinkProtocol::kAck, kAckLength) == 0;
+    return std::memcmp(reply, LinkProtocol::kAck, LinkProtocol::kReplyHeadLength) == 0;
 }
 
 } // namespace
@@ -62,7 +56,7 @@ void StreamEngine::Start(const std::string& fileCode, int byteSize) {
         port_->ClearOutput();
         if (!port_->Send(LinkProtocol::kPresence, kPresenceLength))
             throw StreamFailure(Msg::CannotSendToEcu);
-        answered = ReceiveAnswer() && ChecksumRight(receive_.data(), kReplyLength);
+        answered = ReceiveAnswer() && ChecksumCloses(receive_.data(), kReplyLength);
     }
     if (!answered)
         throw StreamFailure(Msg::EcuAnswersWrongly);
@@ -84,7 +78,7 @@ void StreamEngine::Start(const std::string& fileCode, int byteSize) {
         throw StreamFailure(Msg::LinkInterrupted);
     if (!ReceiveAnswer())
         throw StreamFailure(Msg::LinkInterrupted);
-    if (!ChecksumRight(receive_.data(), kReplyLength))
+    if (!ChecksumCloses(receive_.data(), kReplyLength))
         throw StreamFailure(Msg::EcuAnswersWrongly);
     if (!IsAck(receive_.data()))
         throw StreamFailure(Msg::EcuRefusedLiveData);
@@ -105,7 +99,7 @@ StreamEngine::Frame StreamEngine::Take(const std::atomic<bool>& stop) {
         throw StreamFailure(Msg::LinkInterrupted);
     // Always work on the newest frame: whatever came meanwhile is dropped.
     port_->ClearInput();
-    return ChecksumRight(frame, digits + 2) ? Frame::Accepted : Frame::BadChecksum;
+    return ChecksumCloses(frame, digits + 2) ? Frame::Accepted : Frame::BadChecksum;
 }
 
 std::string_view StreamEngine::Digits() const {
@@ -123,7 +117,7 @@ void StreamEngine::Stop() {
             throw StreamFailure(Msg::CannotSendToEcu);
         if (!port_->Send(LinkProtocol::kPresence, kPresenceLength))
             throw StreamFailure(Msg::LinkInterrupted);
-        if (ReceiveAnswer() && ChecksumRight(receive_.data(), kReplyLength) &&
+        if (ReceiveAnswer() && ChecksumCloses(receive_.data(), kReplyLength) &&
             IsAck(receive_.data()))
             return;
     }

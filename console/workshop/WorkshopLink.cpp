@@ -9,9 +9,8 @@ namespace console {
 namespace {
 
 bool Accepted(const std::string& reply) {
-    const auto last = reply.size() - 1;
-    return static_cast<std::uint8_t>(reply[last]) == FrameChecksum(reply.data(), last) &&
-           reply[0] == LinkProtocol::kAck[0] && reply[1] == LinkProtocol::kAck[1];
+    return ChecksumCloses(reply.data(), reply.size()) && reply[0] == LinkProtocol::kAck[0] &&
+           reply[1] == LinkProtocol::kAck[1];
 }
 
 } // namespace

@@ -14,6 +14,19 @@ TEST(LinkFrames, ChecksumsOfTheFixedFrames) {
     EXPECT_EQ(FrameChecksum(":G0000000008"), 'i');
 }
 
+TEST(LinkFrames, ChecksumClosesAFrameOnlyWhenItsLastByteSumsTheRest) {
+    const std::pair<std::string, bool> frames[] = {
+        {":?y", true},
+        {":?z", false},
+        {":OK!\xF5", true},
+        {":OK!\xF4", false},
+        {std::string(1, '\0'), true},
+        {"", false},
+    };
+    for (const auto& [frame, closes] : frames)
+        EXPECT_EQ(ChecksumCloses(frame.data(), frame.size()), closes) << frame.size();
+}
+
 TEST(LinkFrames, DigitsAndNibblesOnlyUpperCaseHex) {
     const std::pair<char, unsigned> digits[] = {{'0', 0},    {'9', 9},    {'A', 10},   {'F', 15},
                                                 {'a', 1000}, {'G', 1000}, {':', 1000}, {' ', 1000}};
