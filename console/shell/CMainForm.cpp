@@ -1032,6 +1032,11 @@ void TMainForm::FermaAcquisizioneClick() {
 
 namespace {
 
+// Text n, or nothing when a short message file lacks it.
+std::string TextIfAny(const MessageList& texts, int n) {
+    return n < texts.Count() ? texts.At(n) : std::string();
+}
+
 // "<errors> <panel 0's title>:", before the count of wrong frames.
 std::string ChecksumStatus(const MessageList& texts) {
     return texts.At(Msg::Errors) + " " + texts.At(Msg::Checksum) + ":";
@@ -1122,15 +1127,13 @@ void TMainForm::Stopping() {
 
 void TMainForm::Error(int message, const std::string& detail) {
     const std::string text = message < 0 ? detail : runMessages_.At(message) + detail;
-    const std::string caption = runMessages_.Count() > 109 ? runMessages_.At(Msg::SerialPort) : "";
+    const std::string caption = TextIfAny(runMessages_, Msg::SerialPort);
     AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
 }
 
 void TMainForm::Stopped() {
     // A short message file cannot be reported from here; its panels then stay blank.
-    auto text = [this](int n) {
-        return n < runMessages_.Count() ? runMessages_.At(n) : std::string();
-    };
+    auto text = [this](int n) { return TextIfAny(runMessages_, n); };
     statusPanels_[0]->setText(Q(text(Msg::Errors) + " " + text(Msg::Checksum) + ":"));
     statusPanels_[1]->setText(Q(text(Msg::File) + ":"));
     statusPanels_[2]->setText(Q(text(Msg::Time) + ":"));
