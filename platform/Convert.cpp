@@ -7,9 +7,10 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -27,108 +28,112 @@ bool IsSpace(unsigned char c) {
 // Significant decimal digits of a finite |value| and the position of the decimal point relative
 // to the first digit (123.4 -> "1234", 3). Rounding is half away from zero, as the framework does.
 struct DecimalDigits {
-    std::string digits;
+    static constexpr int kMax = 18;
+    char digit[kMax + 2];
+    int count = 0;
     int pointPos = 0;
 
-    bool IsZero() const { return digits.find_first_not_of('0') == std::string::npos; }
+    std::string_view Digits() const { return {digit, static_cast<std::size_t>(count)}; }
+    bool IsZero() const { return Digits().find_first_not_of('0') == std::string_view::npos; }
+    // Digit k stands for 10^(pointPos - 1 - k); the ones past the last are 0.
+    char At(int k) const { return k >= 0 && k < count ? digit[k] : '0'; }
 
     // Keeps the first `keep` digits (relative to the first digit), rounding the rest away.
     void RoundTo(int keep) {
-        if (keep >= static_cast<int>(digits.size()))
+        if (keep >= count)
             return;
-        const bool up = keep >= 0 && digits[static_cast<size_t>(keep)] >= '5';
-        digits.resize(static_cast<size_t>(std::max(keep, 0)));
+        const bool up = keep >= 0 && digit[keep] >= '5';
+        count = std::max(keep, 0);
         if (up) {
             int i = keep - 1;
-            for (; i >= 0 && digits[static_cast<size_t>(i)] == '9'; --i)
-                digits[static_cast<size_t>(i)] = '0';
+            for (; i >= 0 && digit[i] == '9'; --i)
+                digit[i] = '0';
             if (i >= 0) {
-                ++digits[static_cast<size_t>(i)];
+                ++digit[i];
             } else {
-                digits.insert(digits.begin(), '1');
+                std::memmove(digit + 1, digit, static_cast<std::size_t>(count));
+                digit[0] = '1';
+                ++count;
                 ++pointPos;
             }
         }
-        while (!digits.empty() && digits.back() == '0')
-            digits.pop_back();
-        if (digits.empty()) {
-            digits = "0";
+        while (count > 0 && digit[count - 1] == '0')
+            --count;
+        if (count == 0) {
+            digit[0] = '0';
+            count = 1;
             pointPos = 1;
         }
     }
 };
 
 DecimalDigits ToDigits(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.17e", std::fabs(value));
     DecimalDigits d;
-    const char* p = buf;
-    for (; *p && *p != 'e'; ++p)
-        if (IsDigit(*p))
-            d.digits += *p;
-    d.pointPos = std::atoi(p + 1) + 1;
-    d.RoundTo(18);
+    if (value == 0) {
+        d.digit[0] = '0';
+        d.count = 1;
+        d.pointPos = 1;
+        return d;
+    }
+    // 18 significant digits, correctly rounded: "d.ddddddddddddddddde+x".
+    constexpr int kMax = DecimalDigits::kMax;
+    char text[40];
+    const char* end = std::to_chars(text, text + sizeof text, std::fabs(value),
+                                    std::chars_format::scientific, kMax - 1)
+                          .ptr;
+    d.digit[0] = text[0];
+    std::memcpy(d.digit + 1, text + 2, kMax - 1);
+    d.count = kMax;
+    const char* exponent = text + kMax + 2;
+    int power = 0;
+    std::from_chars(exponent + (*exponent == '+'), end, power);
+    d.pointPos = power + 1;
     return d;
 }
 
-std::string NonFinite(double value) {
+void AppendNonFinite(std::string& out, double value) {
     if (std::isnan(value))
-        return "NAN";
-    return value < 0 ? "-INF" : "INF";
+        out += "NAN";
+    else
+        out += value < 0 ? "-INF" : "INF";
 }
 
 std::string General(double value, int precision) {
-    if (!std::isfinite(value))
-        return NonFinite(value);
+    std::string out;
+    if (!std::isfinite(value)) {
+        AppendNonFinite(out, value);
+        return out;
+    }
     if (value == 0)
         return "0";
-    precision = std::clamp(precision, 1, 18);
+    precision = std::clamp(precision, 1, DecimalDigits::kMax);
     DecimalDigits d = ToDigits(value);
     d.RoundTo(precision);
+    const std::string_view digits = d.Digits();
     const char sep = Formats().decimalSeparator;
-    std::string out = value < 0 ? "-" : "";
+    if (value < 0)
+        out += '-';
     if (d.pointPos > precision || d.pointPos < -3) {
-        out += d.digits[0];
-        if (d.digits.size() > 1)
-            out += sep + d.digits.substr(1);
+        out += digits[0];
+        if (digits.size() > 1) {
+            out += sep;
+            out += digits.substr(1);
+        }
         out += 'E' + std::to_string(d.pointPos - 1);
     } else if (d.pointPos <= 0) {
         out += '0';
         out += sep;
-        out += std::string(static_cast<size_t>(-d.pointPos), '0') + d.digits;
-    } else if (static_cast<int>(d.digits.size()) <= d.pointPos) {
-        out += d.digits + std::string(static_cast<size_t>(d.pointPos) - d.digits.size(), '0');
+        out.append(static_cast<size_t>(-d.pointPos), '0');
+        out += digits;
+    } else if (static_cast<int>(digits.size()) <= d.pointPos) {
+        out += digits;
+        out.append(static_cast<size_t>(d.pointPos) - digits.size(), '0');
     } else {
         const size_t point = static_cast<size_t>(d.pointPos);
-        out += d.digits.substr(0, point) + sep + d.digits.substr(point);
+        out += digits.substr(0, point);
+        out += sep;
+        out += digits.substr(point);
     }
-    return out;
-}
-
-std::string Fixed(double value, int precision, int digits) {
-    if (!std::isfinite(value))
-        return NonFinite(value);
-    precision = std::clamp(precision, 1, 18);
-    digits = std::clamp(digits, 0, 18);
-    DecimalDigits d = value == 0 ? DecimalDigits{"0", 1} : ToDigits(value);
-    d.RoundTo(precision);
-    if (!d.IsZero() && d.pointPos > precision)
-        return General(value, precision);
-    d.RoundTo(d.pointPos + digits);
-    // Digit k of d.digits stands for 10^(pointPos - 1 - k).
-    auto digitAt = [&](int k) {
-        return k >= 0 && k < static_cast<int>(d.digits.size()) ? d.digits[static_cast<size_t>(k)]
-                                                               : '0';
-    };
-    std::string integer, fraction;
-    for (int k = 0; k < d.pointPos; ++k)
-        integer += digitAt(k);
-    for (int j = 0; j < digits; ++j)
-        fraction += digitAt(d.pointPos + j);
-    std::string out = (value < 0 && !d.IsZero()) ? "-" : "";
-    out += integer.empty() ? "0" : integer;
-    if (digits > 0)
-        out += Formats().decimalSeparator + fraction;
     return out;
 }
 
@@ -203,9 +208,39 @@ std::string FloatToStr(double value) {
     return General(value, 15);
 }
 
+void AppendFixed(std::string& out, double value, int precision, int digits) {
+    if (!std::isfinite(value)) {
+        AppendNonFinite(out, value);
+        return;
+    }
+    precision = std::clamp(precision, 1, DecimalDigits::kMax);
+    digits = std::clamp(digits, 0, DecimalDigits::kMax);
+    DecimalDigits d = ToDigits(value);
+    d.RoundTo(precision);
+    if (!d.IsZero() && d.pointPos > precision) {
+        out += General(value, precision);
+        return;
+    }
+    d.RoundTo(d.pointPos + digits);
+    if (value < 0 && !d.IsZero())
+        out += '-';
+    if (d.pointPos <= 0)
+        out += '0';
+    for (int k = 0; k < d.pointPos; ++k)
+        out += d.At(k);
+    if (digits > 0) {
+        out += Formats().decimalSeparator;
+        for (int j = 0; j < digits; ++j)
+            out += d.At(d.pointPos + j);
+    }
+}
+
 std::string FloatToStrF(double value, FloatFormat format, int precision, int digits) {
-    return format == FloatFormat::Fixed ? Fixed(value, precision, digits)
-                                        : General(value, precision);
+    if (format == FloatFormat::General)
+        return General(value, precision);
+    std::string out;
+    AppendFixed(out, value, precision, digits);
+    return out;
 }
 
 std::string DateToStr(std::chrono::year_month_day date) {

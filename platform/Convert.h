@@ -30,6 +30,9 @@ enum class FloatFormat { General, Fixed };
 // Fixed: `digits` decimals; a value whose integer part needs more than `precision` digits comes
 // out in the general (exponent) form instead.
 std::string FloatToStrF(double value, FloatFormat format, int precision, int digits);
+// FloatToStrF(value, FloatFormat::Fixed, precision, digits) appended to `out`; no allocation
+// but out's own growth, for texts made at every frame.
+void AppendFixed(std::string& out, double value, int precision, int digits);
 
 // Dates in the locale's short date format.
 std::string DateToStr(std::chrono::year_month_day date);

@@ -12,10 +12,6 @@ std::string ValueText(const PacchettoCons& packet, int i);
 // The same text appended to `out`.
 void AppendValueText(const PacchettoCons& packet, int i, std::string& out);
 
-// FloatToStrF(value, FloatFormat::Fixed, precision, digits) appended to `out`, the same text
-// made without the general converter's work, for the per-frame path.
-void AppendFixedText(double value, int precision, int digits, std::string& out);
-
 // The longest text quantity i can come out as anywhere between its min and max, for sizing a
 // place that must show every value whole.
 std::string WidestValueText(const PacchettoCons& packet, int i);
