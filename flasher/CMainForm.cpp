@@ -7,6 +7,7 @@
 #include "flasher/FlasherIcon.h"
 #include "flasher/ProgramFile.h"
 #include "flasher/ProgramFileCheck.h"
+#include "platform/files/Files.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -163,8 +164,7 @@ void TMainForm::ApriClick() {
     if (downloading_)
         return;
     // The first time the dialog starts among the installed samples.
-    const std::string start =
-        openFolder_.empty() ? Application::InstalledDataFolder() : openFolder_;
+    const std::string start = openFolder_.empty() ? InstalledDataFolder() : openFolder_;
     const auto path =
         AppDialogs().OpenFile("Apri file Q31", "Files exec (*.kpg);;Tutti i Files (*)", start);
     if (!path)

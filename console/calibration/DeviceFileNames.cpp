@@ -3,7 +3,10 @@
 #include "console/live/ConsoleDevice.h"
 #include "platform/files/Files.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <vector>
 
 namespace console {
 
@@ -70,6 +73,29 @@ std::string CalibrationSuffix(const std::string& consoleDeviceFile) {
 std::string ConsoleFileNameFor(const std::string& consoleCode,
                                const std::string& consoleDeviceFile) {
     return "CNS_" + consoleCode + "$" + DeviceSuffix(consoleDeviceFile);
+}
+
+std::optional<std::string> FindConsoleDeviceFile(const std::string& folder,
+                                                 const std::string& consoleCode,
+                                                 const std::string& consoleDeviceFile) {
+    if (!consoleDeviceFile.empty()) {
+        const auto found =
+            FindFileNoCase(folder, ConsoleFileNameFor(consoleCode, consoleDeviceFile));
+        return found ? std::optional(folder + "/" + *found) : std::nullopt;
+    }
+    const std::string stem = Upper("CNS_" + consoleCode + "$");
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const std::string upper = Upper(name);
+        if (upper.size() > stem.size() + 4 && upper.compare(0, stem.size(), stem) == 0 &&
+            upper.compare(upper.size() - 4, 4, ".DCN") == 0 && entry.is_regular_file(error))
+            names.push_back(name);
+    }
+    if (names.empty())
+        return std::nullopt;
+    return folder + "/" + *std::min_element(names.begin(), names.end());
 }
 
 std::string CalibrationFileNameFor(const std::string& calibrationCode,

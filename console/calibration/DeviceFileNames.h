@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 
+#include <optional>
 #include <string>
 
 namespace console {
@@ -32,6 +33,12 @@ std::string CalibrationSuffix(const std::string& consoleDeviceFile);
 // device file in use.
 std::string ConsoleFileNameFor(const std::string& consoleCode,
                                const std::string& consoleDeviceFile);
+// The path of the console device file of an ECU's console code in `folder`: the file named
+// ConsoleFileNameFor, whatever its case. With no device file in use, whose suffix would be
+// kept, the first (by name) "CNS_<code>$*.DCN" there.
+std::optional<std::string> FindConsoleDeviceFile(const std::string& folder,
+                                                 const std::string& consoleCode,
+                                                 const std::string& consoleDeviceFile);
 // The calibration descriptor of an ECU's calibration code: "GEN_" + code + "$" + the calibration
 // suffix that goes with the device file in use.
 std::string CalibrationFileNameFor(const std::string& calibrationCode,

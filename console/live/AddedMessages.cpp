@@ -34,6 +34,21 @@ const std::vector<MessageText>& AddedMessageTexts() {
         {SettingsCaption, "Settings", "Impostazioni"},
         {SettingsKeptInMemory, "The console goes on with the settings in memory.",
          "La console continua con le impostazioni in memoria."},
+        {CalibrationCode, "Calibration code", "Codice di calibrazione"},
+        {ConsoleCode, "Console code", "Codice console"},
+        {ThirdCode, "Third code", "Terzo codice"},
+        {ConsoleDeviceFile, "Console device file", "File dispositivo console"},
+        {NoDeviceFileForCode, "No console device file for this console code in",
+         "Nessun file dispositivo console per questo codice console in"},
+        {HourMeter, "Hour meter", "Contaore"},
+        {CodesClearedReadAgain, "Trouble codes cleared and read again",
+         "Codici di errore cancellati e riletti"},
+        {ReadBackDiffers, "The end-of-line data read back differ from the data written:",
+         "I dati di fine linea riletti sono diversi da quelli scritti:"},
+        {KeptWithinLimits,
+         "Kept within the field's limits:", "Mantenuto entro i limiti del campo:"},
+        {FramesAccepted, "Frames accepted", "Frame accettati"},
+        {StoppedOnRequest, "Stopped on request", "Fermato su richiesta"},
     };
     return texts;
 }

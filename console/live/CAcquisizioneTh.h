@@ -53,6 +53,8 @@ public:
     bool IsFinished() const { return finished_; }
     // The data logger records while logging is on and the stream runs.
     void SetLogging(bool on) { loggingRequested_ = on; }
+    // Before Start: recordings go into `folder` itself rather than the data folder.
+    void RecordInto(std::string folder) { logger_.WriteInto(std::move(folder)); }
     // The worker holds at its next safe point (before a window call, between frames).
     void Suspend();
     void Resume();

@@ -59,7 +59,8 @@ std::string DataLogger::DataFolder(const std::string& startFolder) {
 
 bool DataLogger::Start(const PacchettoCons& packet, std::uint32_t tick) {
     const LocalStamp stamp = LocalTimeStamp();
-    const std::string stem = DataFolder(startFolder_) + "/_Data" + stamp.date + stamp.time;
+    const std::string folder = folder_.empty() ? DataFolder(startFolder_) : folder_;
+    const std::string stem = folder + "/_Data" + stamp.date + stamp.time;
     tutPath_ = stem + ".tut";
     medPath_ = stem + ".med";
     recording_ = true;

@@ -23,6 +23,8 @@ public:
     // The folder DatiCons under the start folder, made when it cannot be entered; the start
     // folder itself when it is called DatiCons or DatiCons cannot be made.
     static std::string DataFolder(const std::string& startFolder);
+    // Recordings go into `folder` itself from now on, not into the data folder.
+    void WriteInto(std::string folder) { folder_ = std::move(folder); }
 
     // Opens a new pair of files named after the local time, with their headers, and records
     // the packet's values as the first line; the averaging period starts at `tick`. False when
@@ -48,6 +50,7 @@ private:
     void CloseFiles();
 
     const std::string startFolder_;
+    std::string folder_;
     bool recording_ = false;
     std::string tutPath_;
     std::string medPath_;

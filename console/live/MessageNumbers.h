@@ -178,7 +178,22 @@
     X(PortDialogRefresh, 205) \
     /* Caption of the box of a settings file that could not be saved, and its second line. */ \
     X(SettingsCaption, 206) \
-    X(SettingsKeptInMemory, 207)
+    X(SettingsKeptInMemory, 207) \
+    /* What a command without a window prints. */ \
+    X(CalibrationCode, 208) \
+    X(ConsoleCode, 209) \
+    X(ThirdCode, 210) \
+    X(ConsoleDeviceFile, 211) \
+    /* Followed by " " and the folder. */ \
+    X(NoDeviceFileForCode, 212) \
+    X(HourMeter, 213) \
+    X(CodesClearedReadAgain, 214) \
+    /* Followed by " " and the fields that differ. */ \
+    X(ReadBackDiffers, 215) \
+    /* Followed by " " and the field, what was given and what is written. */ \
+    X(KeptWithinLimits, 216) \
+    X(FramesAccepted, 217) \
+    X(StoppedOnRequest, 218)
 // clang-format on
 
 namespace console {

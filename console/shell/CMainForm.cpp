@@ -38,7 +38,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -92,10 +91,8 @@ QString PlainHint(const std::string& text) {
 // Where a file dialog with no file name starts: the installed data files, else the current
 // folder.
 std::string DialogStart() {
-    const QString shipped = QCoreApplication::applicationDirPath() + "/../share/dravina";
-    if (QDir(shipped).exists())
-        return QDir(shipped).absolutePath().toStdString();
-    return CurrentFolder();
+    const std::string shipped = InstalledDataFolder();
+    return shipped.empty() ? CurrentFolder() : shipped;
 }
 
 QAction* AddItem(QMenu* menu, const char* name, const char* caption) {
@@ -616,12 +613,9 @@ bool TMainForm::ConnectEcu() {
                                             : fields_.CalibrationFolder + "/" + calibrationFile_;
 
     if (loaded.code != ecu.consoleCode) {
-        const std::string wanted = ConsoleFileNameFor(ecu.consoleCode, fields_.ConsoleDeviceFile);
-        const std::string folder = CurrentFolder();
-        std::optional<std::string> path;
-        if (const auto found = FindFileNoCase(folder, wanted)) {
-            path = folder + "/" + *found;
-        } else {
+        std::optional<std::string> path =
+            FindConsoleDeviceFile(CurrentFolder(), ecu.consoleCode, fields_.ConsoleDeviceFile);
+        if (!path) {
             const std::string filter = deviceDialog_.filter;
             deviceDialog_.filter = kEcuDeviceFilter;
             deviceDialog_.fileName.clear();

@@ -40,7 +40,12 @@ std::string ConsoleSettings::PathIn(const std::string& startFolder) {
 }
 
 void ConsoleSettings::CreateDefaultSettings(const std::string& path) {
-    AppCfg doc;
+    DefaultDocument()->Save(path, kDocumentName, true);
+}
+
+std::unique_ptr<AppCfg> ConsoleSettings::DefaultDocument() {
+    auto document = std::make_unique<AppCfg>();
+    AppCfg& doc = *document;
     doc.SetKey("COMPANY", "OSTREL PRAX");
     doc.SetKey("APPLICATION", "DRAVINA'99");
     doc.SetKey("VERSION", "3.0");
@@ -66,8 +71,7 @@ void ConsoleSettings::CreateDefaultSettings(const std::string& path) {
     add("3", kCounterName, std::to_string(kDefaultChannels));
     for (int n = 0; n < kDefaultChannels; ++n)
         add("4", kChannelPrefix + std::to_string(n), "1");
-
-    doc.Save(path, kDocumentName, true);
+    return document;
 }
 
 ConsoleSettings::ConsoleSettings() = default;
@@ -79,6 +83,19 @@ void ConsoleSettings::Open(const std::string& startFolder) {
         CreateDefaultSettings(path);
     auto doc = std::make_unique<AppCfg>();
     doc->Load(path);
+    doc_ = std::move(doc);
+    path_ = path;
+}
+
+void ConsoleSettings::OpenForReading(const std::string& startFolder) {
+    const std::string path = PathIn(startFolder);
+    std::unique_ptr<AppCfg> doc;
+    if (FileExists(path)) {
+        doc = std::make_unique<AppCfg>();
+        doc->Load(path);
+    } else {
+        doc = DefaultDocument();
+    }
     doc_ = std::move(doc);
     path_ = path;
 }

@@ -47,6 +47,9 @@ public:
     // Writes the default file when the start folder has none, then loads it. A file that cannot
     // be read or parsed raises EAppCfg and leaves no document.
     void Open(const std::string& startFolder);
+    // Loads the start folder's file, or, when it has none, what the default file would hold;
+    // writes nothing. Raises as Open does.
+    void OpenForReading(const std::string& startFolder);
     bool HasDocument() const { return doc_ != nullptr; }
     const std::string& Path() const { return path_; }
 
@@ -64,6 +67,7 @@ public:
     ChannelResult ApplyChannelSettings(PacchettoCons& packet) const;
 
 private:
+    static std::unique_ptr<AppCfg> DefaultDocument();
     std::optional<unsigned> FirstRecord(const std::string& code) const;
     std::string Field(const std::string& field, unsigned record) const;
 

@@ -3,6 +3,9 @@
 #include "platform/cli/CommandLine.h"
 
 #include <Version.h>
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
 
 namespace console {
 
@@ -14,34 +17,159 @@ std::string Refusal(const std::string& argument) {
     return "unknown argument \"" + argument + "\"";
 }
 
+using Kind = HeadlessCommand::Kind;
+
+HeadlessCommand CommandOf(const std::vector<std::string>& words) {
+    const std::string& first = words.front();
+    auto alone = [&](Kind kind) {
+        if (words.size() > 1)
+            throw std::invalid_argument(first + " takes no argument \"" + words[1] + "\"");
+        return HeadlessCommand{kind, first, {}};
+    };
+    if (first == "identify")
+        return alone(Kind::Identify);
+    if (first == "diagnostics")
+        return alone(Kind::Diagnostics);
+    if (first == "live")
+        return alone(Kind::Live);
+    if (first == "record")
+        return alone(Kind::Record);
+    if (first != "eol")
+        throw std::invalid_argument("unknown command \"" + first + "\"");
+    if (words.size() < 2)
+        throw std::invalid_argument("eol wants read or write FILE");
+    if (words[1] == "read") {
+        if (words.size() > 2)
+            throw std::invalid_argument("eol read takes no argument \"" + words[2] + "\"");
+        return {Kind::EndOfLineRead, "eol read", {}};
+    }
+    if (words[1] != "write")
+        throw std::invalid_argument("eol wants read or write FILE, not \"" + words[1] + "\"");
+    if (words.size() != 3)
+        throw std::invalid_argument("eol write wants one FILE");
+    return {Kind::EndOfLineWrite, "eol write", words[2]};
+}
+
+double Seconds(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || at != end || !std::isfinite(value) || value <= 0 || value > 1e7)
+        throw std::invalid_argument("--seconds wants a number of seconds above 0, not \"" + text +
+                                    "\"");
+    return value;
+}
+
+// The option, when the command (none: the window) does not take it.
+void CheckFits(const ShellOptions& o, const std::vector<CommandLine::Given>& given) {
+    const bool command = o.command.has_value();
+    const Kind kind = command ? o.command->kind : Kind::Identify;
+    const std::string where = command ? o.command->name : std::string("the window");
+    for (const auto& [option, value] : given) {
+        bool fits = true;
+        if (option == "--device" || option == "--messages" || option == "--json")
+            fits = command;
+        else if (option == "--clear")
+            fits = command && kind == Kind::Diagnostics;
+        else if (option == "--seconds")
+            fits = command && (kind == Kind::Live || kind == Kind::Record);
+        else if (option == "--folder")
+            fits = command && kind == Kind::Record;
+        if (!fits)
+            throw std::invalid_argument(option + " does not go with " + where);
+    }
+}
+
 } // namespace
 
 ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
-    static const CommandLine line(
-        {{"help", false, "h"}, {"version"}, {"port", true}, {"start-folder", true}}, Refusal, true);
+    static const CommandLine line = CommandLine({{"help", false, "h"},
+                                                 {"version"},
+                                                 {"port", true},
+                                                 {"start-folder", true},
+                                                 {"trace", true},
+                                                 {"device", true},
+                                                 {"messages", true},
+                                                 {"json"},
+                                                 {"clear"},
+                                                 {"seconds", true},
+                                                 {"folder", true}},
+                                                Refusal, true)
+                                        .TakeWords();
+    const CommandLine::Reading reading = line.Parsed(args);
     ShellOptions options;
-    for (const auto& [option, value] : line.Options(args)) {
+    for (const auto& [option, value] : reading.given) {
         if (option == "--help")
             options.help = true;
         else if (option == "--version")
             options.version = true;
         else if (option == "--port")
             options.portMappings.push_back(value);
-        else
+        else if (option == "--start-folder")
             options.startFolder = value;
+        else if (option == "--trace")
+            options.trace = value;
+        else if (option == "--device")
+            options.device = value;
+        else if (option == "--messages")
+            options.messages = value;
+        else if (option == "--json")
+            options.json = true;
+        else if (option == "--clear")
+            options.clear = true;
+        else if (option == "--seconds")
+            options.seconds = Seconds(value);
+        else
+            options.folder = value;
     }
+    if (!reading.words.empty())
+        options.command = CommandOf(reading.words);
+    if (!options.help && !options.version)
+        CheckFits(options, reading.given);
     return options;
 }
 
 std::string ShellOptions::Help() {
-    return "usage: dravina [--port COMn=DEVICE]... [--start-folder DIR] [--help] [--version]\n"
-           "  --port COMn=DEVICE   serve the port COMn by DEVICE (repeatable)\n"
-           "  --start-folder DIR   keep the settings file C_Cns.cfg and the data logger files\n"
-           "                       in DIR (default: the current folder)\n"
-           "  --help               show this text\n"
-           "  --version            show the program's version\n"
-           "An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); \"--\" ends the\n"
-           "options. Qt's own options (-platform NAME, -style NAME, ...) go to Qt.\n";
+    return R"(usage: dravina [--port COMn=DEVICE]... [--start-folder DIR] [--trace FILE]
+       dravina COMMAND [options]
+       dravina --help | --version
+
+Without a command, opens the console's window. A command runs one job on the ECU without any
+window or display and ends:
+
+  identify                 the presence check and the ECU's three codes, and the console
+                           device file for its console code in the current folder
+  diagnostics [--clear]    the trouble codes, OK or ERROR; with --clear the ECU clears them
+                           and they are read again
+  eol read                 the end-of-line block and the hour meter
+  eol write FILE           writes the end-of-line fields that the JSON object in FILE names
+                           (the names "eol read --json" gives, each with a number, a text or
+                           the object it shows) over the block as read, then reads it back
+  live [--seconds N]       the decoded quantities, one line a frame, for N seconds or until
+                           Ctrl+C
+  record [--seconds N] [--folder DIR]
+                           records the stream into the data logger's .tut and .med files, in
+                           DIR (default: DatiCons in the current folder)
+
+Options:
+  --port COMn=DEVICE   serve the port COMn by DEVICE (repeatable)
+  --start-folder DIR   the folder of the settings file C_Cns.cfg and of the data logger files
+                       (default: the current folder)
+  --trace FILE         append every byte on the serial line, with its time and direction,
+                       and the port's opening, settings and closing to FILE
+  --device FILE        a command's console device file (default: the one the settings name,
+                       or the one for the ECU's console code)
+  --messages FILE      a command's message file (default: the installed English.dvl)
+  --json               a command prints one JSON document on standard output
+  --help               show this text
+  --version            show the program's version
+
+A command takes the port and baud rate from C_Cns.cfg in the start folder when there is one,
+and never writes it. Exit status of a command: 0 done; 1 the ECU or the link failed (the
+message on standard error); 2 a wrong command line or a file that cannot be used.
+An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); "--" ends the options. Qt's
+own options (-platform NAME, -style NAME, ...) go to Qt.
+)";
 }
 
 std::string ShellOptions::Version() {

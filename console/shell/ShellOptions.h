@@ -1,19 +1,46 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace console {
 
-// dravina [--port COMn=DEVICE]... [--start-folder DIR] [--help] [--version], and Qt's own
-// options, which Qt takes out of argv when the application starts.
+// A job dravina does without a window.
+struct HeadlessCommand {
+    enum class Kind { Identify, Diagnostics, EndOfLineRead, EndOfLineWrite, Live, Record };
+    Kind kind = Kind::Identify;
+    // The words as written, "eol write" for instance.
+    std::string name;
+    // The JSON file of an end-of-line write.
+    std::string file;
+};
+
+// dravina [COMMAND] [options], and Qt's own options, which Qt takes out of argv when the window
+// starts. Without a command the window opens.
 struct ShellOptions {
     std::vector<std::string> portMappings;
     std::string startFolder;
     bool help = false;
     bool version = false;
+    // Every byte on the serial line goes to this file; empty: none.
+    std::string trace;
 
-    // The arguments after the program's name; throws std::invalid_argument naming what is wrong.
+    std::optional<HeadlessCommand> command;
+    // A command's console device file and message file; empty: from the settings, or the
+    // installed English one.
+    std::string device;
+    std::string messages;
+    bool json = false;
+    // diagnostics: clear the codes and read them again.
+    bool clear = false;
+    // live and record: how long the stream runs; none: until a stop signal.
+    std::optional<double> seconds;
+    // record: the folder the recording goes into; empty: DatiCons of the current folder.
+    std::string folder;
+
+    // The arguments after the program's name; throws std::invalid_argument naming what is wrong,
+    // an option that does not go with the command too.
     static ShellOptions Parse(const std::vector<std::string>& args);
     static std::string Help();
     static std::string Version();

@@ -1,9 +1,12 @@
 #include "console/display/ConsoleIcon.h"
+#include "console/headless/HeadlessConsole.h"
 #include "console/shell/CMainForm.h"
 #include "console/shell/ShellOptions.h"
 #include "platform/files/Files.h"
 #include "platform/serial/PortNames.h"
 #include "platform/ui/Application.h"
+
+#include <QCoreApplication>
 
 #include <exception>
 #include <iostream>
@@ -34,6 +37,14 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::cout << ShellOptions::Version();
         return 0;
+    }
+
+    if (options.command) {
+        // No window system: a station without a display runs it as well.
+        QCoreApplication app(argc, argv);
+        InitFormatsFromSystemLocale();
+        HeadlessConsole command(options, std::cout, std::cerr);
+        return command.Run();
     }
 
     Application app(argc, argv);

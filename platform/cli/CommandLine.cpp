@@ -109,7 +109,10 @@ CommandLine::Reading CommandLine::Read(const std::vector<std::string>& args) con
         }
         reading.given.push_back(std::move(given));
     }
-    if (!parsed || !parser.positionalArguments().isEmpty()) {
+    if (takesWords_)
+        for (const QString& word : parser.positionalArguments())
+            reading.words.push_back(Bytes(word));
+    if (!parsed || (!takesWords_ && !parser.positionalArguments().isEmpty())) {
         reading.error = FirstError(args);
         if (reading.error.empty())
             reading.error = Bytes(parser.errorText());
@@ -118,19 +121,26 @@ CommandLine::Reading CommandLine::Read(const std::vector<std::string>& args) con
 }
 
 std::vector<CommandLine::Given> CommandLine::Options(const std::vector<std::string>& args) const {
+    return Parsed(args).given;
+}
+
+CommandLine::Reading CommandLine::Parsed(const std::vector<std::string>& args) const {
     Reading reading = Read(args);
     if (!reading.error.empty())
         throw std::invalid_argument(reading.error);
-    return std::move(reading.given);
+    return reading;
 }
 
 std::string CommandLine::FirstError(const std::vector<std::string>& args) const {
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--")
-            return i + 1 < args.size() ? refusal_(args[i + 1]) : std::string();
-        if (!IsOption(arg))
+            return i + 1 < args.size() && !takesWords_ ? refusal_(args[i + 1]) : std::string();
+        if (!IsOption(arg)) {
+            if (takesWords_)
+                continue;
             return refusal_(arg);
+        }
         const std::string word = arg.substr(arg[1] == '-' ? 2 : 1);
         const std::size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);

@@ -6,8 +6,9 @@
 namespace platform {
 
 // One way to read the programs' command lines, through Qt's parser: "--opt value" and
-// "--opt=value" alike, "-opt" as "--opt", and "--" ends the options. None of the programs takes
-// an argument that is not an option, so such an argument is refused like an unknown option.
+// "--opt=value" alike, "-opt" as "--opt", and "--" ends the options. An argument that is not an
+// option is refused like an unknown option, unless the line takes words (a command and its
+// operands), which may then stand anywhere among the options.
 class CommandLine {
 public:
     struct Option {
@@ -25,6 +26,8 @@ public:
     struct Reading {
         // In the order written; the window toolkit's own options are left out.
         std::vector<Given> given;
+        // The words that are not options, in the order written; only when the line takes words.
+        std::vector<std::string> words;
         // What is wrong with the first bad argument; empty when nothing is.
         std::string error;
 
@@ -37,9 +40,17 @@ public:
     // are accepted and left in argv for the toolkit, which takes them out when it starts.
     CommandLine(std::vector<Option> options, Refusal refusal, bool toolkitOptions = false);
 
+    // Words that are not options are taken as they stand, in Reading::words.
+    CommandLine& TakeWords() {
+        takesWords_ = true;
+        return *this;
+    }
+
     Reading Read(const std::vector<std::string>& args) const;
     // The given options; throws std::invalid_argument with the reading's error.
     std::vector<Given> Options(const std::vector<std::string>& args) const;
+    // The given options and words; throws as Options does.
+    Reading Parsed(const std::vector<std::string>& args) const;
 
 private:
     // What is wrong with the first bad argument in the order written, named as it was written.
@@ -48,6 +59,7 @@ private:
     std::vector<Option> options_;
     std::vector<Option> toolkit_;
     Refusal refusal_;
+    bool takesWords_ = false;
 };
 
 } // namespace platform

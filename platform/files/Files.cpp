@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 
 namespace platform {
@@ -39,6 +40,17 @@ bool CreateFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) == 0)
         return true;
     return errno == EEXIST && FolderExists(path);
+}
+
+std::string InstalledDataFolder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    const std::filesystem::path shipped =
+        std::filesystem::canonical(program.parent_path() / ".." / "share" / "dravina", error);
+    return !error && std::filesystem::is_directory(shipped, error) ? shipped.string()
+                                                                   : std::string();
 }
 
 std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name) {

@@ -20,6 +20,10 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, const std::
 // The part of a path after its last separator; '\' counts too, for names written on Windows.
 std::string FileNamePart(const std::string& path);
 
+// The folder of the installed data files (share/dravina beside the program's bin/), or empty when
+// the program runs from elsewhere, a build tree for instance.
+std::string InstalledDataFolder();
+
 // Local time stamps for file names: "ddmmyyyy" and "hhnnss".
 struct LocalStamp {
     std::string date;

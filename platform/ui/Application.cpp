@@ -3,8 +3,6 @@
 #include "platform/FormatSettings.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QLocale>
 
 #include <cctype>
@@ -40,11 +38,6 @@ void Application::ShowError(const std::string& text) {
 
 void Application::SetTitle(const std::string& title) {
     Title() = title;
-}
-
-std::string Application::InstalledDataFolder() {
-    const QDir shipped(QCoreApplication::applicationDirPath() + "/../share/dravina");
-    return shipped.exists() ? shipped.absolutePath().toStdString() : std::string();
 }
 
 DateFormat DateFieldFormatFromQt(const std::string& qtFormat) {

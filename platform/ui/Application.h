@@ -19,9 +19,6 @@ public:
     // The application title. Not Qt's display name: window managers would show that after
     // every window caption.
     static void SetTitle(const std::string& title);
-    // The folder of the installed data files (share/dravina beside bin/), or empty when the
-    // program runs from where it was built.
-    static std::string InstalledDataFolder();
 };
 
 // Reads the decimal separator and the short date format of the system locale into

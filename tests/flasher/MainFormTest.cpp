@@ -1,6 +1,7 @@
 #include "flasher/CMainForm.h"
 #include "flasher/CPortaComForm.h"
 #include "flasher/EFlashImage.h"
+#include "platform/files/Files.h"
 #include "platform/serial/PortNames.h"
 #include "platform/ui/Application.h"
 #include "tests/flasher/SRecordText.h"
@@ -147,8 +148,8 @@ TEST_F(MainFormTest, OpenDialogStartsAmongTheSamplesThenWhereTheLastFileWas) {
     Item("Apri")->trigger(); // cancelled: nothing to remember
     Item("Apri")->trigger();
     ASSERT_EQ(dialogs.asked.size(), 2u);
-    EXPECT_EQ(dialogs.asked[0].start, Application::InstalledDataFolder());
-    EXPECT_EQ(dialogs.asked[1].start, Application::InstalledDataFolder());
+    EXPECT_EQ(dialogs.asked[0].start, InstalledDataFolder());
+    EXPECT_EQ(dialogs.asked[1].start, InstalledDataFolder());
 
     std::filesystem::create_directory(folder / "other");
     const std::string second = folder / "other/second.kpg";

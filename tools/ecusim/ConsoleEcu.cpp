@@ -122,6 +122,8 @@ void ConsoleEcu::SeedWorkshop() {
 
     memory_.AddRegion("throttle", options_.throttleAddress, 1);
     memory_.Write(options_.throttleAddress, {0x1C});
+    for (const auto& [address, count] : options_.faults.readOnly)
+        memory_.AddRegion("read-only", address, count, false, true);
 }
 
 // A triangle between the end points above, read at the moment the console asks.

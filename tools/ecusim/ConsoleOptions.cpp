@@ -114,6 +114,7 @@ const CommandLine& Line() {
                                    {"nak-for", true},
                                    {"mute-after", true},
                                    {"frame-noise-every", true},
+                                   {"read-only", true},
                                    {"poke", true},
                                    {"memory", true},
                                    {"throttle-address", true},
@@ -208,6 +209,12 @@ ConsoleOptions ConsoleOptions::Parse(const std::vector<std::string>& args) {
             options.faults.muteAfter = Count(option, value);
         } else if (option == "--frame-noise-every") {
             options.faults.frameNoiseEvery = Count(option, value);
+        } else if (option == "--read-only") {
+            const auto comma = value.find(',');
+            const std::uint32_t address = Address(option, value.substr(0, comma));
+            const int count =
+                comma == std::string::npos ? 1 : Count(option, value.substr(comma + 1));
+            options.faults.readOnly.emplace_back(address, static_cast<std::uint32_t>(count));
         } else if (option == "--poke") {
             const std::string& text = value;
             const auto equals = text.find('=');
@@ -261,6 +268,8 @@ Faults (off unless given):
                            refused T starts no stream
   --mute-after N           answer no command after the N-th reply; a running stream goes on
   --frame-noise-every K    send a few bytes other than ':' before every K-th stream frame
+  --read-only HEX8[,N]     a W leaves the N bytes (default 1) at HEX8 as they are, but is
+                           acknowledged all the same (repeatable)
 
 Workshop memory (set before serving; later options win):
   --poke ADDRESS=HEX       put the bytes HEX (pairs of hex digits) at ADDRESS (8 hex digits);

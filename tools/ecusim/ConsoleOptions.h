@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ecusim {
@@ -37,6 +38,8 @@ struct ConsoleFaults {
     int muteAfter = 0;
     // Every k-th stream frame is preceded by a few bytes that are not ':'.
     int frameNoiseEvery = 0;
+    // Bytes a W leaves as they are, though it is acknowledged: (address, count).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> readOnly;
 };
 
 // Bytes put into the ECU's memory before it serves.

@@ -43,11 +43,14 @@ TEST(ShellOptions, CommandLine) {
         {{"--port"}, "--port needs a value"},
         {{"--start-folder"}, "--start-folder needs a value"},
         {{"-platform"}, "-platform needs a value"},
-        {{"COM1"}, "unknown argument \"COM1\""},
+        {{"COM1"}, "unknown command \"COM1\""},
         {{"--bogus", "COM1"}, "unknown argument \"--bogus\""},
         {{"--port", "COM1=/x", "-q"}, "unknown argument \"-q\""},
         {{"--version=2"}, "unknown argument \"--version=2\""},
-        {{"--", "--port", "COM1=/x"}, "unknown argument \"--port\""},
+        {{"--", "--port", "COM1=/x"}, "unknown command \"--port\""},
+        // What only a command takes.
+        {{"--json"}, "--json does not go with the window"},
+        {{"--seconds", "3"}, "--seconds does not go with the window"},
     };
     for (const ShellCase& c : table) {
         SCOPED_TRACE(ArgsLine(c.args));
@@ -59,6 +62,82 @@ TEST(ShellOptions, CommandLine) {
         EXPECT_EQ(o->help, c.help);
         EXPECT_EQ(o->version, c.version);
     }
+}
+
+struct CommandCase {
+    std::vector<std::string> args;
+    // Empty: accepted.
+    std::string error;
+    HeadlessCommand::Kind kind = HeadlessCommand::Kind::Identify;
+    std::string file = {};
+    std::optional<double> seconds = {};
+    std::string folder = {};
+    bool clear = false;
+    bool json = false;
+};
+
+TEST(ShellOptions, Commands) {
+    using Kind = HeadlessCommand::Kind;
+    const CommandCase table[] = {
+        {{"identify", "--port", "COM1=/dev/pts/3", "--json"},
+         "",
+         Kind::Identify,
+         "",
+         {},
+         "",
+         false,
+         true},
+        // The options may stand before the command's words as well.
+        {{"--json", "diagnostics", "--clear"}, "", Kind::Diagnostics, "", {}, "", true, true},
+        {{"eol", "read"}, "", Kind::EndOfLineRead},
+        {{"eol", "--device=/d/CNS_X$01.DCN", "write", "fields.json"},
+         "",
+         Kind::EndOfLineWrite,
+         "fields.json"},
+        {{"live", "--seconds", "2.5"}, "", Kind::Live, "", 2.5},
+        {{"record", "--seconds=10", "--folder", "/tmp/rec"},
+         "",
+         Kind::Record,
+         "",
+         10.0,
+         "/tmp/rec"},
+        {{"record"}, "", Kind::Record},
+        // A file named like an option comes after "--".
+        {{"eol", "write", "--", "--odd.json"}, "", Kind::EndOfLineWrite, "--odd.json"},
+        {{"identify", "now"}, "identify takes no argument \"now\""},
+        {{"eol"}, "eol wants read or write FILE"},
+        {{"eol", "dump"}, "eol wants read or write FILE, not \"dump\""},
+        {{"eol", "write"}, "eol write wants one FILE"},
+        {{"eol", "read", "x"}, "eol read takes no argument \"x\""},
+        {{"identify", "--clear"}, "--clear does not go with identify"},
+        {{"diagnostics", "--seconds", "1"}, "--seconds does not go with diagnostics"},
+        {{"live", "--folder", "/tmp"}, "--folder does not go with live"},
+        {{"live", "--seconds", "0"}, "--seconds wants a number of seconds above 0, not \"0\""},
+        {{"live", "--seconds", "1s"}, "--seconds wants a number of seconds above 0, not \"1s\""},
+        {{"live", "--seconds", "nan"}, "--seconds wants a number of seconds above 0, not \"nan\""},
+    };
+    for (const CommandCase& c : table) {
+        SCOPED_TRACE(ArgsLine(c.args));
+        const auto o = ParsedOrRefused(ShellOptions::Parse, c.args, c.error);
+        if (!o)
+            continue;
+        ASSERT_TRUE(o->command);
+        EXPECT_EQ(o->command->kind, c.kind);
+        EXPECT_EQ(o->command->file, c.file);
+        EXPECT_EQ(o->seconds, c.seconds);
+        EXPECT_EQ(o->folder, c.folder);
+        EXPECT_EQ(o->clear, c.clear);
+        EXPECT_EQ(o->json, c.json);
+    }
+}
+
+TEST(ShellOptions, HelpNamesEveryCommandAndTheExitStatus) {
+    const std::string help = ShellOptions::Help();
+    for (const char* word :
+         {"identify", "diagnostics [--clear]", "eol read", "eol write FILE", "live [--seconds N]",
+          "record [--seconds N] [--folder DIR]", "--device FILE", "--messages FILE", "--json",
+          "--trace FILE", "Exit status", "0 done", "1 the ECU", "2 a wrong"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
 } // namespace

@@ -1,0 +1,472 @@
+#include "console/headless/HeadlessConsole.h"
+
+#include "console/calibration/DeviceFileNames.h"
+#include "console/headless/CommandError.h"
+#include "console/headless/EndOfLineFields.h"
+#include "console/headless/HeadlessRun.h"
+#include "console/link/ComPort.h"
+#include "console/live/AddedMessages.h"
+#include "console/live/BuildConsolePacket.h"
+#include "console/live/CAcquisizioneTh.h"
+#include "console/live/ConsoleDevice.h"
+#include "console/live/MessageNumbers.h"
+#include "console/live/PacchettoCons.h"
+#include "console/live/PortOpenDetail.h"
+#include "console/shell/ConsoleSettings.h"
+#include "console/shell/LoadMessages.h"
+#include "console/workshop/DiagnosticExchange.h"
+#include "console/workshop/EndOfLineExchange.h"
+#include "console/workshop/EndOfLineScales.h"
+#include "console/workshop/TroubleCodes.h"
+#include "platform/files/Files.h"
+#include "platform/serial/PortNames.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <sstream>
+
+namespace console {
+
+using namespace platform;
+
+namespace {
+
+using Kind = HeadlessCommand::Kind;
+
+QString Q(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QJsonValue PathOrNull(const std::string& path) {
+    return path.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(Q(path));
+}
+
+const char* PageKey(DiagnosiPage page) {
+    switch (page) {
+    case DiagnosiPage::Sensori:
+        return "sensors";
+    case DiagnosiPage::Attuatori:
+        return "actuators";
+    case DiagnosiPage::Iniezione:
+        return "injection";
+    case DiagnosiPage::Accensione:
+        break;
+    }
+    return "ignition";
+}
+
+int PageMessage(DiagnosiPage page) {
+    switch (page) {
+    case DiagnosiPage::Sensori:
+        return Msg::Sensors;
+    case DiagnosiPage::Attuatori:
+        return Msg::Actuators;
+    case DiagnosiPage::Iniezione:
+        return Msg::Injection;
+    case DiagnosiPage::Accensione:
+        break;
+    }
+    return Msg::Ignition;
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width)
+        text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw CommandError::Unusable("cannot read " + path + ": " + std::strerror(errno));
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The folder a recording goes into, made when it is missing.
+std::string RecordingFolder(const std::string& folder) {
+    if (!CreateFolder(folder))
+        throw CommandError::Unusable("cannot make the folder " + folder + ": " +
+                                     std::strerror(errno));
+    return folder;
+}
+
+} // namespace
+
+HeadlessConsole::HeadlessConsole(const ShellOptions& options, std::ostream& out, std::ostream& err)
+    : options_(options), out_(out), err_(err) {}
+
+HeadlessConsole::~HeadlessConsole() = default;
+
+int HeadlessConsole::Run() {
+    result_["command"] = Q(options_.command->name);
+    try {
+        Prepare();
+        switch (options_.command->kind) {
+        case Kind::Identify:
+            Identify();
+            break;
+        case Kind::Diagnostics:
+            Diagnostics();
+            break;
+        case Kind::EndOfLineRead:
+            EndOfLineRead();
+            break;
+        case Kind::EndOfLineWrite:
+            EndOfLineWrite();
+            break;
+        case Kind::Live:
+            Stream(false);
+            break;
+        case Kind::Record:
+            Stream(true);
+            break;
+        }
+    } catch (const CommandError& error) {
+        PrintResult(false, &error);
+        return error.Status();
+    } catch (const std::exception& error) {
+        // A file the command needs that cannot be read or used.
+        const CommandError unusable = CommandError::Unusable(error.what());
+        PrintResult(false, &unusable);
+        return unusable.Status();
+    }
+    PrintResult(true, nullptr);
+    return 0;
+}
+
+void HeadlessConsole::Prepare() {
+    startFolder_ = CurrentFolder();
+
+    std::string messageFile = options_.messages;
+    if (messageFile.empty()) {
+        const std::string installed = InstalledDataFolder();
+        messageFile =
+            installed.empty() ? startFolder_ + "/English.dvl" : installed + "/English.dvl";
+    }
+    try {
+        if (!LoadConsoleMessages(messageFile, messages_))
+            throw CommandError::Unusable("no message file " + messageFile +
+                                         " (give one with --messages FILE)");
+    } catch (const CommandError&) {
+        throw;
+    } catch (const std::exception& error) {
+        throw CommandError::Unusable(messageFile + ": " + error.what());
+    }
+
+    // The settings as the window would read them; a command never writes them.
+    SettingsFields fields;
+    fields.SerialSettings.portName.clear();
+    try {
+        ConsoleSettings settings;
+        settings.OpenForReading(startFolder_);
+        settings.ReadSettings(fields);
+    } catch (const std::exception& error) {
+        throw CommandError::Unusable(ConsoleSettings::PathIn(startFolder_) + ": " + error.what());
+    }
+    serial_ = fields.SerialSettings;
+    deviceFile_ = options_.device.empty() ? fields.ConsoleDeviceFile : options_.device;
+
+    if (!options_.device.empty() && !FileExists(options_.device))
+        throw CommandError::Unusable("no console device file " + options_.device);
+    if (!deviceFile_.empty() && FileExists(deviceFile_)) {
+        device_ = std::make_unique<ConsoleDevice>(ConsoleDevice::Load(deviceFile_));
+        // As the window does when it opens the device: the file's serial row stands in for
+        // settings that give no port.
+        if (serial_.portName.empty() || serial_.baudRate < 4800)
+            device_->Serial().ApplyTo(serial_);
+    }
+    result_["port"] = Q(serial_.portName);
+    result_["device"] = PathOrNull(PortNames::Resolve(serial_.portName).value_or(""));
+}
+
+std::string HeadlessConsole::Text(int message) const {
+    if (message < messages_.Count() && !messages_.At(message).empty())
+        return messages_.At(message);
+    for (const MessageText& added : AddedMessageTexts())
+        if (added.number == message)
+            return std::string(added.english);
+    return "message " + std::to_string(message);
+}
+
+void HeadlessConsole::Row(const std::string& label, const std::string& value) {
+    text_ += Padded(label + ":", 28) + " " + value + "\n";
+}
+
+std::string HeadlessConsole::PortLine() const {
+    const std::string device = PortNames::Resolve(serial_.portName).value_or("no device");
+    return "port " + serial_.portName + (device == serial_.portName ? "" : " (" + device + ")") +
+           ", " + std::to_string(serial_.baudRate) + " baud";
+}
+
+void HeadlessConsole::LinkFailed(int message, const std::string& detail) const {
+    throw CommandError::Link(message, detail);
+}
+
+EcuIdentity HeadlessConsole::ReadIdentity() {
+    EcuIdentity ecu;
+    switch (ecu.Read(serial_)) {
+    case EcuIdentity::Result::PortFailed: {
+        const std::string detail = PortOpenDetail(ecu.portError, messages_);
+        LinkFailed(Msg::CannotOpenSerialPort, detail.empty() ? "" : "\n" + detail);
+    }
+    case EcuIdentity::Result::NoAnswer:
+        LinkFailed(Msg::EcuAnswersWrongly);
+    case EcuIdentity::Result::QueryFailed:
+        LinkFailed(Msg::EcuNotIdentified);
+    case EcuIdentity::Result::Read:
+        break;
+    }
+    return ecu;
+}
+
+std::string HeadlessConsole::DeviceFileFor(const EcuIdentity& ecu) const {
+    if (!deviceFile_.empty() && FileExists(deviceFile_)) {
+        try {
+            if (ParseConsoleFileName(deviceFile_).code == ecu.consoleCode)
+                return deviceFile_;
+        } catch (const EZirIzi&) {
+            // A name without a code: look for the ECU's own file.
+        }
+    }
+    return FindConsoleDeviceFile(CurrentFolder(), ecu.consoleCode, deviceFile_).value_or("");
+}
+
+std::unique_ptr<ComPort> HeadlessConsole::OpenChecked() {
+    auto port = std::make_unique<ComPort>(serial_);
+    if (port->Status() != 0) {
+        const std::string detail = PortOpenDetail(port->OpenError(), messages_);
+        LinkFailed(Msg::CannotOpenSerialPort, detail.empty() ? "" : "\n" + detail);
+    }
+    if (!port->Ping())
+        LinkFailed(Msg::EcuAnswersWrongly);
+    return port;
+}
+
+void HeadlessConsole::Identify() {
+    const EcuIdentity ecu = ReadIdentity();
+    result_["calibration_code"] = Q(ecu.calibrationCode);
+    result_["console_code"] = Q(ecu.consoleCode);
+    result_["third_code"] = Q(ecu.codeV);
+    Row(Text(Msg::CalibrationCode), ecu.calibrationCode);
+    Row(Text(Msg::ConsoleCode), ecu.consoleCode);
+    Row(Text(Msg::ThirdCode), ecu.codeV);
+    const std::string file = DeviceFileFor(ecu);
+    result_["console_device_file"] = PathOrNull(file);
+    if (file.empty())
+        text_ += Text(Msg::NoDeviceFileForCode) + " " + CurrentFolder() + "\n";
+    else
+        Row(Text(Msg::ConsoleDeviceFile), file);
+}
+
+void HeadlessConsole::Diagnostics() {
+    const std::unique_ptr<ComPort> port = OpenChecked();
+    auto show = [this](const TroubleFlags& flags, const char* key) {
+        QJsonArray codes;
+        text_ += Padded(Text(Msg::CodeHeader), 8) + Padded(Text(Msg::StateHeader), 7) +
+                 Text(Msg::DescriptionHeader) + "\n";
+        std::optional<DiagnosiPage> page;
+        for (const TroubleCode& code : TroubleCodeTable()) {
+            const char* state = FlagBitSet(flags, code.flagBit) ? "ERROR" : "OK";
+            if (page != code.page) {
+                page = code.page;
+                text_ += Text(PageMessage(code.page)) + "\n";
+            }
+            text_ += Padded(code.code, 8) + Padded(state, 7) + Text(code.description) + "\n";
+            codes.append(QJsonObject{{"page", PageKey(code.page)},
+                                     {"code", code.code},
+                                     {"state", state},
+                                     {"description", Q(Text(code.description))}});
+        }
+        result_[key] = codes;
+    };
+    const auto flags = DiagnosticExchange::ReadFlags(*port);
+    if (!flags)
+        LinkFailed(Msg::EcuSilentWindowWillClose);
+    show(*flags, "codes");
+    if (!options_.clear)
+        return;
+    if (!DiagnosticExchange::Clear(*port))
+        LinkFailed(Msg::EcuSilentWindowWillClose);
+    result_["cleared"] = true;
+    const auto after = DiagnosticExchange::ReadFlags(*port);
+    if (!after)
+        LinkFailed(Msg::EcuSilentWindowWillClose);
+    text_ += "\n" + Text(Msg::CodesClearedReadAgain) + "\n";
+    show(*after, "codes_after_clear");
+}
+
+void HeadlessConsole::EndOfLineRead() {
+    const std::unique_ptr<ComPort> port = OpenChecked();
+    const auto block = EndOfLineExchange::ReadBlock(*port);
+    if (!block)
+        LinkFailed(Msg::EcuSilentWindowWillClose);
+    const auto minutes = EndOfLineExchange::ReadHourMeter(*port);
+    if (!minutes)
+        LinkFailed(Msg::EcuSilentWindowWillClose);
+    result_["fields"] = EndOfLineFields::ToJson(*block);
+    const EndOfLineScales::HourMeter hours = EndOfLineScales::HourMeterText(*minutes);
+    result_["hour_meter"] = QJsonObject{{"minutes", static_cast<qint64>(*minutes)},
+                                        {"hours_text", Q(hours.hours)},
+                                        {"minutes_text", Q(hours.minutes)}};
+    for (const auto& [label, value] : EndOfLineFields::ToText(*block, messages_))
+        Row(label, value);
+    Row(Text(Msg::HourMeter), hours.hours + " HH " + hours.minutes + " MM");
+}
+
+void HeadlessConsole::EndOfLineWrite() {
+    const std::string& file = options_.command->file;
+    const std::string bytes = ReadWholeFile(file);
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw CommandError::Unusable(file +
+                                     ": not JSON: " + parseError.errorString().toStdString() +
+                                     " at byte " + std::to_string(parseError.offset));
+    if (!document.isObject())
+        throw CommandError::Unusable(file + ": wants one JSON object of end-of-line fields");
+    const QJsonObject changes = document.object();
+    // Every value is checked before the ECU is asked for anything.
+    EndOfLineBlock scratch;
+    EndOfLineFields::Apply(changes, messages_, scratch);
+
+    const std::unique_ptr<ComPort> port = OpenChecked();
+    const auto before = EndOfLineExchange::ReadBlock(*port);
+    if (!before)
+        LinkFailed(Msg::EcuSilentWindowWillClose);
+    result_["before"] = EndOfLineFields::ToJson(*before);
+    EndOfLineBlock written = *before;
+    QJsonArray limitedJson;
+    for (const auto& limited : EndOfLineFields::Apply(changes, messages_, written)) {
+        err_ << Text(Msg::KeptWithinLimits) << " " << limited.label << " " << limited.given
+             << " -> " << limited.written << "\n";
+        limitedJson.append(QJsonObject{{"field", Q(limited.label)},
+                                       {"given", Q(limited.given)},
+                                       {"written", Q(limited.written)}});
+    }
+    result_["kept_within_limits"] = limitedJson;
+    QJsonArray changed;
+    for (const std::string& key : EndOfLineFields::Differences(*before, written))
+        changed.append(Q(key));
+    result_["changed"] = changed;
+    result_["written"] = EndOfLineFields::ToJson(written);
+
+    if (!EndOfLineExchange::WriteBlock(*port, written.Encode()))
+        LinkFailed(Msg::EcuSilentWindowWillClose);
+    const auto readBack = EndOfLineExchange::ReadBlock(*port);
+    if (!readBack)
+        LinkFailed(Msg::EcuSilentWindowWillClose);
+    result_["read_back"] = EndOfLineFields::ToJson(*readBack);
+    for (const auto& [label, value] : EndOfLineFields::ToText(*readBack, messages_))
+        Row(label, value);
+    if (const auto differ = EndOfLineFields::Differences(written, *readBack); !differ.empty()) {
+        std::string names;
+        for (const std::string& key : differ)
+            names += (names.empty() ? " " : ", ") + EndOfLineFields::Label(key, messages_);
+        LinkFailed(Msg::ReadBackDiffers, names);
+    }
+}
+
+void HeadlessConsole::Stream(bool record) {
+    std::string path = options_.device;
+    if (path.empty()) {
+        const EcuIdentity ecu = ReadIdentity();
+        path = DeviceFileFor(ecu);
+        if (path.empty())
+            throw CommandError::Unusable(Text(Msg::NoDeviceFileForCode) + " " + CurrentFolder() +
+                                         ": " + ecu.consoleCode);
+        if (path != deviceFile_) {
+            deviceFile_ = path;
+            device_ = std::make_unique<ConsoleDevice>(ConsoleDevice::Load(path));
+            if (serial_.portName.empty() || serial_.baudRate < 4800)
+                device_->Serial().ApplyTo(serial_);
+        }
+    }
+    device_->CheckLoaded();
+    const std::unique_ptr<PacchettoCons> packet = BuildConsolePacket(*device_);
+    if (!packet)
+        throw CommandError::Unusable(Text(Msg::CannotUseDeviceFile) + FileNamePart(path));
+    const std::string folder =
+        record && !options_.folder.empty() ? RecordingFolder(options_.folder) : std::string();
+    result_["console_device_file"] = Q(path);
+
+    HeadlessRun report(record ? HeadlessRun::Mode::Record : HeadlessRun::Mode::Live, *packet,
+                       options_.json, out_);
+    result_["quantities"] = report.QuantitiesJson();
+    if (options_.json && !record) {
+        // The frames follow as they come, inside the one document.
+        std::string head = QJsonDocument(result_).toJson(QJsonDocument::Compact).toStdString();
+        head.pop_back();
+        out_ << head << ",\"frames\":[" << std::flush;
+        result_ = QJsonObject();
+        headPrinted_ = true;
+    }
+    HeadlessRun::Outcome outcome;
+    {
+        std::atomic<std::uint32_t> tickCount{0}, averageTickCount{0};
+        AcquisizioneTh run(startFolder_, messages_, path, averageTickCount, tickCount, *packet,
+                           report, serial_, report.UiBridge());
+        if (!folder.empty())
+            run.RecordInto(folder);
+        outcome = report.Run(run, tickCount, averageTickCount, options_.seconds);
+    }
+    result_["frames_accepted"] = outcome.framesAccepted;
+    result_["bad_checksums"] = outcome.badChecksums;
+    result_["stopped_on_request"] = outcome.stoppedBySignal;
+    if (record) {
+        result_["tut"] = PathOrNull(outcome.tutPath);
+        result_["med"] = PathOrNull(outcome.medPath);
+        Row(Text(Msg::File), outcome.tutPath);
+        Row(Text(Msg::File), outcome.medPath);
+    }
+    Row(Text(Msg::FramesAccepted), std::to_string(outcome.framesAccepted));
+    Row(Text(Msg::Errors) + " " + Text(Msg::Checksum), std::to_string(outcome.badChecksums));
+    if (outcome.stoppedBySignal)
+        text_ += Text(Msg::StoppedOnRequest) + "\n";
+    if (outcome.errorMessage)
+        LinkFailed(*outcome.errorMessage, outcome.errorDetail);
+    if (!outcome.failedPath.empty())
+        throw CommandError::Unusable(Text(AddedMessage::RecordingStopped) + outcome.failedPath +
+                                     ": " + std::strerror(outcome.failedError));
+    if (record && outcome.tutPath.empty())
+        LinkFailed(-1, "no frame came to record");
+}
+
+void HeadlessConsole::PrintResult(bool ok, const CommandError* error) {
+    if (error) {
+        std::string text =
+            error->Message() < 0 ? error->Detail() : Text(error->Message()) + error->Detail();
+        err_ << "dravina " << options_.command->name << ": " << text << "\n";
+        if (error->Status() == CommandError::kLinkFailed)
+            err_ << PortLine() << "\n";
+        QJsonObject e{{"text", Q(text)}};
+        e["message"] =
+            error->Message() < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(error->Message());
+        result_["error"] = e;
+        result_["status"] = error->Status();
+    }
+    result_["ok"] = ok;
+    if (!options_.json) {
+        out_ << text_ << std::flush;
+        return;
+    }
+    std::string document = QJsonDocument(result_).toJson(QJsonDocument::Indented).toStdString();
+    if (headPrinted_) {
+        // The rest of the document the frames went into.
+        document = QJsonDocument(result_).toJson(QJsonDocument::Compact).toStdString();
+        document.erase(0, 1);
+        out_ << "\n]" << (document.size() > 1 ? "," : "") << document << "\n" << std::flush;
+        return;
+    }
+    out_ << document << std::flush;
+}
+
+} // namespace console
