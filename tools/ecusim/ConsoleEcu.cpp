@@ -341,6 +341,7 @@ void ConsoleEcu::Handle(const std::string& frame, LineOutput& out) {
         stalled_ = false;
         streamStart_ = SimClock::now();
         nextFrame_ = streamStart_;
+        streamFrames_ = 0;
         break;
     case kReadBlockCommand: {
         std::uint32_t address = 0;
@@ -395,7 +396,12 @@ void ConsoleEcu::OnTick(SimClock::time_point now, LineOutput& out) {
     std::lock_guard guard(lock_);
     if (!streaming_ || stalled_ || !out.Idle() || now < nextFrame_)
         return;
-    const double seconds = std::chrono::duration<double>(now - streamStart_).count();
+    const double seconds =
+        options_.valuesByFrame
+            ? streamFrames_ * (options_.frameIntervalMs > 0 ? options_.frameIntervalMs : 20) /
+                  1000.0
+            : std::chrono::duration<double>(now - streamStart_).count();
+    ++streamFrames_;
     std::string frame = kFrameStart + layout_.FrameDigits(seconds);
     std::uint8_t checksum = Checksum(frame, frame.size());
     ++framesSent_;

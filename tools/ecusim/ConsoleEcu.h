@@ -82,6 +82,8 @@ private:
     bool streaming_ = false;
     bool stalled_ = false;
     int framesSent_ = 0;
+    // Frames of the running stream.
+    long streamFrames_ = 0;
     SimClock::time_point streamStart_{};
     SimClock::time_point nextFrame_{};
     SimClock::time_point created_ = SimClock::now();

@@ -100,6 +100,7 @@ const CommandLine& Line() {
                                    {"link", true},
                                    {"baud-pace", true},
                                    {"frame-interval", true},
+                                   {"values-by-frame"},
                                    {"bad-checksum-every", true},
                                    {"bad-checksum-for", true},
                                    {"bad-frame-every", true},
@@ -209,6 +210,8 @@ ConsoleOptions ConsoleOptions::Parse(const std::vector<std::string>& args) {
             options.faults.muteAfter = Count(option, value);
         } else if (option == "--frame-noise-every") {
             options.faults.frameNoiseEvery = Count(option, value);
+        } else if (option == "--values-by-frame") {
+            options.valuesByFrame = true;
         } else if (option == "--read-only") {
             const auto comma = value.find(',');
             const std::uint32_t address = Address(option, value.substr(0, comma));
@@ -250,6 +253,9 @@ serves and runs until it is killed or its standard input closes.
   --link PATH              also make PATH a symbolic link to the slave
   --baud-pace RATE         send no faster than RATE baud (10 bits per byte)
   --frame-interval MS      pause between stream frames (default 20; 0: back to back)
+  --values-by-frame        the n-th frame of a stream carries the values of n frame intervals
+                           after its start, however late it goes out: every stream carries
+                           the same frames
 
 Faults (off unless given):
   --bad-checksum-every K   every K-th reply has its checksum off by one

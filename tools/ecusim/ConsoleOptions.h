@@ -59,6 +59,9 @@ struct ConsoleOptions {
     std::string linkPath;
     int paceRate = 0;
     int frameIntervalMs = 20;
+    // The n-th frame of a stream carries the values of n frame intervals after its start,
+    // however late it goes out, so two streams carry the same frames.
+    bool valuesByFrame = false;
     ConsoleFaults faults;
     // Applied in order over the built-in workshop content.
     std::vector<MemoryPatch> memory;

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "tests/support/TempFolder.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <utility>
+#include <unistd.h>
+#include <vector>
+
+// What a program run as a process of its own left: its exit status (-1 when a signal ended it)
+// and its two outputs.
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+struct RunSetting {
+    // The folder it runs in; its outputs are kept there too.
+    std::string folder;
+    // Variables taken out of its environment, and variables set in it.
+    std::vector<std::string> unset = {};
+    std::vector<std::pair<std::string, std::string>> set = {};
+    // Sent once this long has passed, when set.
+    int signal = 0;
+    std::chrono::milliseconds signalAfter{0};
+    // It is killed after this long; no run of a test should come near it.
+    std::chrono::seconds limit{120};
+};
+
+// Runs `argv` with its standard input closed and waits for it.
+inline ProgramRun RunProgram(const std::vector<std::string>& argv, const RunSetting& setting) {
+    static int serial = 0;
+    const std::string stem = setting.folder + "/.run" + std::to_string(++serial);
+    const std::string outPath = stem + ".out", errPath = stem + ".err";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(setting.folder.c_str()) != 0)
+            ::_exit(126);
+        for (const std::string& name : setting.unset)
+            ::unsetenv(name.c_str());
+        for (const auto& [name, value] : setting.set)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ProgramRun run;
+    if (pid < 0)
+        return run;
+    const auto start = std::chrono::steady_clock::now();
+    bool signalled = false;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (setting.signal != 0 && !signalled && elapsed >= setting.signalAfter) {
+            ::kill(pid, setting.signal);
+            signalled = true;
+        }
+        if (elapsed > setting.limit) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadWholeFile(outPath);
+    run.err = ReadWholeFile(errPath);
+    return run;
+}
