@@ -21,6 +21,9 @@ public:
     // The progress bar runs from 0 to max.
     virtual void SetProgressRange(int max) = 0;
     virtual void SetProgressPosition(int position) = 0;
+    // The programming's own count: of the blocks that go over the wire (blank ones are skipped
+    // at once), how many are done; (0, count) before the first.
+    virtual void BlocksProgrammed(int /*done*/, int /*count*/) {}
     // The error box: text, caption, error icon.
     virtual void ShowError(const std::string& text, const std::string& caption) = 0;
     // A counter that grows by one every second; every time limit of the download is counted

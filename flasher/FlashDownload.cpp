@@ -141,6 +141,11 @@ bool FlashDownload::Run(const ProgramLines& fileLines, int cpuCode, SerialSettin
     image->Build(records_.data(), static_cast<int>(records_.size()), 0);
     observer_.SetProgressRange(image->BlockCount());
     observer_.SetStatusText("DownLoading Programma Utente in corso...");
+    int toSend = 0;
+    for (int block = 0; block < image->BlockCount(); ++block)
+        toSend += image->IsBlockBlank(block) ? 0 : 1;
+    int sent = 0;
+    observer_.BlocksProgrammed(sent, toSend);
     for (int block = 0; block < image->BlockCount(); ++block) {
         if (!ProgramBlock(*image, block))
             return Fail("Error 0x0006: Error downloading user program. Retry.");
@@ -148,6 +153,8 @@ bool FlashDownload::Run(const ProgramLines& fileLines, int cpuCode, SerialSettin
             observer_.AddStatLine("BAdrr: " + Hex6(image->BlockAddress(block)) + " : " +
                                   std::to_string(image->BlockResult(block)));
         observer_.SetProgressPosition(block + 1);
+        if (!image->IsBlockBlank(block))
+            observer_.BlocksProgrammed(++sent, toSend);
         observer_.ServeMessages();
     }
     if (!SendEnd())

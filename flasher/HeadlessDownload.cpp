@@ -8,7 +8,17 @@
 
 namespace flasher {
 
-HeadlessDownload::HeadlessDownload(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+namespace {
+
+// Back to the line's start; after the text, erases what a longer text left behind.
+constexpr const char* LineStart = "\r";
+constexpr const char* ClearToEnd = "\033[K";
+constexpr int PercentStep = 5;
+
+} // namespace
+
+HeadlessDownload::HeadlessDownload(std::ostream& out, std::ostream& err, Style style)
+    : out_(out), err_(err), style_(style) {}
 
 int HeadlessDownload::Run(const std::string& path, int cpuCode, const std::string& portName) {
     // A file that cannot be programmed is refused before the port is opened: the download
@@ -27,21 +37,79 @@ int HeadlessDownload::Run(const std::string& path, int cpuCode, const std::strin
     return download.Run(lines, cpuCode, settings, sectors) ? 0 : 1;
 }
 
+std::string HeadlessDownload::ProgressText(int done, int count, std::chrono::milliseconds elapsed) {
+    const long long percent = count > 0 ? 100LL * done / count : 100;
+    std::string text = "Blocks " + std::to_string(done) + "/" + std::to_string(count) + " (" +
+                       std::to_string(percent) + " %)";
+    if (done > 0) {
+        const long long leftMs = elapsed.count() * (count - done) / done;
+        text += ", time left " + std::to_string((leftMs + 999) / 1000) + " s";
+    }
+    return text;
+}
+
+void HeadlessDownload::BlocksProgrammed(int done, int count) {
+    if (done == 0)
+        programmingStart_ = std::chrono::steady_clock::now();
+    if (style_ == Style::Quiet || count == 0)
+        return;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - programmingStart_);
+    if (style_ == Style::Terminal) {
+        shownProgress_ = ProgressText(done, count, elapsed);
+        out_ << LineStart << shownProgress_ << ClearToEnd << std::flush;
+        if (done == count)
+            EndProgressLine();
+        return;
+    }
+    if (done == 0) {
+        printedStep_ = 0;
+        return;
+    }
+    const int step = static_cast<int>(100LL * done / count) / PercentStep;
+    if (step > printedStep_) {
+        printedStep_ = step;
+        out_ << ProgressText(done, count, elapsed) << std::endl;
+    }
+}
+
+void HeadlessDownload::PrintLine(const std::string& line) {
+    if (style_ == Style::Quiet)
+        return;
+    if (shownProgress_.empty()) {
+        out_ << line << std::endl;
+        return;
+    }
+    // Over the progress line, which comes back below it.
+    out_ << LineStart << line << ClearToEnd << "\n" << shownProgress_ << std::flush;
+}
+
+void HeadlessDownload::EndProgressLine() {
+    if (shownProgress_.empty())
+        return;
+    out_ << "\n" << std::flush;
+    shownProgress_.clear();
+}
+
 void HeadlessDownload::AddProgressLine(const std::string& line) {
-    out_ << line << std::endl;
+    EndProgressLine();
+    PrintLine(line);
 }
 
 void HeadlessDownload::AddStatLine(const std::string& line) {
-    out_ << line << std::endl;
+    PrintLine(line);
 }
 
 void HeadlessDownload::SetStatusText(const std::string& text) {
     // Only the final word; the rest is for a window's status bar.
-    if (text == FlashDownload::SuccessText)
-        out_ << text << std::endl;
+    if (text == FlashDownload::SuccessText) {
+        EndProgressLine();
+        PrintLine(text);
+    }
 }
 
 void HeadlessDownload::ShowError(const std::string& text, const std::string&) {
+    EndProgressLine();
     err_ << text << std::endl;
 }
 

@@ -9,13 +9,27 @@
 namespace flasher {
 
 // A download's progress as text: progress and block report lines to `out` as they happen,
-// error texts to `err`. Ticks are real seconds.
+// error texts to `err`. Ticks are real seconds. While the blocks are programmed, their count,
+// the percentage and the time left go to `out` as the style says.
 class HeadlessDownload : public DownloadObserver {
 public:
-    HeadlessDownload(std::ostream& out, std::ostream& err);
+    enum class Style {
+        // A line every 5 %, for a log or a pipe.
+        Lines,
+        // One line rewritten in place, for a person at a terminal.
+        Terminal,
+        // Nothing on `out`; errors still go to `err`.
+        Quiet,
+    };
+
+    HeadlessDownload(std::ostream& out, std::ostream& err, Style style = Style::Lines);
 
     // Reads and checks the file and downloads it; the process's exit status: 0 success, 1 error.
     int Run(const std::string& path, int cpuCode, const std::string& portName);
+
+    // "Blocks 12/128 (9 %), time left 5 s": the time left is what the blocks done so far took,
+    // spread over the rest, rounded up to whole seconds; none before the first block.
+    static std::string ProgressText(int done, int count, std::chrono::milliseconds elapsed);
 
     void AddProgressLine(const std::string& line) override;
     void ClearProgressLines() override {}
@@ -24,6 +38,7 @@ public:
     void SetStatusText(const std::string& text) override;
     void SetProgressRange(int) override {}
     void SetProgressPosition(int) override {}
+    void BlocksProgrammed(int done, int count) override;
     void ShowError(const std::string& text, const std::string& caption) override;
     long Ticks() override;
     void ServeMessages() override {}
@@ -32,9 +47,20 @@ public:
     void DownloadEnded(bool) override {}
 
 private:
+    // A whole line to `out`, below the progress line on show.
+    void PrintLine(const std::string& line);
+    // Ends the progress line on show, so that what follows starts on a line of its own.
+    void EndProgressLine();
+
     std::ostream& out_;
     std::ostream& err_;
+    Style style_;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point programmingStart_;
+    // Terminal: the progress text on show, empty when none is.
+    std::string shownProgress_;
+    // Lines: the last 5 % step printed.
+    int printedStep_ = 0;
 };
 
 } // namespace flasher

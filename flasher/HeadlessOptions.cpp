@@ -22,6 +22,7 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
     static const CommandLine line({{"help", false, "h"},
                                    {"version"},
                                    {"download", true},
+                                   {"quiet"},
                                    {"cpu", true},
                                    {"port", true},
                                    {"com", true}},
@@ -34,6 +35,8 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
             options.version = true;
         } else if (option == "--download") {
             options.downloadFile = value;
+        } else if (option == "--quiet") {
+            options.quiet = true;
         } else if (option == "--cpu") {
             options.cpuCode = -1;
             for (int code = 0; code < CpuCount; ++code)
@@ -55,7 +58,7 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
 
 std::string HeadlessOptions::Help() {
     return R"(usage: fessolt [--port COMn=DEVICE]...
-       fessolt --download FILE.kpg [--cpu CPU] [--com COMn] [--port COMn=DEVICE]...
+       fessolt --download FILE.kpg [--quiet] [--cpu CPU] [--com COMn] [--port COMn=DEVICE]...
        fessolt --help | --version
 
 Without --download, opens the flash programmer's window.
@@ -63,7 +66,11 @@ Without --download, opens the flash programmer's window.
 With --download, programs FILE.kpg (Motorola S-records) into the ECU's flash without a
 window: bit-rate matching with the boot mode at 9600 baud, the CPU's boot kernel, then the
 kernel's sector erase and block programming at 38400 baud. The progress lines and the block
-report lines go to standard output as they happen, an error's text to standard error.
+report lines go to standard output as they happen, an error's text to standard error. While
+the blocks are programmed, the blocks done of those to program (blank ones are skipped), the
+percentage and the time left show on one line rewritten in place when standard output is a
+terminal, and otherwise as a line every 5 %:
+  Blocks 2048/4096 (50 %), time left 24 s
 The file is checked first, and refused before the port is opened, with its line number and
 the reason: a data line (S1, S2, S3) that is not whole hex of the length its count gives or
 whose checksum is wrong, a line that is neither an S-record nor blank, no data byte inside
@@ -71,6 +78,7 @@ the 128 KiB image, or a file over 4 MiB.
 
 Options:
   --download FILE    the program to write
+  --quiet            nothing on standard output; errors still go to standard error
   --cpu CPU          H83048, H8S2345 (default), H8S2345_14, SH7044 or SH7044F
   --com COMn         the port to use (default COM1)
   --port COMn=DEVICE the device behind a port name (default COMn is /dev/ttyS<n-1>);

@@ -13,6 +13,8 @@ struct HeadlessOptions {
     bool version = false;
     // Empty: open the window.
     std::string downloadFile;
+    // Nothing on standard output; errors still on standard error.
+    bool quiet = false;
     int cpuCode = CpuH8S2345;
     std::string portName = "COM1";
     // COMn=DEVICE, in the order given.

@@ -8,6 +8,7 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace flasher;
@@ -33,7 +34,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.downloadFile.empty()) {
-        HeadlessDownload download(std::cout, std::cerr);
+        const auto style = options.quiet                  ? HeadlessDownload::Style::Quiet
+                           : ::isatty(STDOUT_FILENO) != 0 ? HeadlessDownload::Style::Terminal
+                                                          : HeadlessDownload::Style::Lines;
+        HeadlessDownload download(std::cout, std::cerr, style);
         return download.Run(options.downloadFile, options.cpuCode, options.portName);
     }
 

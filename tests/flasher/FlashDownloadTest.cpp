@@ -93,6 +93,11 @@ TEST_F(FlashDownloadTest, GeneratedImageIsProgrammedBitExactWithoutItsBlankBlock
               std::string(image.expected.begin(), image.expected.end()));
     EXPECT_EQ(sim->Ecu().BlocksWritten(), image.nonBlankBlocks);
     EXPECT_EQ(outcome.observer.progressMaxSeen, 4096);
+    // The programming's own count runs over the blocks sent only, one at a time.
+    std::vector<std::pair<int, int>> counts;
+    for (int done = 0; done <= image.nonBlankBlocks; ++done)
+        counts.emplace_back(done, image.nonBlankBlocks);
+    EXPECT_EQ(outcome.observer.blocksProgrammed, counts);
 }
 
 TEST_F(FlashDownloadTest, ProgressLinesSettingsAndKernelLength) {
@@ -174,6 +179,7 @@ TEST_F(FlashDownloadTest, BlankImageSendsOnlyTheEnd) {
     ASSERT_TRUE(outcome.ok);
     EXPECT_EQ(sim->Ecu().BlocksWritten(), 0);
     EXPECT_TRUE(sim->Ecu().Ended());
+    EXPECT_EQ(outcome.observer.blocksProgrammed, (std::vector<std::pair<int, int>>{{0, 0}}));
 }
 
 TEST_F(FlashDownloadTest, PortThatCannotOpen) {

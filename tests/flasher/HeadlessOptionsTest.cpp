@@ -20,6 +20,7 @@ struct HeadlessCase {
     std::vector<std::string> ports = {};
     bool help = false;
     bool version = false;
+    bool quiet = false;
 };
 
 TEST(HeadlessOptions, CommandLine) {
@@ -40,6 +41,8 @@ TEST(HeadlessOptions, CommandLine) {
         {{"-h"}, "", "", 1, "COM1", {}, true},
         {{"--help", "--version"}, "", "", 1, "COM1", {}, true, true},
         {{"--port", "COM1=/x", "--"}, "", "", 1, "COM1", {"COM1=/x"}},
+        {{"--quiet", "--download", "p.kpg"}, "", "p.kpg", 1, "COM1", {}, false, false, true},
+        {{"--quiet=yes"}, "unknown argument --quiet=yes"},
         // Qt's own options are left to Qt.
         {{"-platform", "offscreen", "-style", "fusion", "--port", "COM1=/x"},
          "",
@@ -68,6 +71,7 @@ TEST(HeadlessOptions, CommandLine) {
         EXPECT_EQ(o->portMappings, c.ports);
         EXPECT_EQ(o->help, c.help);
         EXPECT_EQ(o->version, c.version);
+        EXPECT_EQ(o->quiet, c.quiet);
     }
 }
 

@@ -5,11 +5,16 @@
 #include <Version.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <regex>
 #include <string>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -54,6 +59,252 @@ ProgramRun Fessolt(const TempFolder& folder, const std::string& arguments) {
     run.out = ReadWholeFile(out);
     run.err = ReadWholeFile(err);
     return run;
+}
+
+// fessolt with its standard output (and, on a terminal, its standard error too) on a pipe or
+// on a pseudo-terminal, read to its end.
+ProgramRun FessoltOn(bool terminal, const std::vector<std::string>& arguments,
+                     const std::string& errPath) {
+    ProgramRun run;
+    int reader = -1, writer = -1;
+    if (terminal) {
+        reader = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (reader < 0 || ::grantpt(reader) != 0 || ::unlockpt(reader) != 0)
+            return run;
+        writer = ::open(::ptsname(reader), O_RDWR | O_NOCTTY);
+        // The bytes as written: no "\n" to "\r\n" on the way.
+        termios mode{};
+        ::tcgetattr(writer, &mode);
+        mode.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+        ::tcsetattr(writer, TCSANOW, &mode);
+    } else {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return run;
+        reader = ends[0];
+        writer = ends[1];
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(writer, STDOUT_FILENO);
+        const int err =
+            terminal ? writer : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        std::vector<std::string> argv = arguments;
+        argv.insert(argv.begin(), FESSOLT_PATH);
+        std::vector<char*> args;
+        for (auto& a : argv)
+            args.push_back(a.data());
+        args.push_back(nullptr);
+        ::execv(args[0], args.data());
+        ::_exit(127);
+    }
+    ::close(writer);
+    char chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(reader, chunk, sizeof chunk);
+        if (got > 0)
+            run.out.append(chunk, static_cast<std::size_t>(got));
+        else if (got < 0 && errno == EINTR)
+            continue;
+        else
+            break; // end of the pipe, or EIO once the terminal's last writer is gone
+    }
+    ::close(reader);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (!terminal)
+        run.err = ReadWholeFile(errPath);
+    return run;
+}
+
+// A 4 KiB image whose blocks the paced wire takes a second or two to program.
+class PacedProgress : public ::testing::Test {
+protected:
+    void SetUp() override {
+        image = MakeGeneratedImage(folder.Path(), {{0x0, 0x1000}});
+        ASSERT_FALSE(image.kpgPath.empty()) << "srec_cat failed";
+    }
+
+    ProgramRun Download(bool terminal, std::vector<std::string> faults) {
+        faults.insert(faults.begin(),
+                      {"flash", "--baud-pace", "--flash-out", folder / "flash.bin"});
+        EcusimProcess ecu(faults);
+        if (ecu.Slave().empty())
+            return {};
+        ProgramRun run =
+            FessoltOn(terminal, {"--download", image.kpgPath, "--port", "COM1=" + ecu.Slave()},
+                      folder / "fessolt.err");
+        ecu.Stop();
+        return run;
+    }
+
+    std::string Count() const { return std::to_string(image.nonBlankBlocks); }
+
+    TempFolder folder;
+    GeneratedImage image;
+};
+
+struct ProgressLine {
+    int done = 0;
+    int count = 0;
+    int percent = 0;
+    int secondsLeft = -1;
+};
+
+bool ReadProgress(const std::string& text, ProgressLine& line) {
+    static const std::regex form(R"(Blocks (\d+)/(\d+) \((\d+) %\)(, time left (\d+) s)?)");
+    std::smatch m;
+    if (!std::regex_match(text, m, form))
+        return false;
+    line = {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), m[5].matched ? std::stoi(m[5]) : -1};
+    return true;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(text.substr(from, end - from));
+    if (from < text.size())
+        lines.push_back(text.substr(from));
+    return lines;
+}
+
+TEST_F(PacedProgress, OnAPipeALineEveryFivePercent) {
+    const ProgramRun run = Download(false, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> lines = SplitLines(run.out);
+    auto at = std::find(lines.begin(), lines.end(), "Programming...");
+    ASSERT_NE(at, lines.end()) << run.out;
+    std::vector<ProgressLine> progress;
+    for (++at; at != lines.end() && at->rfind("Blocks ", 0) == 0; ++at) {
+        ProgressLine line;
+        ASSERT_TRUE(ReadProgress(*at, line)) << *at;
+        progress.push_back(line);
+    }
+    ASSERT_NE(at, lines.end());
+    EXPECT_EQ(*at, "DownLoading Programma terminato");
+    EXPECT_EQ(lines.back(), "DownLoad Completato con successo!!!");
+
+    // Fewer than 20 blocks to a step: every step of 5 % has its line, from 5 % to 100 %.
+    ASSERT_EQ(progress.size(), 20u) << run.out;
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        SCOPED_TRACE(i);
+        const ProgressLine& p = progress[i];
+        EXPECT_EQ(p.count, image.nonBlankBlocks);
+        EXPECT_EQ(p.percent, 5 * static_cast<int>(i + 1));
+        EXPECT_EQ(p.percent, 100 * p.done / p.count);
+        if (i > 0) {
+            EXPECT_GT(p.done, progress[i - 1].done);
+        }
+        // The blocks left still take their wire time.
+        if (i + 1 < progress.size()) {
+            EXPECT_GE(p.secondsLeft, 1);
+        }
+    }
+    EXPECT_EQ(progress.back().done, image.nonBlankBlocks);
+    EXPECT_EQ(progress.back().secondsLeft, 0);
+    EXPECT_EQ(ReadWholeFile(folder / "flash.bin"),
+              std::string(image.expected.begin(), image.expected.end()));
+}
+
+// The updates of the one progress line: "\r" TEXT "\033[K" each, with no line end between.
+std::vector<ProgressLine> Rewrites(const std::string& run) {
+    std::vector<ProgressLine> rewrites;
+    std::size_t from = 0;
+    while (from < run.size() && run[from] == '\r') {
+        const std::size_t end = run.find("\033[K", from);
+        if (end == std::string::npos)
+            break;
+        ProgressLine line;
+        if (!ReadProgress(run.substr(from + 1, end - from - 1), line))
+            break;
+        rewrites.push_back(line);
+        from = end + 3;
+    }
+    return rewrites;
+}
+
+TEST_F(PacedProgress, OnATerminalOneLineRewrittenInPlace) {
+    // A block report in the middle comes over the line, which comes back below it.
+    const ProgramRun run = Download(true, {"--report", "200=3"});
+    ASSERT_EQ(run.status, 0) << run.out;
+    const std::string start = "Programming...\n";
+    const std::size_t at = run.out.find(start);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    const std::string rest = run.out.substr(at + start.size());
+
+    const std::string report = "\rBAdrr: 000200 : 3\033[K\n";
+    const std::size_t reportAt = rest.find(report);
+    ASSERT_NE(reportAt, std::string::npos) << rest;
+    const std::vector<ProgressLine> before = Rewrites(rest.substr(0, reportAt));
+    const std::string afterReport = rest.substr(reportAt + report.size());
+    // The line is back at once as it stood; the rewrites go on from there.
+    const std::size_t shownAgain = afterReport.find("\r");
+    ASSERT_NE(shownAgain, std::string::npos);
+    ProgressLine again;
+    ASSERT_TRUE(ReadProgress(afterReport.substr(0, shownAgain), again)) << afterReport;
+    const std::vector<ProgressLine> after = Rewrites(afterReport.substr(shownAgain));
+
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(before.front().done, 0);
+    EXPECT_EQ(before.front().secondsLeft, -1);
+    EXPECT_EQ(again.done, before.back().done);
+    std::vector<ProgressLine> all = before;
+    all.insert(all.end(), after.begin(), after.end());
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(all[i].done, static_cast<int>(i));
+        EXPECT_EQ(all[i].count, image.nonBlankBlocks);
+        EXPECT_EQ(all[i].percent, 100 * all[i].done / all[i].count);
+    }
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(image.nonBlankBlocks + 1));
+    EXPECT_EQ(all.back().secondsLeft, 0);
+    // After the last rewrite the line ends, and the next one starts clean.
+    const std::string last =
+        "\rBlocks " + Count() + "/" + Count() + " (100 %), time left 0 s\033[K\n";
+    EXPECT_NE(afterReport.find(last + "DownLoading Programma terminato\n"
+                                      "DownLoad Completato con successo!!!\n"),
+              std::string::npos)
+        << afterReport;
+}
+
+TEST_F(PacedProgress, OnATerminalAnErrorStartsOnALineOfItsOwn) {
+    const ProgramRun run = Download(true, {"--refuse-f1", "800"});
+    EXPECT_EQ(run.status, 1);
+    // Standard error is the same terminal: the error comes after the progress line's end.
+    const std::regex ending("\\rBlocks (\\d+)/" + Count() +
+                            " \\(\\d+ %\\), time left \\d+ s\033\\[K\\n"
+                            "Error 0x0006: Error downloading user program. Retry.\\n$");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(run.out, m, ending)) << run.out;
+    // The blocks before the refused one, at 0x800.
+    EXPECT_EQ(std::stoi(m[1]), 0x800 / 32 - 4);
+}
+
+TEST(HeadlessProgram, QuietPrintsOnlyTheError) {
+    TempFolder folder;
+    const GeneratedImage image = MakeGeneratedImage(folder.Path(), {{0x0, 0x1000}});
+    ASSERT_FALSE(image.kpgPath.empty()) << "srec_cat failed";
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "accepted");
+        std::vector<std::string> sim = {"flash", "--flash-out", folder / "flash.bin"};
+        if (refused)
+            sim.insert(sim.end(), {"--refuse-f1", "800"});
+        EcusimProcess ecu(sim);
+        ASSERT_FALSE(ecu.Slave().empty());
+        const ProgramRun run =
+            Fessolt(folder, "--quiet --download " + image.kpgPath + " --port COM1=" + ecu.Slave());
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.status, refused ? 1 : 0);
+        EXPECT_EQ(run.err, refused ? "Error 0x0006: Error downloading user program. Retry.\n" : "");
+        EXPECT_EQ(ecu.Stop(), 0);
+    }
+    EXPECT_EQ(ReadWholeFile(folder / "flash.bin"),
+              std::string(image.expected.begin(), image.expected.end()));
 }
 
 TEST(HeadlessProgram, DownloadsAGeneratedImageBitExact) {
@@ -101,6 +352,8 @@ TEST(HeadlessProgram, HelpAndBadArguments) {
     const ProgramRun help = Fessolt(folder, "--help");
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--download FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("--quiet"), std::string::npos);
+    EXPECT_NE(help.out.find("Blocks 2048/4096 (50 %), time left 24 s"), std::string::npos);
     const ProgramRun bad = Fessolt(folder, "--download x.kpg --cpu Z80");
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find("unknown CPU Z80"), std::string::npos);

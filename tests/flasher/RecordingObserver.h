@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace flasher;
@@ -24,6 +25,7 @@ public:
     int progressMax = 100;
     int progressPosition = 0;
     int progressMaxSeen = 0;
+    std::vector<std::pair<int, int>> blocksProgrammed; // done, count; every report in order
     int ended = 0;
     bool succeeded = false;
 
@@ -46,6 +48,9 @@ public:
         progressMaxSeen = std::max(progressMaxSeen, max);
     }
     void SetProgressPosition(int position) override { progressPosition = position; }
+    void BlocksProgrammed(int done, int count) override {
+        blocksProgrammed.emplace_back(done, count);
+    }
     void ShowError(const std::string& text, const std::string& caption) override {
         errors.emplace_back(text, caption);
     }
