@@ -9,8 +9,8 @@
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // What a program run as a process of its own left: its exit status (-1 when a signal ended it)

@@ -1,6 +1,7 @@
 #include "console/live/MessageList.h"
 #include "console/shell/LoadMessages.h"
 #include "platform/serial/SerialPort.h"
+#include "tests/support/OptionsCase.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ecusim/ConsoleSim.h"
@@ -80,9 +81,8 @@ QJsonObject Json(const std::string& text) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(
         QByteArray(text.data(), static_cast<qsizetype>(text.size())), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError)
-        << error.errorString().toStdString() << " in\n"
-        << text;
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString() << " in\n"
+                                                     << text;
     return document.object();
 }
 
@@ -126,7 +126,12 @@ TEST(HeadlessCommand, CommandsAgainstEcuStates) {
     auto fault = [](auto set) { return std::function<void(ConsoleOptions&)>(set); };
     const std::vector<std::string> kSetFlags = {"P0118", "P0119", "P1501", "P1231"};
     const std::vector<CommandRow> table = {
-        {"identify", {"identify", "--json"}, {}, Line::Served, 0, {},
+        {"identify",
+         {"identify", "--json"},
+         {},
+         Line::Served,
+         0,
+         {},
          [](const ProgramRun&, const QJsonObject& j, Station& s) {
              EXPECT_EQ(S(j["calibration_code"]), "CAL00001");
              EXPECT_EQ(S(j["console_code"]), "DEMO0001");
@@ -134,38 +139,67 @@ TEST(HeadlessCommand, CommandsAgainstEcuStates) {
              EXPECT_EQ(S(j["console_device_file"]), s.folder / kDevice);
              EXPECT_EQ(S(j["device"]), s.device);
          }},
-        {"identify as text", {"identify"}, {}, Line::Served, 0, {},
+        {"identify as text",
+         {"identify"},
+         {},
+         Line::Served,
+         0,
+         {},
          [](const ProgramRun& r, const QJsonObject&, Station& s) {
              EXPECT_TRUE(Has(r.out, "Console code:")) << r.out;
              EXPECT_TRUE(Has(r.out, "DEMO0001")) << r.out;
              EXPECT_TRUE(Has(r.out, s.folder / kDevice)) << r.out;
          }},
-        {"identify of an ECU without a device file here", {"identify", "--json"},
-         fault([](ConsoleOptions& o) { o.consoleCode = "OTHER001"; }), Line::Served, 0, {},
+        {"identify of an ECU without a device file here",
+         {"identify", "--json"},
+         fault([](ConsoleOptions& o) { o.consoleCode = "OTHER001"; }),
+         Line::Served,
+         0,
+         {},
          [](const ProgramRun&, const QJsonObject& j, Station&) {
              EXPECT_EQ(S(j["console_code"]), "OTHER001");
              EXPECT_TRUE(j["console_device_file"].isNull());
          }},
-        {"diagnostics", {"diagnostics", "--json"}, {}, Line::Served, 0, {},
+        {"diagnostics",
+         {"diagnostics", "--json"},
+         {},
+         Line::Served,
+         0,
+         {},
          [&](const ProgramRun&, const QJsonObject& j, Station&) {
              ASSERT_EQ(j["codes"].toArray().size(), 21);
              EXPECT_EQ(Errors(j["codes"].toArray()), kSetFlags);
              EXPECT_FALSE(j.contains("codes_after_clear"));
          }},
-        {"diagnostics as text", {"diagnostics"}, {}, Line::Served, 0, {},
+        {"diagnostics as text",
+         {"diagnostics"},
+         {},
+         Line::Served,
+         0,
+         {},
          [](const ProgramRun& r, const QJsonObject&, Station&) {
              EXPECT_TRUE(Has(r.out, "P0118   ERROR  Engine temperature sensor: signal high"))
                  << r.out;
              EXPECT_TRUE(Has(r.out, "P0105   OK")) << r.out;
          }},
-        {"diagnostics --clear", {"diagnostics", "--clear", "--json"}, {}, Line::Served, 0, {},
+        {"diagnostics --clear",
+         {"diagnostics", "--clear", "--json"},
+         {},
+         Line::Served,
+         0,
+         {},
          [&](const ProgramRun&, const QJsonObject& j, Station& s) {
              EXPECT_EQ(Errors(j["codes"].toArray()), kSetFlags);
              EXPECT_EQ(j["codes_after_clear"].toArray().size(), 21);
              EXPECT_TRUE(Errors(j["codes_after_clear"].toArray()).empty());
              EXPECT_EQ(s.sim->Ecu().ReadMemory(0x20008, 16), std::vector<std::uint8_t>(16, 0));
          }},
-        {"eol read", {"eol", "read", "--json"}, {}, Line::Served, 0, {},
+        {"eol read",
+         {"eol", "read", "--json"},
+         {},
+         Line::Served,
+         0,
+         {},
          [](const ProgramRun&, const QJsonObject& j, Station&) {
              const QJsonObject f = j["fields"].toObject();
              EXPECT_EQ(S(f["frame_number"]["text"]), "ZDMVA12B0CB004711");
@@ -174,7 +208,12 @@ TEST(HeadlessCommand, CommandsAgainstEcuStates) {
              EXPECT_EQ(f["date"]["year"].toInt(), 2003);
              EXPECT_EQ(j["hour_meter"]["minutes"].toInt(), 1234 * 60 + 56);
          }},
-        {"live", {"live", "--seconds", "0.5", "--json"}, {}, Line::Served, 0, {},
+        {"live",
+         {"live", "--seconds", "0.5", "--json"},
+         {},
+         Line::Served,
+         0,
+         {},
          [](const ProgramRun&, const QJsonObject& j, Station&) {
              const QJsonArray frames = j["frames"].toArray();
              EXPECT_GE(frames.size(), 5);
@@ -184,7 +223,12 @@ TEST(HeadlessCommand, CommandsAgainstEcuStates) {
              for (const QJsonValue& frame : frames)
                  EXPECT_EQ(frame["values"].toArray().size(), 12);
          }},
-        {"record", {"record", "--seconds", "0.5", "--json"}, {}, Line::Served, 0, {},
+        {"record",
+         {"record", "--seconds", "0.5", "--json"},
+         {},
+         Line::Served,
+         0,
+         {},
          [](const ProgramRun&, const QJsonObject& j, Station& s) {
              const std::string tut = S(j["tut"]);
              EXPECT_EQ(std::filesystem::path(tut).parent_path(),
@@ -194,53 +238,111 @@ TEST(HeadlessCommand, CommandsAgainstEcuStates) {
              EXPECT_FALSE(std::filesystem::exists(s.folder / "C_Cns.cfg"));
          }},
         // The ECU does not answer the presence check.
-        {"identify, no presence", {"identify", "--json"},
-         fault([](ConsoleOptions& o) { o.faults.noAnswer = "?"; }), Line::Served, 1, 40},
-        {"diagnostics, no presence", {"diagnostics", "--json"},
-         fault([](ConsoleOptions& o) { o.faults.noAnswer = "?"; }), Line::Served, 1, 40},
-        {"live, no presence", {"live", "--seconds", "1", "--json"},
-         fault([](ConsoleOptions& o) { o.faults.noAnswer = "?"; }), Line::Served, 1, 40},
-        {"identify, no console code", {"identify", "--json"},
-         fault([](ConsoleOptions& o) { o.faults.noAnswer = "Q"; }), Line::Served, 1, 42},
+        {"identify, no presence",
+         {"identify", "--json"},
+         fault([](ConsoleOptions& o) { o.faults.noAnswer = "?"; }),
+         Line::Served,
+         1,
+         40},
+        {"diagnostics, no presence",
+         {"diagnostics", "--json"},
+         fault([](ConsoleOptions& o) { o.faults.noAnswer = "?"; }),
+         Line::Served,
+         1,
+         40},
+        {"live, no presence",
+         {"live", "--seconds", "1", "--json"},
+         fault([](ConsoleOptions& o) { o.faults.noAnswer = "?"; }),
+         Line::Served,
+         1,
+         40},
+        {"identify, no console code",
+         {"identify", "--json"},
+         fault([](ConsoleOptions& o) { o.faults.noAnswer = "Q"; }),
+         Line::Served,
+         1,
+         42},
         // Block reads whose checksum never closes.
-        {"diagnostics, bad block reads", {"diagnostics", "--json"},
-         fault([](ConsoleOptions& o) { o.faults.badChecksumFor = "R"; }), Line::Served, 1, 111},
-        {"eol read, bad block reads", {"eol", "read", "--json"},
-         fault([](ConsoleOptions& o) { o.faults.badChecksumFor = "R"; }), Line::Served, 1, 111},
-        {"diagnostics --clear, write refused", {"diagnostics", "--clear", "--json"},
-         fault([](ConsoleOptions& o) { o.faults.nakFor = "W"; }), Line::Served, 1, 111,
+        {"diagnostics, bad block reads",
+         {"diagnostics", "--json"},
+         fault([](ConsoleOptions& o) { o.faults.badChecksumFor = "R"; }),
+         Line::Served,
+         1,
+         111},
+        {"eol read, bad block reads",
+         {"eol", "read", "--json"},
+         fault([](ConsoleOptions& o) { o.faults.badChecksumFor = "R"; }),
+         Line::Served,
+         1,
+         111},
+        {"diagnostics --clear, write refused",
+         {"diagnostics", "--clear", "--json"},
+         fault([](ConsoleOptions& o) { o.faults.nakFor = "W"; }),
+         Line::Served,
+         1,
+         111,
          [&](const ProgramRun&, const QJsonObject& j, Station&) {
              // What was read before the clear failed is still reported.
              EXPECT_EQ(Errors(j["codes"].toArray()), kSetFlags);
              EXPECT_FALSE(j.contains("codes_after_clear"));
          }},
-        {"live, stream stalls", {"live", "--seconds", "5", "--json"},
-         fault([](ConsoleOptions& o) { o.faults.stallAfter = 3; }), Line::Served, 1, 41},
-        {"record, line closed mid-stream", {"record", "--seconds", "5", "--json"},
-         fault([](ConsoleOptions& o) { o.faults.closeAfter = 5; }), Line::Served, 1, 41},
+        {"live, stream stalls",
+         {"live", "--seconds", "5", "--json"},
+         fault([](ConsoleOptions& o) { o.faults.stallAfter = 3; }),
+         Line::Served,
+         1,
+         41},
+        {"record, line closed mid-stream",
+         {"record", "--seconds", "5", "--json"},
+         fault([](ConsoleOptions& o) { o.faults.closeAfter = 5; }),
+         Line::Served,
+         1,
+         41},
         // The device file is for another ECU: the stream's own check refuses it.
-        {"live, another ECU", {"live", "--device", kDevice, "--seconds", "1", "--json"},
-         fault([](ConsoleOptions& o) { o.consoleCode = "OTHER001"; }), Line::Served, 1, 42,
+        {"live, another ECU",
+         {"live", "--device", kDevice, "--seconds", "1", "--json"},
+         fault([](ConsoleOptions& o) { o.consoleCode = "OTHER001"; }),
+         Line::Served,
+         1,
+         42,
          [](const ProgramRun& r, const QJsonObject& j, Station&) {
-             EXPECT_TRUE(Has(S(j["error"]["text"]), "OTHER001"));
+             EXPECT_TRUE(Has(S(j["error"].toObject()["text"]), "OTHER001"));
              EXPECT_TRUE(Has(r.err, "OTHER001"));
          }},
-        {"live, no device file for the ECU", {"live", "--seconds", "1", "--json"},
-         fault([](ConsoleOptions& o) { o.consoleCode = "OTHER001"; }), Line::Served, 2, {},
+        {"live, no device file for the ECU",
+         {"live", "--seconds", "1", "--json"},
+         fault([](ConsoleOptions& o) { o.consoleCode = "OTHER001"; }),
+         Line::Served,
+         2,
+         {},
          [](const ProgramRun& r, const QJsonObject&, Station&) {
              EXPECT_TRUE(Has(r.err, "No console device file for this console code")) << r.err;
          }},
-        {"identify, no ECU", {"identify", "--json"}, {}, Line::Missing, 1, 38,
+        {"identify, no ECU",
+         {"identify", "--json"},
+         {},
+         Line::Missing,
+         1,
+         38,
          [](const ProgramRun& r, const QJsonObject&, Station& s) {
              EXPECT_TRUE(Has(r.err, s.device + ": There is no such device")) << r.err;
          }},
-        {"eol read, port held", {"eol", "read", "--json"}, {}, Line::Held, 1, 38,
+        {"eol read, port held",
+         {"eol", "read", "--json"},
+         {},
+         Line::Held,
+         1,
+         38,
          [](const ProgramRun& r, const QJsonObject&, Station& s) {
              EXPECT_TRUE(Has(r.err, s.device + ": ")) << r.err;
          }},
         {"diagnostics, line hung up", {"diagnostics", "--json"}, {}, Line::HungUp, 1, {}},
-        {"eol write, missing file", {"eol", "write", "absent.json", "--json"}, {}, Line::Served,
-         2, {}},
+        {"eol write, missing file",
+         {"eol", "write", "absent.json", "--json"},
+         {},
+         Line::Served,
+         2,
+         {}},
     };
 
     const MessageList english = English();
@@ -266,19 +368,148 @@ TEST(HeadlessCommand, CommandsAgainstEcuStates) {
         if (json) {
             j = Json(r.out);
             EXPECT_EQ(j["ok"].toBool(), row.status == 0);
-            if (row.status != 0)
+            if (row.status != 0) {
                 EXPECT_EQ(j["status"].toInt(), row.status);
+            }
         }
         if (row.message) {
             EXPECT_TRUE(Has(r.err, english.At(*row.message))) << r.err;
             EXPECT_TRUE(Has(r.err, "port COM1 (" + stations[i]->device + ")")) << r.err;
-            if (json)
-                EXPECT_EQ(j["error"]["message"].toInt(), *row.message);
+            if (json) {
+                EXPECT_EQ(j["error"].toObject()["message"].toInt(), *row.message);
+            }
         }
-        if (row.status == 1 && !row.message)
+        if (row.status == 1 && !row.message) {
             EXPECT_TRUE(Has(r.err, "dravina " + std::string(row.args[0]))) << r.err;
+        }
         if (row.check)
             row.check(r, j, *stations[i]);
+    }
+}
+
+constexpr std::uint32_t kEndOfLine = 0x00020800;
+
+std::vector<std::uint8_t> Padded(const std::string& text) {
+    std::vector<std::uint8_t> bytes(text.begin(), text.end());
+    bytes.resize(20, 0x00);
+    return bytes;
+}
+
+void Put(std::vector<std::uint8_t>& block, std::size_t at, const std::vector<std::uint8_t>& bytes) {
+    std::copy(bytes.begin(), bytes.end(), block.begin() + static_cast<long>(at));
+}
+
+TEST(HeadlessCommand, EndOfLineWriteLandsInTheEcusMemory) {
+    Station s;
+    std::vector<std::uint8_t> expected = s.sim->Ecu().ReadMemory(kEndOfLine, 60);
+    WriteWholeFile(s.folder / "fields.json", R"({
+        "throttle_max": 201,
+        "co_min_0": {"raw": 77, "text": "ignored when raw is given"},
+        "injection_total_0": 0.9,
+        "injection_total_1": 1.0,
+        "frame_number": "ZD4TEST0001",
+        "engine_number": {"text": "E-42"},
+        "date": "2024-03-05",
+        "map_id": 4660
+    })");
+    const ProgramRun r = s.Dravina({"eol", "write", "fields.json", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    expected[1] = 201;
+    expected[2] = 77;
+    // 0.9 is below the injection total's limit: written as the dialog rewrites it, 0.945.
+    expected[4] = 121;
+    expected[5] = 128;
+    expected[6] = 0x81;
+    expected[7] = 0x00;
+    Put(expected, 8, Padded("ZD4TEST0001"));
+    Put(expected, 28, Padded("E-42"));
+    Put(expected, 48, {5, 3, 0x07, 0xE8});
+    Put(expected, 52, {0x12, 0x34});
+    EXPECT_EQ(s.sim->Ecu().ReadMemory(kEndOfLine, 60), expected);
+
+    const QJsonObject j = Json(r.out);
+    EXPECT_EQ(S(j["read_back"].toObject()["engine_number"].toObject()["text"]), "E-42");
+    EXPECT_EQ(S(j["read_back"].toObject()["date"].toObject()["text"]), "05/03/2024");
+    const QJsonArray limited = j["kept_within_limits"].toArray();
+    ASSERT_EQ(limited.size(), 1);
+    EXPECT_EQ(S(limited[0].toObject()["written"]), "0.945");
+    EXPECT_TRUE(Has(r.err, "Kept within the field's limits: Injection total (Map 0) 0.9 -> 0.945"))
+        << r.err;
+    std::vector<std::string> changed;
+    for (const QJsonValue& key : j["changed"].toArray())
+        changed.push_back(S(key));
+    EXPECT_EQ(changed, (std::vector<std::string>{"throttle_max", "co_min_0", "injection_total_0",
+                                                 "injection_total_1", "frame_number",
+                                                 "engine_number", "date", "map_id"}));
+}
+
+TEST(HeadlessCommand, EndOfLineWriteThatDoesNotHoldFails) {
+    // The frame number's bytes keep their value, though the write is acknowledged.
+    Station s([](ConsoleOptions& o) { o.faults.readOnly = {{kEndOfLine + 8, 20}}; });
+    const std::vector<std::uint8_t> before = s.sim->Ecu().ReadMemory(kEndOfLine + 8, 20);
+    WriteWholeFile(s.folder / "fields.json", R"({"frame_number": "NEW", "map_id": 7})");
+    const ProgramRun r = s.Dravina({"eol", "write", "fields.json", "--json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(Has(r.err, English().At(215) + " Frame number\n")) << r.err;
+    EXPECT_EQ(s.sim->Ecu().ReadMemory(kEndOfLine + 8, 20), before);
+    const QJsonObject j = Json(r.out);
+    EXPECT_EQ(j["error"].toObject()["message"].toInt(), 215);
+    EXPECT_EQ(j["read_back"].toObject()["map_id"].toObject()["raw"].toInt(), 7);
+}
+
+// A file that cannot be used is refused before the ECU hears anything.
+TEST(HeadlessCommand, EndOfLineWriteRefusesBadFields) {
+    struct Case {
+        const char* json;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"{", "not JSON"},
+        {"[1, 2]", "wants one JSON object"},
+        {R"({"colour": 1})", "no end-of-line field \"colour\""},
+        {R"({"co_min_0": 3.0})", "co_min_0 wants a number from 0.000 to 1.992"},
+        {R"({"idle_1": -60})", "idle_1 wants a number from -49.92 to 49.53"},
+        {R"({"throttle_min": 256})", "throttle_min wants a whole number from 0 to 255"},
+        {R"({"throttle_min": 1.5})", "throttle_min wants a whole number"},
+        {R"({"map_id": -1})", "map_id wants a whole number from 0 to 65535"},
+        {R"({"frame_number": "ABCDEFGHIJKLMNOPQRSTU"})", "frame_number wants a text of at most 20"},
+        {R"({"engine_number": 5})", "engine_number wants a text"},
+        {R"({"date": "2024-02-30"})", "date wants a date"},
+        {R"({"date": "05/03/2024"})", "date wants a date"},
+        {R"({"date": {"day": 1, "month": 13, "year": 2024}})", "date wants a date"},
+    };
+    std::vector<std::future<std::pair<ProgramRun, bool>>> runs;
+    for (const Case& c : cases)
+        runs.push_back(std::async(std::launch::async, [c] {
+            Station s;
+            WriteWholeFile(s.folder / "fields.json", c.json);
+            ProgramRun r = s.Dravina({"eol", "write", "fields.json"});
+            return std::pair(r, s.sim->Server().Bursts().empty());
+        }));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(cases[i].json);
+        const auto [r, silent] = runs[i].get();
+        EXPECT_EQ(r.status, 2);
+        EXPECT_TRUE(Has(r.err, cases[i].says)) << r.err;
+        EXPECT_TRUE(silent) << "the ECU was asked";
+    }
+}
+
+// Ctrl+C ends the stream as the stop command does: the ECU is told to stop streaming.
+TEST(HeadlessCommand, StopSignalEndsTheStreamCleanly) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        Station s;
+        RunSetting setting;
+        setting.signal = signal;
+        setting.signalAfter = std::chrono::milliseconds(1500);
+        const ProgramRun r = s.Dravina({"live", "--json"}, setting);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const QJsonObject j = Json(r.out);
+        EXPECT_TRUE(j["stopped_on_request"].toBool());
+        EXPECT_GT(j["frames"].toArray().size(), 10);
+        EXPECT_FALSE(s.sim->Ecu().Streaming());
     }
 }
 
