@@ -1,4 +1,5 @@
 #include "console/live/MessageList.h"
+#include "console/shell/ConsoleSettings.h"
 #include "console/shell/LoadMessages.h"
 #include "platform/serial/SerialPort.h"
 #include "tests/support/OptionsCase.h"
@@ -511,6 +512,37 @@ TEST(HeadlessCommand, StopSignalEndsTheStreamCleanly) {
         EXPECT_GT(j["frames"].toArray().size(), 10);
         EXPECT_FALSE(s.sim->Ecu().Streaming());
     }
+}
+
+// The settings file of the start folder gives the port and the device file; the command leaves
+// it as it was, and speaks the language of the message file it is given.
+TEST(HeadlessCommand, TakesTheSettingsAndNeverWritesThem) {
+    Station s;
+    std::filesystem::copy_file(std::string(DRAVINA_DATA_DIR) + "/Italiano.dvl",
+                               s.folder / "Italiano.dvl");
+    {
+        ConsoleSettings settings;
+        settings.Open(s.folder.Path());
+        SettingsFields fields;
+        settings.ReadSettings(fields);
+        fields.ConsoleDeviceFile = s.folder / kDevice;
+        fields.SerialSettings.portName = "COM3";
+        fields.SerialSettings.baudRate = 19200;
+        settings.WriteSettings(fields, nullptr);
+    }
+    const std::string saved = ReadWholeFile(s.folder / "C_Cns.cfg");
+    const auto written = std::filesystem::last_write_time(s.folder / "C_Cns.cfg");
+    const ProgramRun r = RunProgram(
+        {DRAVINA_PATH, "diagnostics", "--messages", "Italiano.dvl", "--port", "COM3=" + s.device},
+        {s.folder.Path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "Sensori\n")) << r.out;
+    const ProgramRun wrongPort =
+        RunProgram({DRAVINA_PATH, "identify", "--port", "COM1=" + s.device}, {s.folder.Path()});
+    EXPECT_EQ(wrongPort.status, 1);
+    EXPECT_TRUE(Has(wrongPort.err, "port COM3 (/dev/ttyS2), 19200 baud")) << wrongPort.err;
+    EXPECT_EQ(ReadWholeFile(s.folder / "C_Cns.cfg"), saved);
+    EXPECT_EQ(std::filesystem::last_write_time(s.folder / "C_Cns.cfg"), written);
 }
 
 } // namespace
