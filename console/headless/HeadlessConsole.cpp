@@ -176,15 +176,19 @@ void HeadlessConsole::Prepare() {
 
     if (!options_.device.empty() && !FileExists(options_.device))
         throw CommandError::Unusable("no console device file " + options_.device);
-    if (!deviceFile_.empty() && FileExists(deviceFile_)) {
-        device_ = std::make_unique<ConsoleDevice>(ConsoleDevice::Load(deviceFile_));
-        // As the window does when it opens the device: the file's serial row stands in for
-        // settings that give no port.
-        if (serial_.portName.empty() || serial_.baudRate < 4800)
-            device_->Serial().ApplyTo(serial_);
-    }
+    if (!deviceFile_.empty() && FileExists(deviceFile_))
+        UseDevice(deviceFile_);
     result_["port"] = Q(serial_.portName);
     result_["device"] = PathOrNull(PortNames::Resolve(serial_.portName).value_or(""));
+}
+
+void HeadlessConsole::UseDevice(const std::string& path) {
+    deviceFile_ = path;
+    device_ = std::make_unique<ConsoleDevice>(ConsoleDevice::Load(path));
+    // As the window does when it opens the device: the file's serial row stands in for settings
+    // that give no port.
+    if (serial_.portName.empty() || serial_.baudRate < 4800)
+        device_->Serial().ApplyTo(serial_);
 }
 
 std::string HeadlessConsole::Text(int message) const {
@@ -383,12 +387,8 @@ void HeadlessConsole::Stream(bool record) {
         if (path.empty())
             throw CommandError::Unusable(Text(Msg::NoDeviceFileForCode) + " " + CurrentFolder() +
                                          ": " + ecu.consoleCode);
-        if (path != deviceFile_) {
-            deviceFile_ = path;
-            device_ = std::make_unique<ConsoleDevice>(ConsoleDevice::Load(path));
-            if (serial_.portName.empty() || serial_.baudRate < 4800)
-                device_->Serial().ApplyTo(serial_);
-        }
+        if (path != deviceFile_ || !device_)
+            UseDevice(path);
     }
     device_->CheckLoaded();
     const std::unique_ptr<PacchettoCons> packet = BuildConsolePacket(*device_);

@@ -29,6 +29,8 @@ public:
 
 private:
     void Prepare();
+    // Loads the console device file the command works with.
+    void UseDevice(const std::string& path);
     void Identify();
     void Diagnostics();
     void EndOfLineRead();
