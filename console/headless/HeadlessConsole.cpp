@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -90,12 +91,14 @@ std::string ReadWholeFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The folder a recording goes into, made when it is missing.
+// The folder a recording goes into, made with its parents when it is missing.
 std::string RecordingFolder(const std::string& folder) {
-    if (!CreateFolder(folder))
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !FolderExists(folder))
         throw CommandError::Unusable("cannot make the folder " + folder + ": " +
-                                     std::strerror(errno));
-    return folder;
+                                     (error ? error.message() : std::strerror(ENOTDIR)));
+    return std::filesystem::absolute(folder).lexically_normal().string();
 }
 
 } // namespace
