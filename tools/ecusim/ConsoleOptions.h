@@ -54,6 +54,8 @@ struct ConsoleOptions {
     std::uint32_t passwordAddress = 0x0002FFF0;
     std::string devicePath;
     std::string linkPath;
+    // Where every read burst and write of the line is appended; empty: nowhere.
+    std::string logPath;
     int paceRate = 0;
     int frameIntervalMs = 20;
     ConsoleFaults faults;
