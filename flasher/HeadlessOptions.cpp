@@ -24,7 +24,8 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
                                    {"download", true},
                                    {"cpu", true},
                                    {"port", true},
-                                   {"com", true}},
+                                   {"com", true},
+                                   {"trace", true}},
                                   Refusal, true);
     HeadlessOptions options;
     for (const auto& [option, value] : line.Options(args)) {
@@ -43,6 +44,8 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
                 throw std::invalid_argument("unknown CPU " + value);
         } else if (option == "--port") {
             options.portMappings.push_back(value);
+        } else if (option == "--trace") {
+            options.tracePath = value;
         } else {
             if (value.size() != 4 || value.compare(0, 3, "COM") != 0 || value[3] < '1' ||
                 value[3] > '9')
@@ -54,8 +57,9 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
 }
 
 std::string HeadlessOptions::Help() {
-    return R"(usage: fessolt [--port COMn=DEVICE]...
+    return R"(usage: fessolt [--port COMn=DEVICE]... [--trace FILE]
        fessolt --download FILE.kpg [--cpu CPU] [--com COMn] [--port COMn=DEVICE]...
+               [--trace FILE]
        fessolt --help | --version
 
 Without --download, opens the flash programmer's window.
@@ -75,6 +79,9 @@ Options:
   --com COMn         the port to use (default COM1)
   --port COMn=DEVICE the device behind a port name (default COMn is /dev/ttyS<n-1>);
                      may be given for several ports
+  --trace FILE       append a trace of the serial line to FILE, for support: every byte
+                     each way in hex with a time stamp in milliseconds, and the port's
+                     opening, settings and closing
   --help             this text
   --version          the program's version
 

@@ -20,6 +20,7 @@ struct HeadlessCase {
     std::vector<std::string> ports = {};
     bool help = false;
     bool version = false;
+    std::string trace = {};
 };
 
 TEST(HeadlessOptions, CommandLine) {
@@ -47,6 +48,26 @@ TEST(HeadlessOptions, CommandLine) {
          1,
          "COM1",
          {"COM1=/x"}},
+        {{"--download", "p.kpg", "--trace", "t.txt"},
+         "",
+         "p.kpg",
+         1,
+         "COM1",
+         {},
+         false,
+         false,
+         "t.txt"},
+        // The window is traced too.
+        {{"--trace=/tmp/t.txt", "--port", "COM1=/x"},
+         "",
+         "",
+         1,
+         "COM1",
+         {"COM1=/x"},
+         false,
+         false,
+         "/tmp/t.txt"},
+        {{"--download", "p.kpg", "--trace"}, "--trace needs a value"},
         {{"--cpu", "Z80"}, "unknown CPU Z80"},
         {{"--com", "COM0"}, "--com wants COMn, not \"COM0\""},
         {{"--com=ttyS0"}, "--com wants COMn, not \"ttyS0\""},
@@ -68,6 +89,7 @@ TEST(HeadlessOptions, CommandLine) {
         EXPECT_EQ(o->portMappings, c.ports);
         EXPECT_EQ(o->help, c.help);
         EXPECT_EQ(o->version, c.version);
+        EXPECT_EQ(o->tracePath, c.trace);
     }
 }
 
