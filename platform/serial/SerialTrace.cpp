@@ -1,12 +1,11 @@
 #include "platform/serial/SerialTrace.h"
 
-#include <cerrno>
+#include "platform/files/AppendFile.h"
+
 #include <cinttypes>
 #include <cstdio>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
-#include <system_error>
 #include <unistd.h>
 
 namespace platform {
@@ -15,7 +14,7 @@ namespace {
 
 struct TraceFile {
     std::mutex lock;
-    int fd = -1;
+    AppendFile out;
     std::chrono::steady_clock::time_point start;
 };
 
@@ -26,20 +25,6 @@ TraceFile& File() {
 
 std::atomic<unsigned> generation{0};
 std::atomic<int> portNumbers{0};
-
-// Not through stdio or a stream: a line must be in the file when the call returns.
-void WriteWhole(int fd, const std::string& line) {
-    std::size_t put = 0;
-    while (put < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + put, line.size() - put);
-        if (n > 0)
-            put += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return;
-    }
-}
 
 // Milliseconds with three decimals, formatted by hand: printf's decimal point follows the
 // locale, which a window program sets from the user's.
@@ -69,20 +54,17 @@ std::string UtcNow() {
 } // namespace
 
 bool SerialTrace::Start(const std::string& path, const std::string& program, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = std::system_category().message(errno);
+    // Not through stdio or a stream: a line must be in the file when the call returns.
+    AppendFile out;
+    if (!out.Open(path, 0600, error))
         return false;
-    }
     TraceFile& file = File();
     std::lock_guard guard(file.lock);
-    if (file.fd >= 0)
-        ::close(file.fd);
-    file.fd = fd;
+    file.out = std::move(out);
     file.start = Clock::now();
     generation.fetch_add(1, std::memory_order_relaxed);
-    WriteWhole(fd, Stamp({}) + " trace start " + program + " pid " +
-                       std::to_string(static_cast<long>(::getpid())) + " utc " + UtcNow() + "\n");
+    file.out.Append(Stamp({}) + " trace start " + program + " pid " +
+                    std::to_string(static_cast<long>(::getpid())) + " utc " + UtcNow() + "\n");
     active_.store(true, std::memory_order_relaxed);
     return true;
 }
@@ -91,21 +73,19 @@ void SerialTrace::Stop() {
     TraceFile& file = File();
     std::lock_guard guard(file.lock);
     active_.store(false, std::memory_order_relaxed);
-    if (file.fd >= 0)
-        ::close(file.fd);
-    file.fd = -1;
+    file.out.Close();
 }
 
 void SerialTrace::Append(Clock::time_point when, std::string_view event) {
     TraceFile& file = File();
     std::lock_guard guard(file.lock);
-    if (file.fd < 0)
+    if (!file.out.IsOpen())
         return;
     std::string line = Stamp(when - file.start);
     line += ' ';
     line += event;
     line += '\n';
-    WriteWhole(file.fd, line);
+    file.out.Append(line);
 }
 
 unsigned SerialTrace::Generation() {

@@ -1,23 +1,13 @@
 #include "tools/ecusim/ByteLog.h"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <stdexcept>
-#include <system_error>
-#include <unistd.h>
 
 namespace ecusim {
 
 ByteLog::ByteLog(const std::string& path) : start_(SimClock::now()) {
-    fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ < 0)
-        throw std::runtime_error("cannot open the log " + path + ": " +
-                                 std::system_category().message(errno));
-}
-
-ByteLog::~ByteLog() {
-    if (fd_ >= 0)
-        ::close(fd_);
+    std::string error;
+    if (!file_.Open(path, 0644, error))
+        throw std::runtime_error("cannot open the log " + path + ": " + error);
 }
 
 void ByteLog::Line(SimClock::time_point when, char direction, std::string_view bytes) {
@@ -33,15 +23,7 @@ void ByteLog::Line(SimClock::time_point when, char direction, std::string_view b
         line += kDigits[byte & 0x0F];
     }
     line += '\n';
-    for (std::size_t put = 0; put < line.size();) {
-        const ssize_t n = ::write(fd_, line.data() + put, line.size() - put);
-        if (n > 0)
-            put += static_cast<std::size_t>(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return;
-    }
+    file_.Append(line);
 }
 
 } // namespace ecusim

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/files/AppendFile.h"
 #include "tools/ecusim/LineProtocol.h"
 
 #include <string>
@@ -15,9 +16,6 @@ class ByteLog {
 public:
     // Appends to `path`; throws std::runtime_error naming it and the system's reason.
     explicit ByteLog(const std::string& path);
-    ~ByteLog();
-    ByteLog(const ByteLog&) = delete;
-    ByteLog& operator=(const ByteLog&) = delete;
 
     void Received(SimClock::time_point when, std::string_view bytes) { Line(when, '<', bytes); }
     void Sent(SimClock::time_point when, std::string_view bytes) { Line(when, '>', bytes); }
@@ -25,7 +23,7 @@ public:
 private:
     void Line(SimClock::time_point when, char direction, std::string_view bytes);
 
-    int fd_ = -1;
+    platform::AppendFile file_;
     SimClock::time_point start_;
 };
 
