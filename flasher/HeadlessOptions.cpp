@@ -89,7 +89,7 @@ An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); "--" ends the 
 Qt's own options (-platform NAME, -style NAME, ...) go to Qt for the window.
 
 Exit status: 0 when the download ended with "DownLoad Completato con successo!!!", 1 on any
-error, 2 for a bad command line.
+error, 2 for a bad command line or a trace file that cannot be opened.
 )";
 }
 
