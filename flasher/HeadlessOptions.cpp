@@ -25,7 +25,8 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
                                    {"quiet"},
                                    {"cpu", true},
                                    {"port", true},
-                                   {"com", true}},
+                                   {"com", true},
+                                   {"trace", true}},
                                   Refusal, true);
     HeadlessOptions options;
     for (const auto& [option, value] : line.Options(args)) {
@@ -46,6 +47,8 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
                 throw std::invalid_argument("unknown CPU " + value);
         } else if (option == "--port") {
             options.portMappings.push_back(value);
+        } else if (option == "--trace") {
+            options.tracePath = value;
         } else {
             if (value.size() != 4 || value.compare(0, 3, "COM") != 0 || value[3] < '1' ||
                 value[3] > '9')
@@ -57,8 +60,9 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
 }
 
 std::string HeadlessOptions::Help() {
-    return R"(usage: fessolt [--port COMn=DEVICE]...
+    return R"(usage: fessolt [--port COMn=DEVICE]... [--trace FILE]
        fessolt --download FILE.kpg [--quiet] [--cpu CPU] [--com COMn] [--port COMn=DEVICE]...
+               [--trace FILE]
        fessolt --help | --version
 
 Without --download, opens the flash programmer's window.
@@ -83,6 +87,9 @@ Options:
   --com COMn         the port to use (default COM1)
   --port COMn=DEVICE the device behind a port name (default COMn is /dev/ttyS<n-1>);
                      may be given for several ports
+  --trace FILE       append a trace of the serial line to FILE, for support: every byte
+                     each way in hex with a time stamp in milliseconds, and the port's
+                     opening, settings and closing
   --help             this text
   --version          the program's version
 
@@ -90,7 +97,7 @@ An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); "--" ends the 
 Qt's own options (-platform NAME, -style NAME, ...) go to Qt for the window.
 
 Exit status: 0 when the download ended with "DownLoad Completato con successo!!!", 1 on any
-error, 2 for a bad command line.
+error, 2 for a bad command line or a trace file that cannot be opened.
 )";
 }
 

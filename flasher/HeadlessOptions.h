@@ -19,6 +19,8 @@ struct HeadlessOptions {
     std::string portName = "COM1";
     // COMn=DEVICE, in the order given.
     std::vector<std::string> portMappings;
+    // Where the serial trace goes; empty: no trace.
+    std::string tracePath;
 
     // Throws std::invalid_argument naming the bad argument.
     static HeadlessOptions Parse(const std::vector<std::string>& args);

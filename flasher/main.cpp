@@ -3,6 +3,7 @@
 #include "flasher/HeadlessDownload.h"
 #include "flasher/HeadlessOptions.h"
 #include "platform/serial/PortNames.h"
+#include "platform/serial/SerialTrace.h"
 #include "platform/ui/Application.h"
 
 #include <exception>
@@ -32,6 +33,14 @@ int main(int argc, char** argv) {
     if (options.version) {
         std::cout << HeadlessOptions::Version();
         return 0;
+    }
+    if (!options.tracePath.empty()) {
+        std::string reason;
+        if (!SerialTrace::Start(options.tracePath, "fessolt", reason)) {
+            std::cerr << "fessolt: cannot open the trace file " << options.tracePath << ": "
+                      << reason << "\n";
+            return 2;
+        }
     }
     if (!options.downloadFile.empty()) {
         const auto style = options.quiet                  ? HeadlessDownload::Style::Quiet

@@ -3,6 +3,7 @@
 #include "console/link/LinkFrames.h"
 #include "console/link/LinkProtocol.h"
 #include "platform/serial/TimeoutScope.h"
+#include "platform/serial/TraceSecret.h"
 
 #include <algorithm>
 #include <chrono>
@@ -23,6 +24,8 @@ constexpr int kQuietGapMs = 20;
 constexpr int kQuietCharacters = 3;
 // A line that never goes quiet (a stream) is purged after this anyway.
 constexpr auto kSettleLimit = std::chrono::milliseconds(200);
+// Where the password begins in the S frame, after ':' and the command letter.
+constexpr std::size_t kPasswordAt = 2;
 
 constexpr PortTimeouts kStanding{.readInterval = 1000,
                                  .readMultiplier = 100,
@@ -316,8 +319,13 @@ bool ComPort::ReadBlock(std::uint32_t address, int count, std::uint8_t* data,
         const std::string passwordFrame =
             WithChecksum(std::string{LinkProtocol::kFrameStart, LinkProtocol::kPasswordCommand} +
                          *password + LinkProtocol::kPasswordArgument);
-        if (!WriteFrame(passwordFrame, Pacing::Command))
-            return false;
+        {
+            // The checksum would give the password away as well.
+            const TraceSecret secret(port_, passwordFrame.size(), kPasswordAt,
+                                     passwordFrame.size());
+            if (!WriteFrame(passwordFrame, Pacing::Command))
+                return false;
+        }
         ok = ReadReply(LinkProtocol::kAckReplyLength, got);
         if (!ReplyAccepted(LinkProtocol::kAckReplyLength, ok, got))
             continue;
@@ -352,6 +360,8 @@ bool ComPort::WritePassword(const std::string& password) {
         WithChecksum(std::string{LinkProtocol::kFrameStart, LinkProtocol::kWriteBlockCommand} +
                      address + LinkProtocol::kPasswordWriteCount + password);
     const Pacing pacing = settings_.baudRate == kPacedRate ? Pacing::Command : Pacing::BytePerWrite;
+    const std::size_t passwordAt = frame.size() - 1 - LinkProtocol::kPasswordLength;
+    const TraceSecret secret(port_, frame.size(), passwordAt, frame.size());
     return Retry(frame, pacing, Purge::Both, LinkProtocol::kAckReplyLength);
 }
 

@@ -4,6 +4,7 @@
 #include "console/shell/ShellOptions.h"
 #include "platform/files/Files.h"
 #include "platform/serial/PortNames.h"
+#include "platform/serial/SerialTrace.h"
 #include "platform/ui/Application.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,14 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    if (!options.trace.empty()) {
+        std::string reason;
+        if (!SerialTrace::Start(options.trace, "dravina", reason)) {
+            std::cerr << "dravina: cannot open the trace file " << options.trace << ": " << reason
+                      << "\n";
+            return 2;
+        }
+    }
     if (options.command) {
         // No window system: a station without a display runs it as well.
         QCoreApplication app(argc, argv);

@@ -1,6 +1,7 @@
 #include "platform/serial/SerialPort.h"
 
 #include "platform/serial/PortNames.h"
+#include "platform/serial/SerialTrace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -88,7 +89,19 @@ SerialPort::~SerialPort() {
     Close();
 }
 
+// With no trace started, each call costs the trace one relaxed load.
 bool SerialPort::Open(const std::string& name) {
+    const bool opened = OpenDevice(name);
+    if (SerialTrace::Active()) [[unlikely]] {
+        if (opened)
+            trace_.Opened(name, PortNames::Resolve(name).value_or(name));
+        else
+            trace_.OpenFailed(openError_);
+    }
+    return opened;
+}
+
+bool SerialPort::OpenDevice(const std::string& name) {
     Close();
     openError_ = {};
     const auto device = PortNames::Resolve(name);
@@ -138,6 +151,8 @@ bool SerialPort::Refuse(PortOpenCause cause, std::string device, int systemError
 
 void SerialPort::Close() {
     if (fd_ >= 0) {
+        if (SerialTrace::Active()) [[unlikely]]
+            trace_.Closing();
         // The mode belongs to the terminal, not to this descriptor: it would outlive the close
         // while anyone else (a pseudo-terminal's other end) keeps the device open.
         ::ioctl(fd_, TIOCNXCL);
@@ -203,6 +218,14 @@ bool SerialPort::GetState(PortState& state) const {
 }
 
 bool SerialPort::SetState(const PortState& state) {
+    if (!SerialTrace::Active()) [[likely]]
+        return Apply(state);
+    const bool ok = Apply(state);
+    trace_.StateSet(state, ok);
+    return ok;
+}
+
+bool SerialPort::Apply(const PortState& state) {
     if (!Alive())
         return false;
     speed_t speed{};
@@ -291,6 +314,17 @@ bool SerialPort::SetQueueSizes(std::size_t, std::size_t) {
 }
 
 bool SerialPort::Read(void* buffer, std::size_t count, std::size_t& done) {
+    Clock::time_point firstByte;
+    if (!SerialTrace::Active()) [[likely]]
+        return ReadBytes(buffer, count, done, firstByte);
+    trace_.BeforeRead();
+    const bool ok = ReadBytes(buffer, count, done, firstByte);
+    trace_.AfterRead(buffer, done, count, ok, done > 0 ? firstByte : Clock::now());
+    return ok;
+}
+
+bool SerialPort::ReadBytes(void* buffer, std::size_t count, std::size_t& done,
+                           Clock::time_point& firstByte) {
     done = 0;
     if (fd_ < 0)
         return false;
@@ -311,6 +345,7 @@ bool SerialPort::Read(void* buffer, std::size_t count, std::size_t& done) {
         if (got > 0) {
             done = static_cast<std::size_t>(got);
             lastByte = Clock::now();
+            firstByte = lastByte;
             break;
         }
         if (got < 0 && errno == EINTR)
@@ -341,6 +376,8 @@ bool SerialPort::Read(void* buffer, std::size_t count, std::size_t& done) {
         if (p.revents & POLLIN) {
             const ssize_t got = ::read(fd_, bytes + done, count - done);
             if (got > 0) {
+                if (done == 0)
+                    firstByte = Clock::now();
                 done += static_cast<std::size_t>(got);
                 lastByte = Clock::now();
                 continue;
@@ -357,6 +394,19 @@ bool SerialPort::Read(void* buffer, std::size_t count, std::size_t& done) {
 }
 
 bool SerialPort::Write(const void* buffer, std::size_t count, std::size_t& done) {
+    if (!SerialTrace::Active()) [[likely]] {
+        const bool ok = WriteBytes(buffer, count, done);
+        if (trace_.HasSecret()) [[unlikely]]
+            trace_.SkipWritten(done);
+        return ok;
+    }
+    trace_.BeforeWrite();
+    const bool ok = WriteBytes(buffer, count, done);
+    trace_.AfterWrite(buffer, done, count, ok);
+    return ok;
+}
+
+bool SerialPort::WriteBytes(const void* buffer, std::size_t count, std::size_t& done) {
     done = 0;
     if (!Alive())
         return false;
@@ -410,10 +460,14 @@ bool SerialPort::Flush() {
 
 // A purge does not look for a vanished device: the next read or write will.
 bool SerialPort::PurgeInput() {
+    if (SerialTrace::Active()) [[unlikely]]
+        trace_.EndBurst();
     return fd_ >= 0 && ::tcflush(fd_, TCIFLUSH) == 0;
 }
 
 bool SerialPort::PurgeOutput() {
+    if (SerialTrace::Active()) [[unlikely]]
+        trace_.EndBurst();
     return fd_ >= 0 && ::tcflush(fd_, TCOFLUSH) == 0;
 }
 

@@ -3,7 +3,9 @@
 #include "platform/serial/PortOpenError.h"
 #include "platform/serial/PortState.h"
 #include "platform/serial/PortTimeouts.h"
+#include "platform/serial/PortTrace.h"
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -54,13 +56,27 @@ public:
 
     static void Sleep(int milliseconds);
 
+    // Of every frame of `frameLength` bytes written from now on, bytes [begin, end) are secret:
+    // the serial trace shows them as stars. Until EndHiding; TraceSecret does both.
+    void HideInTrace(std::size_t frameLength, std::size_t begin, std::size_t end) {
+        trace_.Secret(frameLength, begin, end);
+    }
+    void EndHiding() { trace_.EndSecret(); }
+
 private:
+    bool OpenDevice(const std::string& name);
+    bool Apply(const PortState& state);
+    // `firstByte`: when the first of the bytes read came, for the trace.
+    bool ReadBytes(void* buffer, std::size_t count, std::size_t& done,
+                   std::chrono::steady_clock::time_point& firstByte);
+    bool WriteBytes(const void* buffer, std::size_t count, std::size_t& done);
     bool Alive() const;
     bool Refuse(PortOpenCause cause, std::string device, int systemError);
 
     int fd_ = -1;
     PortTimeouts timeouts_{};
     PortOpenError openError_{};
+    PortTrace trace_;
 };
 
 } // namespace platform

@@ -21,6 +21,7 @@ struct HeadlessCase {
     bool help = false;
     bool version = false;
     bool quiet = false;
+    std::string trace = {};
 };
 
 TEST(HeadlessOptions, CommandLine) {
@@ -50,6 +51,28 @@ TEST(HeadlessOptions, CommandLine) {
          1,
          "COM1",
          {"COM1=/x"}},
+        {{"--download", "p.kpg", "--trace", "t.txt"},
+         "",
+         "p.kpg",
+         1,
+         "COM1",
+         {},
+         false,
+         false,
+         false,
+         "t.txt"},
+        // The window is traced too.
+        {{"--trace=/tmp/t.txt", "--port", "COM1=/x"},
+         "",
+         "",
+         1,
+         "COM1",
+         {"COM1=/x"},
+         false,
+         false,
+         false,
+         "/tmp/t.txt"},
+        {{"--download", "p.kpg", "--trace"}, "--trace needs a value"},
         {{"--cpu", "Z80"}, "unknown CPU Z80"},
         {{"--com", "COM0"}, "--com wants COMn, not \"COM0\""},
         {{"--com=ttyS0"}, "--com wants COMn, not \"ttyS0\""},
@@ -72,6 +95,7 @@ TEST(HeadlessOptions, CommandLine) {
         EXPECT_EQ(o->help, c.help);
         EXPECT_EQ(o->version, c.version);
         EXPECT_EQ(o->quiet, c.quiet);
+        EXPECT_EQ(o->tracePath, c.trace);
     }
 }
 

@@ -1,8 +1,10 @@
 #include "tests/flasher/GeneratedImage.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TraceLines.h"
 
 #include <Version.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -345,6 +347,83 @@ TEST(HeadlessProgram, AnErrorGoesToStandardErrorWithStatusOne) {
     EXPECT_EQ(run.err, "Error 0x0006: Error downloading user program. Retry.\n");
     EXPECT_NE(run.out.find("Programming...\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Completato"), std::string::npos);
+}
+
+TEST(HeadlessProgram, TraceOfADownloadHoldsBothPortsAndEveryByteEachWay) {
+    TempFolder folder;
+    const GeneratedImage image = MakeGeneratedImage(folder.Path(), {{0x0, 0x100}});
+    ASSERT_FALSE(image.kpgPath.empty()) << "srec_cat failed";
+    const std::string trace = folder / "trace.txt", log = folder / "ecusim.log";
+    EcusimProcess ecu(
+        {"flash", "--cpu", "SH7044F", "--flash-out", folder / "flash.bin", "--log", log});
+    ASSERT_FALSE(ecu.Slave().empty());
+    const ProgramRun run =
+        Fessolt(folder, "--download " + image.kpgPath + " --cpu SH7044F " +
+                            "--com COM2 --port COM2=" + ecu.Slave() + " --trace " + trace);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ecu.Stop(), 0);
+
+    // The boot mode's port at 9600, then the kernel's at its own rate; each put back and closed.
+    std::vector<std::string> events;
+    std::string written, read;
+    for (const std::string& line : FileLines(trace)) {
+        const StampedLine split = SplitStamp(line);
+        ASSERT_GE(split.ms, 0) << line;
+        if (const auto bytes = BytesOf(split.event))
+            (bytes->direction == '>' ? written : read) += bytes->bytes;
+        else
+            events.push_back(split.event.substr(split.event.find(' ') + 1));
+    }
+    ASSERT_EQ(events.size(), 9u) << ReadWholeFile(trace);
+    EXPECT_THAT(events[0], ::testing::StartsWith("start fessolt pid "));
+    const std::string open = "open " + ecu.Slave() + " (COM2)";
+    const std::string settings = " bits 8 parity none stop 1 rts/cts off xon/xoff off";
+    EXPECT_EQ(events[1], open);
+    EXPECT_EQ(events[2], "state baud 9600" + settings);
+    EXPECT_THAT(events[3], ::testing::StartsWith("state baud "));
+    EXPECT_EQ(events[4], "close");
+    EXPECT_EQ(events[5], open);
+    EXPECT_EQ(events[6], "state baud 38400" + settings);
+    EXPECT_THAT(events[7], ::testing::StartsWith("state baud "));
+    EXPECT_EQ(events[8], "close");
+
+    // What fessolt wrote is what ecusim received; what it read, ecusim sent, in order.
+    std::vector<std::string> malformed;
+    std::string received, sent;
+    for (const LoggedBytes& l : EcusimLogJoined(log, malformed))
+        (l.direction == '<' ? received : sent) += l.bytes;
+    EXPECT_TRUE(malformed.empty()) << malformed.front();
+    EXPECT_GT(written.size(), 256u);
+    EXPECT_TRUE(written == received) << written.size() << " written, " << received.size();
+    // Reports the kernel repeated while fessolt was not reading were purged, never read.
+    EXPECT_FALSE(read.empty());
+    std::size_t at = 0;
+    for (const char byte : sent)
+        if (at < read.size() && read[at] == byte)
+            ++at;
+    EXPECT_EQ(at, read.size()) << read.size() << " read, " << sent.size() << " sent";
+}
+
+TEST(HeadlessProgram, ATraceThatCannotBeOpenedIsAUsageError) {
+    TempFolder folder;
+    const std::string kpg = folder / "p.kpg";
+    WriteWholeFile(kpg, "S1130100000102030405060708090A0B0C0D0E0F73\n");
+    const std::string trace = folder / "missing/trace.txt";
+    for (const std::string& mode : {"--download " + kpg, std::string("-platform offscreen")}) {
+        const ProgramRun run = Fessolt(folder, mode + " --trace " + trace);
+        EXPECT_EQ(run.status, 2) << mode;
+        EXPECT_EQ(run.err,
+                  "fessolt: cannot open the trace file " + trace + ": No such file or directory\n")
+            << mode;
+    }
+    // The window starts its trace too, before any port is opened.
+    const std::string command = "env -u WAYLAND_DISPLAY DISPLAY= timeout -s TERM 2 " +
+                                std::string(FESSOLT_PATH) + " -platform offscreen --trace " +
+                                (folder / "window.txt") + " >/dev/null 2>&1";
+    std::system(command.c_str());
+    const auto lines = FileLines(folder / "window.txt");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_THAT(lines[0], ::testing::StartsWith("0.000 trace start fessolt pid "));
 }
 
 TEST(HeadlessProgram, HelpAndBadArguments) {

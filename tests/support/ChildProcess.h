@@ -61,6 +61,9 @@ public:
         return text;
     }
 
+    // Sends it a signal, as a crash or a kill would end it; Wait then reaps it.
+    bool Signal(int number) { return pid_ > 0 && ::kill(pid_, number) == 0; }
+
     // Closes its input and waits for it; its exit status, -1 when it did not exit normally.
     int Wait() {
         if (pid_ <= 0)

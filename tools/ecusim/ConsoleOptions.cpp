@@ -98,6 +98,7 @@ const CommandLine& Line() {
                                    {"password", true},
                                    {"password-address", true},
                                    {"link", true},
+                                   {"log", true},
                                    {"baud-pace", true},
                                    {"frame-interval", true},
                                    {"values-by-frame"},
@@ -178,6 +179,8 @@ ConsoleOptions ConsoleOptions::Parse(const std::vector<std::string>& args) {
             options.passwordAddress = static_cast<std::uint32_t>(std::stoul(text, nullptr, 16));
         } else if (option == "--link") {
             options.linkPath = value;
+        } else if (option == "--log") {
+            options.logPath = value;
         } else if (option == "--baud-pace") {
             options.paceRate = Count(option, value);
         } else if (option == "--frame-interval") {
@@ -251,6 +254,9 @@ serves and runs until it is killed or its standard input closes.
   --password HEX8          the password S must present (default 1A2B3C4D)
   --password-address HEX8  where the password is kept, the answer to G (default 0002FFF0)
   --link PATH              also make PATH a symbolic link to the slave
+  --log FILE               append every read burst and every write of the line to FILE, a
+                           line each: milliseconds, then "<" and the bytes the ECU received
+                           or ">" and the bytes it sent, in hex (the password of S included)
   --baud-pace RATE         send no faster than RATE baud (10 bits per byte)
   --frame-interval MS      pause between stream frames (default 20; 0: back to back)
   --values-by-frame        the n-th frame of a stream carries the values of n frame intervals

@@ -57,6 +57,8 @@ struct ConsoleOptions {
     std::uint32_t passwordAddress = 0x0002FFF0;
     std::string devicePath;
     std::string linkPath;
+    // Where every read burst and write of the line is appended; empty: nowhere.
+    std::string logPath;
     int paceRate = 0;
     int frameIntervalMs = 20;
     // The n-th frame of a stream carries the values of n frame intervals after its start,

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "tools/ecusim/ByteLog.h"
 #include "tools/ecusim/ConsoleEcu.h"
 #include "tools/ecusim/ConsoleOptions.h"
 #include "tools/ecusim/PtyServer.h"
 #include "tools/ecusim/StreamLayout.h"
 
+#include <memory>
 #include <string>
 
 namespace ecusim {
@@ -14,14 +16,17 @@ class ConsoleSim {
 public:
     explicit ConsoleSim(ConsoleOptions options, StreamLayout layout = StreamLayout::BuiltIn());
 
-    // Throws std::runtime_error when no pseudo-terminal can be made.
-    void Start() { server_.Start(); }
+    // Throws std::runtime_error when no pseudo-terminal can be made or the log cannot be
+    // opened.
+    void Start();
     void Stop() { server_.Stop(); }
     const std::string& SlavePath() const { return server_.SlavePath(); }
     ConsoleEcu& Ecu() { return ecu_; }
     PtyServer& Server() { return server_; }
 
 private:
+    std::string logPath_;
+    std::unique_ptr<ByteLog> log_;
     ConsoleEcu ecu_;
     PtyServer server_;
 };

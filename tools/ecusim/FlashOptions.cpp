@@ -48,6 +48,7 @@ const CommandLine& Line() {
                                    {"cpu", true},
                                    {"flash-out", true},
                                    {"link", true},
+                                   {"log", true},
                                    {"baud-pace"},
                                    {"repeat-ms", true},
                                    {"no-sync-answer"},
@@ -85,6 +86,8 @@ FlashOptions FlashOptions::Parse(const std::vector<std::string>& args) {
             options.flashOut = value;
         } else if (option == "--link") {
             options.linkPath = value;
+        } else if (option == "--log") {
+            options.logPath = value;
         } else if (option == "--baud-pace") {
             options.baudPace = true;
         } else if (option == "--repeat-ms") {
@@ -137,6 +140,9 @@ Options:
   --cpu NAME          H83048, H8S2345 (default), H8S2345_14, SH7044 or SH7044F
   --flash-out FILE    where the flash image is saved
   --link PATH         also make PATH a symbolic link to the pseudo-terminal
+  --log FILE          append every read burst and every write of the line to FILE, a line
+                      each: milliseconds, then "<" and the bytes the ECU received or ">" and
+                      the bytes it sent, in hex
   --baud-pace         bytes take their wire time in both directions: 9600 baud in the boot
                       mode, the kernel's rate after
   --repeat-ms MS      a kernel report nobody answered is repeated after MS (default 10)

@@ -36,6 +36,8 @@ struct FlashOptions {
     int cpuCode = flasher::CpuH8S2345;
     std::string flashOut;
     std::string linkPath;
+    // Where every read burst and write of the line is appended; empty: nowhere.
+    std::string logPath;
     // Pace both directions at the wire's rates: 9600 in the boot mode, the kernel's after.
     bool baudPace = false;
     // How often a kernel repeats a report nobody answered.

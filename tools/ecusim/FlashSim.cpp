@@ -23,6 +23,8 @@ FlashSim::~FlashSim() {
 }
 
 void FlashSim::Start() {
+    if (!options_.logPath.empty() && !log_)
+        log_ = std::make_unique<ByteLog>(options_.logPath);
     pty_ = std::make_unique<PtyPair>();
     thread_ = std::thread([this] { Run(); });
 }
@@ -65,8 +67,12 @@ void FlashSim::Run() {
         now = SimClock::now();
         if (p.revents & POLLIN) {
             const ssize_t got = ::read(master, buffer, sizeof buffer);
-            if (got > 0)
+            if (got > 0) {
                 received_ += static_cast<std::size_t>(got);
+                if (log_)
+                    log_->Received(now, {reinterpret_cast<const char*>(buffer),
+                                         static_cast<std::size_t>(got)});
+            }
             const auto byteTime = ByteTime();
             for (ssize_t i = 0; i < got; ++i) {
                 inFree = std::max(inFree, now) + byteTime;
@@ -95,9 +101,12 @@ void FlashSim::Run() {
         // A programmer that does not read loses what the full line buffer cannot take.
         for (std::size_t put = 0; put < ready.size();) {
             const ssize_t n = ::write(master, ready.data() + put, ready.size() - put);
-            if (n > 0)
+            if (n > 0) {
+                if (log_)
+                    log_->Sent(SimClock::now(),
+                               std::string_view(ready).substr(put, static_cast<std::size_t>(n)));
                 put += static_cast<std::size_t>(n);
-            else if (n < 0 && errno == EINTR)
+            } else if (n < 0 && errno == EINTR)
                 continue;
             else
                 break;

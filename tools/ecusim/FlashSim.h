@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tools/ecusim/ByteLog.h"
 #include "tools/ecusim/FlashEcu.h"
 #include "tools/ecusim/FlashOptions.h"
 #include "tools/ecusim/PtyPair.h"
@@ -23,7 +24,8 @@ public:
     FlashSim(const FlashSim&) = delete;
     FlashSim& operator=(const FlashSim&) = delete;
 
-    // Throws std::runtime_error when no pseudo-terminal can be made.
+    // Throws std::runtime_error when no pseudo-terminal can be made or the log cannot be
+    // opened.
     void Start();
     void Stop();
     const std::string& SlavePath() const { return pty_->SlavePath(); }
@@ -41,6 +43,7 @@ private:
     SimClock::duration ByteTime() const;
 
     FlashOptions options_;
+    std::unique_ptr<ByteLog> log_;
     FlashEcu ecu_;
     std::unique_ptr<PtyPair> pty_;
     std::thread thread_;

@@ -1,5 +1,7 @@
 #include "tools/ecusim/PtyServer.h"
 
+#include "tools/ecusim/ByteLog.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -7,6 +9,13 @@
 #include <unistd.h>
 
 namespace ecusim {
+
+namespace {
+
+// A line served for hours keeps only its latest reads and writes in memory.
+constexpr std::size_t kRecordLimit = 1 << 16;
+
+} // namespace
 
 class PtyServer::Output : public LineOutput {
 public:
@@ -58,6 +67,24 @@ std::vector<Burst> PtyServer::Bursts() const {
     return bursts_;
 }
 
+std::vector<LineRecord> PtyServer::Log() const {
+    std::lock_guard guard(lock_);
+    return {records_.begin(), records_.end()};
+}
+
+void PtyServer::Record(SimClock::time_point when, bool sent, std::string bytes) {
+    if (log_) {
+        if (sent)
+            log_->Sent(when, bytes);
+        else
+            log_->Received(when, bytes);
+    }
+    std::lock_guard guard(lock_);
+    if (records_.size() == kRecordLimit)
+        records_.pop_front();
+    records_.push_back({when, sent, std::move(bytes)});
+}
+
 void PtyServer::Run() {
     Output out;
     long burst = 0;
@@ -83,6 +110,7 @@ void PtyServer::Run() {
                     std::lock_guard guard(lock_);
                     bursts_.push_back({now, bytes});
                 }
+                Record(now, false, bytes);
                 protocol_.OnBytes(bytes, burst++, now, out);
             }
         }
@@ -97,8 +125,10 @@ void PtyServer::Run() {
                 nextByte += byteTime * static_cast<long>(count);
             }
             const ssize_t put = ::write(master, out.pending.data(), count);
-            if (put > 0)
+            if (put > 0) {
+                Record(SimClock::now(), true, out.pending.substr(0, static_cast<std::size_t>(put)));
                 out.pending.erase(0, static_cast<std::size_t>(put));
+            }
         }
         protocol_.OnTick(SimClock::now(), out);
         if (out.closeRequested && out.pending.empty()) {

@@ -59,6 +59,10 @@ TEST(ConsoleOptions, CommandLine) {
              EXPECT_EQ(o.calibrationBlockSize, 128u);
              EXPECT_EQ(o.calibrationBlocks, std::vector<std::uint32_t>{0x00010000});
          }},
+        {{"--log", "line.log"},
+         "",
+         [](const ConsoleOptions& o) { EXPECT_EQ(o.logPath, "line.log"); }},
+        {{"--log"}, "--log needs a value"},
         {{"--frobnicate"}, "unknown option --frobnicate"},
         {{"--stall-after"}, "--stall-after needs a value"},
         {{"--stall-after=x"}, "--stall-after needs a whole number, not 'x'"},

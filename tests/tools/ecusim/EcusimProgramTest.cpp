@@ -1,5 +1,6 @@
 #include "console/config/Appcfg.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TraceLines.h"
 #include "tests/tools/ecusim/RawLine.h"
 #include "tools/ecusim/StreamLayout.h"
 
@@ -155,6 +156,52 @@ TEST(EcusimProgram, DeviceFileGivesTheConsoleCodeAndTheFrameLayout) {
     EXPECT_EQ(line.Read(5), std::string(":OK!\xF5"));
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(GoodStreamFrame(line.Read(8), 6));
+}
+
+TEST(EcusimProgram, BothModesLogTheLineToAFile) {
+    TempFolder folder;
+    struct Mode {
+        std::vector<std::string> args;
+        // Each written, then its answer read.
+        std::vector<std::pair<std::string, std::string>> exchanges;
+    };
+    const Mode modes[] = {
+        {{"console"}, {{":?y", Framed(":OK!")}}},
+        {{"flash", "--flash-out", folder / "flash.bin"},
+         {{std::string(1, '\0'), std::string(1, '\0')}, {"\x55", "\xAA"}}},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.args[0]);
+        const std::string log = folder / (mode.args[0] + ".log");
+        auto args = mode.args;
+        args.insert(args.end(), {"--log", log});
+        Program ecusim(args);
+        const std::string ready = ecusim.FirstLine();
+        ASSERT_EQ(ready.rfind("ready /", 0), 0u) << ready;
+        std::string allSent, allAnswers;
+        {
+            RawLine line(ready.substr(6, ready.size() - 7));
+            ASSERT_TRUE(line.Ok());
+            for (const auto& [sent, answer] : mode.exchanges) {
+                line.Write(sent);
+                EXPECT_EQ(line.Read(answer.size()), answer);
+                allSent += sent;
+                allAnswers += answer;
+            }
+        }
+        ecusim.CloseInput();
+        EXPECT_EQ(ecusim.WaitExit(std::chrono::seconds(3)), 0);
+        std::vector<std::string> malformed;
+        std::string received, sent;
+        for (const LoggedBytes& l : EcusimLogJoined(log, malformed))
+            (l.direction == '<' ? received : sent) += l.bytes;
+        EXPECT_TRUE(malformed.empty()) << malformed.front();
+        EXPECT_EQ(received, allSent);
+        EXPECT_EQ(sent, allAnswers);
+    }
+    // A log that cannot be opened: nothing is served.
+    Program refused({"console", "--log", folder / "missing/console.log"});
+    EXPECT_EQ(refused.WaitExit(std::chrono::seconds(3)), 1);
 }
 
 TEST(EcusimProgram, RefusesUnknownOptionsAndBadValues) {

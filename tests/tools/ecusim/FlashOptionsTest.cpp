@@ -40,6 +40,10 @@ TEST(FlashOptions, CommandLine) {
              EXPECT_EQ(o.faults.reports, (std::map<std::uint32_t, int>{{0x100, 2}, {0x200, 3}}));
              EXPECT_EQ(o.faults.refuseC, (std::set<std::uint32_t>{0x300, 0x400}));
          }},
+        {{"--log=line.log", "--flash-out", "f.bin"},
+         "",
+         [](const FlashOptions& o) { EXPECT_EQ(o.logPath, "line.log"); }},
+        {{"--flash-out", "f.bin", "--log"}, "--log needs a value"},
         {{}, "--flash-out FILE is required"},
         {{"--flash-out"}, "--flash-out needs a value"},
         {{"--flash-out", "f.bin", "--cpu", "Z80"}, "unknown CPU Z80"},
