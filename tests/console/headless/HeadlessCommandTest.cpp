@@ -5,6 +5,7 @@
 #include "tests/support/OptionsCase.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TraceLines.h"
 #include "tools/ecusim/ConsoleSim.h"
 #include "tools/ecusim/DeviceStreamLayout.h"
 
@@ -543,6 +544,50 @@ TEST(HeadlessCommand, TakesTheSettingsAndNeverWritesThem) {
     EXPECT_TRUE(Has(wrongPort.err, "port COM3 (/dev/ttyS2), 19200 baud")) << wrongPort.err;
     EXPECT_EQ(ReadWholeFile(s.folder / "C_Cns.cfg"), saved);
     EXPECT_EQ(std::filesystem::last_write_time(s.folder / "C_Cns.cfg"), written);
+}
+
+// Each byte of an identification, each way and in order, as the stand-in ECU saw the line; a
+// second run adds to the same file.
+TEST(HeadlessCommand, TraceOfAnIdentificationIsTheLineTheEcuSaw) {
+    Station s;
+    const std::string trace = s.folder / "support.trace";
+    ASSERT_EQ(s.Dravina({"identify", "--trace", trace}).status, 0);
+
+    std::vector<std::pair<char, std::string>> traced;
+    for (const TraceBytes& line : TracedBytes(trace)) {
+        if (!traced.empty() && traced.back().first == line.direction)
+            traced.back().second += line.bytes;
+        else
+            traced.emplace_back(line.direction, line.bytes);
+    }
+    std::vector<std::pair<char, std::string>> seen;
+    for (const LineRecord& record : s.sim->Server().Log()) {
+        // What the ECU sent the program read.
+        const char direction = record.sent ? '<' : '>';
+        if (!seen.empty() && seen.back().first == direction)
+            seen.back().second += record.bytes;
+        else
+            seen.emplace_back(direction, record.bytes);
+    }
+    ASSERT_EQ(traced.size(), 8u) << "the presence check and three queries, each way";
+    EXPECT_EQ(traced, seen);
+    EXPECT_EQ(traced[0].second, ":?y");
+    EXPECT_EQ(traced[2].second.substr(0, 2), ":D");
+
+    const std::vector<std::string> lines = FileLines(trace);
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_TRUE(Has(lines[0], "trace start dravina")) << lines[0];
+    EXPECT_TRUE(Has(lines[1], "#1 open " + s.device)) << lines[1];
+    EXPECT_TRUE(Has(ReadWholeFile(trace), "#1 state baud 38400"));
+    EXPECT_TRUE(Has(lines.back(), "#1 close")) << lines.back();
+
+    ASSERT_EQ(s.Dravina({"identify", "--trace", trace}).status, 0);
+    EXPECT_EQ(FileLines(trace).size(), 2 * lines.size());
+    EXPECT_EQ(FileLines(trace)[lines.size()].find("trace start dravina"), 6u);
+
+    const ProgramRun missing = s.Dravina({"identify", "--trace", s.folder / "no/such/t.trace"});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_TRUE(Has(missing.err, "cannot open the trace file")) << missing.err;
 }
 
 } // namespace
