@@ -2,6 +2,7 @@
 
 #include "tests/support/TempFolder.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -36,7 +37,7 @@ struct RunSetting {
 
 // Runs `argv` with its standard input closed and waits for it.
 inline ProgramRun RunProgram(const std::vector<std::string>& argv, const RunSetting& setting) {
-    static int serial = 0;
+    static std::atomic<int> serial{0};
     const std::string stem = setting.folder + "/.run" + std::to_string(++serial);
     const std::string outPath = stem + ".out", errPath = stem + ".err";
     const pid_t pid = ::fork();
