@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+extern char** environ;
+
 // What a program run as a process of its own left: its exit status (-1 when a signal ended it)
 // and its two outputs.
 struct ProgramRun {
@@ -40,25 +42,42 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv, const RunSett
     static std::atomic<int> serial{0};
     const std::string stem = setting.folder + "/.run" + std::to_string(++serial);
     const std::string outPath = stem + ".out", errPath = stem + ".err";
+    // Everything the child needs is made before the fork: between fork and exec a child of a
+    // threaded process may only make calls that take no lock.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable(*entry);
+        const std::string name = variable.substr(0, variable.find('='));
+        bool dropped = false;
+        for (const std::string& unset : setting.unset)
+            dropped = dropped || name == unset;
+        for (const auto& set : setting.set)
+            dropped = dropped || name == set.first;
+        if (!dropped)
+            environment.push_back(variable);
+    }
+    for (const auto& [name, value] : setting.set)
+        environment.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (const std::string& variable : environment)
+        envp.push_back(const_cast<char*>(variable.c_str()));
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+
     const pid_t pid = ::fork();
     if (pid == 0) {
         if (::chdir(setting.folder.c_str()) != 0)
             ::_exit(126);
-        for (const std::string& name : setting.unset)
-            ::unsetenv(name.c_str());
-        for (const auto& [name, value] : setting.set)
-            ::setenv(name.c_str(), value.c_str(), 1);
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(in, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
+        ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
     ProgramRun run;

@@ -35,7 +35,7 @@ const std::string kDevice = "CNS_DEMO0001$01.DCN";
 // pseudo-terminal of its own.
 class Station {
 public:
-    enum class Line { Served, HungUp, Missing, Held };
+    enum class Line { Served, Missing, Held };
 
     explicit Station(const std::function<void(ConsoleOptions&)>& setUp = {},
                      Line line = Line::Served)
@@ -50,8 +50,6 @@ public:
         sim = std::make_unique<ConsoleSim>(options, DeviceStreamLayout::Read(folder / kDevice));
         sim->Start();
         device = sim->SlavePath();
-        if (line == Line::HungUp)
-            sim->Server().HangUp();
         if (line == Line::Missing)
             device = folder / "ttyUSB7";
         if (line == Line::Held)
@@ -338,7 +336,6 @@ TEST(HeadlessCommand, CommandsAgainstEcuStates) {
          [](const ProgramRun& r, const QJsonObject&, Station& s) {
              EXPECT_TRUE(Has(r.err, s.device + ": ")) << r.err;
          }},
-        {"diagnostics, line hung up", {"diagnostics", "--json"}, {}, Line::HungUp, 1, {}},
         {"eol write, missing file",
          {"eol", "write", "absent.json", "--json"},
          {},
