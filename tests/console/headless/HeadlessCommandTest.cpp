@@ -587,4 +587,30 @@ TEST(HeadlessCommand, TraceOfAnIdentificationIsTheLineTheEcuSaw) {
     EXPECT_TRUE(Has(missing.err, "cannot open the trace file")) << missing.err;
 }
 
+// A unit at the end of a quantity's name is shown after its value, and named in the JSON.
+TEST(HeadlessCommand, LiveShowsTheUnitThatEndsAName) {
+    Station s;
+    std::string device = ReadWholeFile(s.folder / kDevice);
+    const std::string name = "<![CDATA[Battery voltage]]>";
+    ASSERT_NE(device.find(name), std::string::npos);
+    device.replace(device.find(name), name.size(), "<![CDATA[Battery voltage [V]]]>");
+    WriteWholeFile(s.folder / kDevice, device);
+
+    const ProgramRun text = s.Dravina({"live", "--seconds", "0.3"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string first = text.out.substr(0, text.out.find('\n'));
+    const auto at = first.find("; Battery voltage: ");
+    ASSERT_NE(at, std::string::npos) << first;
+    const std::string rest = first.substr(at + 19);
+    EXPECT_EQ(rest.substr(rest.find_first_not_of("0123456789.-"), 4), " V; ") << first;
+
+    const ProgramRun json = s.Dravina({"live", "--seconds", "0.3", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const QJsonObject battery = Json(json.out)["quantities"].toArray()[4].toObject();
+    EXPECT_EQ(S(battery["name"]), "Battery voltage [V]");
+    EXPECT_EQ(S(battery["unit"]), "V");
+    EXPECT_EQ(battery["decimals"].toInt(), 1);
+    EXPECT_EQ(battery["max"].toDouble(), 25.5);
+}
+
 } // namespace
