@@ -166,7 +166,6 @@ void HeadlessConsole::Prepare() {
 
     // The settings as the window would read them; a command never writes them.
     SettingsFields fields;
-    fields.SerialSettings.portName.clear();
     try {
         ConsoleSettings settings;
         settings.OpenForReading(startFolder_);
