@@ -3,10 +3,11 @@
 // its Trend page shown with all twelve plotted over 300 s. Measured: the CPU of this whole
 // process from /proc over 30 s, and how long a frame waits until a paint of the chart shows it.
 //
-//   bench_trend_live [SECONDS] [--full]
+//   bench_trend_live [SECONDS] [--full] [--span S]
 // SECONDS: the measured time (default 30). Without --full the ring is first filled with 300 s of
 // frames (stamped in the past), so the plot holds its full span from the start; with --full the
-// console streams 300 s before the measurement begins.
+// console streams 300 s before the measurement begins. --span S plots S seconds instead of 300,
+// with the ring not filled first (to look at the page).
 
 #include "console/display/TrendChart.h"
 #include "console/display/TrendPage.h"
@@ -66,9 +67,12 @@ double Percentile(std::vector<double> values, double p) {
 int main(int argc, char** argv) {
     double measured = 30;
     bool full = false;
+    double span = 300;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--full")
             full = true;
+        else if (std::string(argv[i]) == "--span" && i + 1 < argc)
+            span = std::atof(argv[++i]);
         else
             measured = std::atof(argv[i]);
     }
@@ -123,7 +127,7 @@ int main(int argc, char** argv) {
         auto* trend = window.findChild<TTrendPage*>("Trend");
         if (!std::getenv("BENCH_CONSOLE_PAGE"))
             pages->setCurrentWidget(trend);
-        trend->SetSpan(300);
+        trend->SetSpan(span);
         std::vector<int> all;
         for (int i = 0; i < 12; ++i)
             all.push_back(i);
@@ -152,7 +156,7 @@ int main(int argc, char** argv) {
         Clock::time_point wallAtStart;
         QTimer::singleShot(0, [&] {
             window.AvviaConsoleClick();
-            if (!full) {
+            if (!full && span == 300) {
                 // 300 s of frames before now, as if the console had streamed them.
                 const auto now = Clock::now();
                 for (int k = 300 * 240; k > 0; --k)
