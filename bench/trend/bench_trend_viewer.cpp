@@ -6,6 +6,7 @@
 // Without FILE the recording is written into a temporary folder first (by a child process, so
 // that its memory does not count).
 
+#include "bench/startup/StartupProbe.h"
 #include "console/display/RecordingViewer.h"
 #include "console/display/TrendChart.h"
 #include "platform/Convert.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -60,20 +62,6 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-long PeakKb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(256, '\n');
-    }
-    return 0;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -105,7 +93,7 @@ int main(int argc, char** argv) {
     char name[] = "bench_trend_viewer";
     char* qtArgv[] = {name, nullptr};
     Application app(qtArgc, qtArgv);
-    const long peakBefore = PeakKb();
+    const long peakBefore = probe::PeakKb();
     MessageList messages;
 
     const auto start = Clock::now();
@@ -146,11 +134,14 @@ int main(int argc, char** argv) {
         viewer->Chart()->viewport()->repaint();
         redraws.push_back(Ms(Clock::now() - before));
     }
+    if (std::getenv("BENCH_STEPS"))
+        for (double ms : redraws)
+            std::printf("%.1f ", ms);
     std::sort(redraws.begin(), redraws.end());
     std::printf("zoom/pan redraw and paint: median %.1f ms, max %.1f ms (%zu steps)\n",
                 redraws[redraws.size() / 2], redraws.back(), redraws.size());
     std::printf("peak resident memory: %.1f MB (%.1f MB before the viewer opened)\n",
-                PeakKb() / 1024.0, peakBefore / 1024.0);
+                probe::PeakKb() / 1024.0, peakBefore / 1024.0);
     delete viewer;
     if (!folder.empty())
         fs::remove_all(folder);

@@ -96,7 +96,7 @@ TRecordingViewer::TRecordingViewer(QWidget* parent, const MessageList& messages,
     setWindowFlag(Qt::Window);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(Q(Text(Msg::RecordingViewer) + " - " + FileNamePart(path)));
-    resize(1200, 800);
+    resize(1000, 640);
 
     auto* bar = addToolBar("");
     bar->setMovable(false);
