@@ -14,7 +14,6 @@
 #include "platform/ui/Application.h"
 
 #include <QApplication>
-#include <QLineSeries>
 
 #include <algorithm>
 #include <chrono>
@@ -131,7 +130,7 @@ int main(int argc, char** argv) {
         }
         const auto before = Clock::now();
         viewer->SetTimeRange(t0, t1);
-        viewer->Chart()->viewport()->repaint();
+        viewer->Chart()->replot(QCustomPlot::rpImmediateRefresh);
         redraws.push_back(Ms(Clock::now() - before));
     }
     if (std::getenv("BENCH_STEPS"))

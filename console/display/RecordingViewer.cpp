@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
-#include <QPixmap>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -282,7 +281,7 @@ bool TRecordingViewer::ExportCsv(const std::string& path) {
 }
 
 bool TRecordingViewer::ExportPng(const std::string& path) {
-    if (chart_->grab().save(Q(path), "PNG"))
+    if (chart_->savePng(Q(path)))
         return true;
     WriteFailed(path, EIO);
     return false;

@@ -1,13 +1,6 @@
 #include "console/display/TrendChart.h"
 
-#include <QChart>
-#include <QGraphicsLayout>
-#include <QGraphicsLineItem>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QMouseEvent>
-#include <QScatterSeries>
-#include <QValueAxis>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -27,39 +20,65 @@ const std::array<QColor, 12> kColours = {
     QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34),  QColor(23, 190, 207),
     QColor(255, 127, 14),  QColor(0, 0, 128),     QColor(0, 100, 0),     QColor(128, 0, 128)};
 
+const char kHeadLayer[] = "heads";
+const char kCursorLayer[] = "overlay";
+
+void Fill(QCPGraph* graph, const std::vector<PlotPoint>& points) {
+    QVector<QCPGraphData> data;
+    data.reserve(static_cast<qsizetype>(points.size()));
+    for (const PlotPoint& p : points)
+        data.append(QCPGraphData(p.t, p.v));
+    // The points come in time order; they are kept as given.
+    graph->data()->set(data, true);
+}
+
 } // namespace
 
 const QColor TrendChart::kWarning(214, 39, 40);
 
-TrendChart::TrendChart(QWidget* parent) : QChartView(new QChart(), parent) {
-    chart()->legend()->setAlignment(Qt::AlignBottom);
-    chart()->setMargins(QMargins(4, 4, 4, 4));
-    chart()->layout()->setContentsMargins(0, 0, 0, 0);
-    time_ = new QValueAxis(chart());
-    time_->setObjectName("TimeAxis");
-    time_->setLabelFormat("%.1f");
-    chart()->addAxis(time_, Qt::AlignBottom);
-    cursorLine_ = new QGraphicsLineItem(chart());
+TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
+    // Plain pixels: no antialiasing, lines drawn as polylines, tick labels kept as pixmaps,
+    // and a replot paints at once instead of waiting for another turn of the event loop.
+    setNotAntialiasedElements(QCP::aeAll);
+    setPlottingHints(QCP::phFastPolylines | QCP::phImmediateRefresh | QCP::phCacheLabels);
+    // The heads and the cursor change far more often than the rest: each is drawn into a
+    // buffer of its own, so that moving them leaves the history lines' pixels as they are.
+    addLayer(kHeadLayer, layer("main"), QCustomPlot::limAbove);
+    layer(kHeadLayer)->setMode(QCPLayer::lmBuffered);
+    layer(kCursorLayer)->setMode(QCPLayer::lmBuffered);
+
+    xAxis->setNumberFormat("f");
+    xAxis->setNumberPrecision(1);
+    xAxis2->setVisible(false);
+    yAxis->setVisible(false);
+    yAxis->grid()->setVisible(false);
+    yAxis2->setVisible(false);
+
+    // The legend goes under the plot, its entries side by side.
+    legend->setVisible(true);
+    plotLayout()->addElement(1, 0, legend);
+    plotLayout()->setRowStretchFactor(1, 0.001);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setWrap(6);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setMargins(QMargins(4, 0, 4, 2));
+
+    cursorLine_ = new QCPItemLine(this);
+    cursorLine_->setLayer(kCursorLayer);
     cursorLine_->setPen(QPen(Qt::black, 1, Qt::DashLine));
-    cursorLine_->setZValue(100);
-    cursorLine_->hide();
+    for (QCPItemPosition* end : {cursorLine_->start, cursorLine_->end}) {
+        end->setTypeX(QCPItemPosition::ptPlotCoords);
+        end->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        end->setAxes(xAxis, yAxis);
+    }
+    cursorLine_->setVisible(false);
     setMouseTracking(true);
-    setRenderHint(QPainter::Antialiasing, false);
 }
 
 void TrendChart::SetSeries(const std::vector<Series>& series) {
-    for (QLineSeries* line : lines_)
-        chart()->removeSeries(line);
-    for (QLineSeries* head : heads_)
-        chart()->removeSeries(head);
-    for (QScatterSeries* dots : warnings_)
-        chart()->removeSeries(dots);
-    for (QValueAxis* axis : axes_)
-        chart()->removeAxis(axis);
-    qDeleteAll(lines_);
-    qDeleteAll(heads_);
-    qDeleteAll(warnings_);
-    qDeleteAll(axes_);
+    clearGraphs();
+    for (QCPAxis* axis : axes_)
+        axisRect()->removeAxis(axis);
     lines_.clear();
     heads_.clear();
     warnings_.clear();
@@ -69,52 +88,42 @@ void TrendChart::SetSeries(const std::vector<Series>& series) {
     for (std::size_t i = 0; i < series.size(); ++i) {
         const Series& s = series[i];
         const QColor colour = kColours[i % kColours.size()];
-        auto* axis = new QValueAxis();
+        QCPAxis* axis = axisRect()->addAxis(i % 2 == 0 ? QCPAxis::atLeft : QCPAxis::atRight);
         axis->setObjectName(QString("ValueAxis%1").arg(i));
         axis->setRange(s.low, s.high);
-        axis->setTitleText(Q(s.unit));
-        axis->setTickCount(5);
-        // Twelve axes share the chart's width: short labels in a small font.
-        axis->setLabelFormat("%.4g");
-        axis->setLabelsFont(axisFont);
-        axis->setTitleFont(axisFont);
-        axis->setLabelsColor(colour);
-        axis->setLinePenColor(colour);
-        axis->setTitleBrush(colour);
-        axis->setGridLineVisible(i == 0);
-        chart()->addAxis(axis, i % 2 == 0 ? Qt::AlignLeft : Qt::AlignRight);
+        axis->setLabel(Q(s.unit));
+        axis->ticker()->setTickCount(5);
+        // Twelve axes share the plot's width: short labels in a small font.
+        axis->setNumberFormat("g");
+        axis->setNumberPrecision(4);
+        axis->setTickLabelFont(axisFont);
+        axis->setLabelFont(axisFont);
+        axis->setTickLabelColor(colour);
+        axis->setLabelColor(colour);
+        axis->setBasePen(QPen(colour));
+        axis->setTickPen(QPen(colour));
+        axis->setSubTickPen(QPen(colour));
+        axis->grid()->setVisible(i == 0);
 
-        auto* line = new QLineSeries();
+        const QPen pen(colour, 1);
+        QCPGraph* line = addGraph(xAxis, axis);
         line->setObjectName(QString("Series%1").arg(i));
         line->setName(Q(s.unit.empty() ? s.name : s.name + " [" + s.unit + "]"));
-        QPen pen(colour, 1);
-        // A cosmetic pen is drawn as a plain polyline, not stroked as a path.
-        pen.setCosmetic(true);
         line->setPen(pen);
-        chart()->addSeries(line);
-        line->attachAxis(time_);
-        line->attachAxis(axis);
 
-        auto* head = new QLineSeries();
+        QCPGraph* head = addGraph(xAxis, axis);
         head->setObjectName(QString("Head%1").arg(i));
         head->setPen(pen);
-        chart()->addSeries(head);
-        head->attachAxis(time_);
-        head->attachAxis(axis);
-        for (QLegendMarker* marker : chart()->legend()->markers(head))
-            marker->setVisible(false);
+        head->setLayer(kHeadLayer);
+        head->removeFromLegend();
 
-        auto* dots = new QScatterSeries();
+        QCPGraph* dots = addGraph(xAxis, axis);
         dots->setObjectName(QString("Warnings%1").arg(i));
-        dots->setColor(kWarning);
-        dots->setBorderColor(kWarning);
-        dots->setMarkerSize(6);
-        chart()->addSeries(dots);
-        dots->attachAxis(time_);
-        dots->attachAxis(axis);
+        dots->setPen(QPen(kWarning));
+        dots->setLineStyle(QCPGraph::lsNone);
+        dots->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, kWarning, kWarning, 6));
         // The warning dots need no entry of their own in the legend.
-        for (QLegendMarker* marker : chart()->legend()->markers(dots))
-            marker->setVisible(false);
+        dots->removeFromLegend();
 
         lines_.push_back(line);
         heads_.push_back(head);
@@ -122,37 +131,49 @@ void TrendChart::SetSeries(const std::vector<Series>& series) {
         axes_.push_back(axis);
     }
     PlaceCursor();
+    // The axes take their room now, so that Columns() tells the width the data are cut to.
+    updateLayout();
+    Changed();
 }
-
-namespace {
-
-QList<QPointF> PointList(const std::vector<PlotPoint>& points) {
-    QList<QPointF> list;
-    list.reserve(static_cast<qsizetype>(points.size()));
-    for (const PlotPoint& p : points)
-        list.append(QPointF(p.t, p.v));
-    return list;
-}
-
-} // namespace
 
 void TrendChart::SetPoints(int i, const std::vector<PlotPoint>& points,
                            const std::vector<PlotPoint>& warnings) {
-    lines_[static_cast<std::size_t>(i)]->replace(PointList(points));
+    Fill(lines_[static_cast<std::size_t>(i)], points);
     SetWarnings(i, warnings);
 }
 
 void TrendChart::SetHead(int i, const std::vector<PlotPoint>& points) {
-    heads_[static_cast<std::size_t>(i)]->replace(PointList(points));
+    Fill(heads_[static_cast<std::size_t>(i)], points);
+    // Unless the whole plot is drawn anyway, only the heads' buffer is drawn again.
+    if (mReplotQueued || headsQueued_)
+        return;
+    headsQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            headsQueued_ = false;
+            if (!mReplotQueued)
+                layer(kHeadLayer)->replot();
+        },
+        Qt::QueuedConnection);
 }
 
 void TrendChart::SetWarnings(int i, const std::vector<PlotPoint>& warnings) {
-    warnings_[static_cast<std::size_t>(i)]->replace(PointList(warnings));
+    Fill(warnings_[static_cast<std::size_t>(i)], warnings);
+    Changed();
+}
+
+QList<QPointF> TrendChart::PointsOf(const QCPGraph* graph) {
+    QList<QPointF> points;
+    points.reserve(graph->data()->size());
+    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
+        points.append(QPointF(it->key, it->value));
+    return points;
 }
 
 QList<QPointF> TrendChart::Points(int i) const {
-    QList<QPointF> all = lines_[static_cast<std::size_t>(i)]->points();
-    QList<QPointF> head = heads_[static_cast<std::size_t>(i)]->points();
+    QList<QPointF> all = PointsOf(lines_[static_cast<std::size_t>(i)]);
+    QList<QPointF> head = PointsOf(heads_[static_cast<std::size_t>(i)]);
     // The head starts at the line's last point.
     if (!all.isEmpty() && !head.isEmpty() && head.front() == all.back())
         head.removeFirst();
@@ -161,18 +182,20 @@ QList<QPointF> TrendChart::Points(int i) const {
 }
 
 void TrendChart::SetTimeRange(double t0, double t1) {
-    if (t0 == time_->min() && t1 == time_->max())
+    if (t0 == xAxis->range().lower && t1 == xAxis->range().upper)
         return;
-    time_->setRange(t0, t1);
+    xAxis->setRange(t0, t1);
     PlaceCursor();
+    Changed();
 }
 
 void TrendChart::SetTimeTitle(const QString& title) {
-    time_->setTitleText(title);
+    xAxis->setLabel(title);
+    Changed();
 }
 
 int TrendChart::Columns() const {
-    const int width = static_cast<int>(chart()->plotArea().width());
+    const int width = axisRect()->width();
     return width > 0 ? width : std::max(1, this->width());
 }
 
@@ -180,45 +203,45 @@ void TrendChart::MoveCursor(double t) {
     cursor_ = t;
     cursorShown_ = true;
     PlaceCursor();
+    // Only the cursor's own buffer is drawn again.
+    if (!mReplotQueued)
+        layer(kCursorLayer)->replot();
     if (cursorMoved)
         cursorMoved(t);
 }
 
-double TrendChart::TimeAt(const QPointF& viewPoint) const {
-    const QPointF scenePoint = mapToScene(viewPoint.toPoint());
-    const QPointF chartPoint = chart()->mapFromScene(scenePoint);
-    const QRectF area = chart()->plotArea();
-    if (area.width() <= 0)
-        return time_->min();
-    return time_->min() +
-           (chartPoint.x() - area.left()) / area.width() * (time_->max() - time_->min());
+void TrendChart::Changed() {
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+double TrendChart::TimeAt(const QPointF& point) const {
+    return xAxis->pixelToCoord(point.x());
 }
 
 void TrendChart::PlaceCursor() {
-    const QRectF area = chart()->plotArea();
-    const double span = time_->max() - time_->min();
-    if (!cursorShown_ || span <= 0 || cursor_ < time_->min() || cursor_ > time_->max()) {
-        cursorLine_->hide();
-        return;
+    const QCPRange range = xAxis->range();
+    const bool shown =
+        cursorShown_ && range.size() > 0 && cursor_ >= range.lower && cursor_ <= range.upper;
+    cursorLine_->setVisible(shown);
+    if (shown) {
+        cursorLine_->start->setCoords(cursor_, 0);
+        cursorLine_->end->setCoords(cursor_, 1);
     }
-    const double x = area.left() + (cursor_ - time_->min()) / span * area.width();
-    cursorLine_->setLine(x, area.top(), x, area.bottom());
-    cursorLine_->show();
 }
 
 void TrendChart::mouseMoveEvent(QMouseEvent* event) {
     const double t = TimeAt(event->position());
     if (dragging_) {
         const double shift = dragFrom_ - t;
-        const double t0 = time_->min() + shift;
-        const double t1 = time_->max() + shift;
+        const double t0 = xAxis->range().lower + shift;
+        const double t1 = xAxis->range().upper + shift;
         SetTimeRange(t0, t1);
         if (rangeChanged)
             rangeChanged(t0, t1);
-    } else if (chart()->plotArea().contains(chart()->mapFromScene(mapToScene(event->pos())))) {
+    } else if (axisRect()->rect().contains(event->pos())) {
         MoveCursor(t);
     }
-    QChartView::mouseMoveEvent(event);
+    QCustomPlot::mouseMoveEvent(event);
 }
 
 void TrendChart::mousePressEvent(QMouseEvent* event) {
@@ -228,7 +251,7 @@ void TrendChart::mousePressEvent(QMouseEvent* event) {
         setCursor(Qt::ClosedHandCursor);
         return;
     }
-    QChartView::mousePressEvent(event);
+    QCustomPlot::mousePressEvent(event);
 }
 
 void TrendChart::mouseReleaseEvent(QMouseEvent* event) {
@@ -237,33 +260,33 @@ void TrendChart::mouseReleaseEvent(QMouseEvent* event) {
         unsetCursor();
         return;
     }
-    QChartView::mouseReleaseEvent(event);
+    QCustomPlot::mouseReleaseEvent(event);
 }
 
 void TrendChart::wheelEvent(QWheelEvent* event) {
     if (!zoom_ || event->angleDelta().y() == 0) {
-        QChartView::wheelEvent(event);
+        QCustomPlot::wheelEvent(event);
         return;
     }
     const double about = TimeAt(event->position());
     const double factor = event->angleDelta().y() > 0 ? 0.8 : 1.25;
-    const double t0 = about - (about - time_->min()) * factor;
-    const double t1 = about + (time_->max() - about) * factor;
+    const double t0 = about - (about - xAxis->range().lower) * factor;
+    const double t1 = about + (xAxis->range().upper - about) * factor;
     SetTimeRange(t0, t1);
     if (rangeChanged)
         rangeChanged(t0, t1);
     event->accept();
 }
 
-void TrendChart::paintEvent(QPaintEvent* event) {
-    QChartView::paintEvent(event);
-    if (painted)
-        painted();
+void TrendChart::resizeEvent(QResizeEvent* event) {
+    QCustomPlot::resizeEvent(event);
+    updateLayout();
 }
 
-void TrendChart::resizeEvent(QResizeEvent* event) {
-    QChartView::resizeEvent(event);
-    PlaceCursor();
+void TrendChart::paintEvent(QPaintEvent* event) {
+    QCustomPlot::paintEvent(event);
+    if (painted)
+        painted();
 }
 
 } // namespace console

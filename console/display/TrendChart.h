@@ -2,24 +2,21 @@
 
 #include "console/trend/Decimator.h"
 
-#include <QChartView>
+#include <qcustomplot.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-class QGraphicsLineItem;
-class QLineSeries;
-class QScatterSeries;
-class QValueAxis;
-
 namespace console {
 
-// One chart of several series against time, each series on an axis of its own (alternately
+// One plot of several series against time, each series on an axis of its own (alternately
 // left and right, in the series' colour), values beyond a series' range marked by a second
-// series of warning dots, and a vertical cursor that follows the mouse. With zooming on, the
-// wheel zooms the time axis about the mouse and a drag pans it.
-class TrendChart : public QChartView {
+// graph of warning dots, and a vertical cursor that follows the mouse. With zooming on, the
+// wheel zooms the time axis about the mouse and a drag pans it. It is given the points to draw
+// (already cut down to a few per pixel column) and replots once per turn of the event loop,
+// only after something changed.
+class TrendChart : public QCustomPlot {
 public:
     struct Series {
         std::string name;
@@ -33,14 +30,16 @@ public:
 
     void SetSeries(const std::vector<Series>& series);
     int SeriesCount() const { return static_cast<int>(lines_.size()); }
-    QLineSeries* Line(int i) const { return lines_[static_cast<std::size_t>(i)]; }
-    // The newest part of series i, drawn apart so that a new value repaints only its corner.
-    QLineSeries* Head(int i) const { return heads_[static_cast<std::size_t>(i)]; }
-    QScatterSeries* Warnings(int i) const { return warnings_[static_cast<std::size_t>(i)]; }
+    QCPGraph* Line(int i) const { return lines_[static_cast<std::size_t>(i)]; }
+    // The newest part of series i, kept apart so that a new value replaces only a few points.
+    QCPGraph* Head(int i) const { return heads_[static_cast<std::size_t>(i)]; }
+    QCPGraph* Warnings(int i) const { return warnings_[static_cast<std::size_t>(i)]; }
     // Every point of series i: its line, then its head.
     QList<QPointF> Points(int i) const;
-    QValueAxis* ValueAxis(int i) const { return axes_[static_cast<std::size_t>(i)]; }
-    QValueAxis* TimeAxis() const { return time_; }
+    // The points of one graph, in order.
+    static QList<QPointF> PointsOf(const QCPGraph* graph);
+    QCPAxis* ValueAxis(int i) const { return axes_[static_cast<std::size_t>(i)]; }
+    QCPAxis* TimeAxis() const { return xAxis; }
 
     void SetPoints(int i, const std::vector<PlotPoint>& points,
                    const std::vector<PlotPoint>& warnings);
@@ -56,7 +55,7 @@ public:
     std::function<void(double, double)> rangeChanged;
     // Asked when the cursor moved to a time.
     std::function<void(double)> cursorMoved;
-    // Asked after every paint of the chart.
+    // Asked after every paint of the plot.
     std::function<void()> painted;
 
     // Puts the cursor at time t, as a mouse over the plot would.
@@ -72,17 +71,19 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    double TimeAt(const QPointF& viewPoint) const;
+    double TimeAt(const QPointF& point) const;
     void PlaceCursor();
+    // Something drawn changed: one replot when the event loop next turns.
+    void Changed();
 
-    std::vector<QLineSeries*> lines_;
-    std::vector<QLineSeries*> heads_;
-    std::vector<QScatterSeries*> warnings_;
-    std::vector<QValueAxis*> axes_;
-    QValueAxis* time_;
-    QGraphicsLineItem* cursorLine_;
+    std::vector<QCPGraph*> lines_;
+    std::vector<QCPGraph*> heads_;
+    std::vector<QCPGraph*> warnings_;
+    std::vector<QCPAxis*> axes_;
+    QCPItemLine* cursorLine_;
     double cursor_ = 0;
     bool cursorShown_ = false;
+    bool headsQueued_ = false;
     bool zoom_ = false;
     bool dragging_ = false;
     double dragFrom_ = 0;

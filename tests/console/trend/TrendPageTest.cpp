@@ -11,11 +11,8 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QLineSeries>
 #include <QListWidget>
-#include <QScatterSeries>
 #include <QToolButton>
-#include <QValueAxis>
 
 #include <chrono>
 #include <memory>
@@ -75,13 +72,23 @@ TEST_F(TrendPageTest, ChosenSeriesWithUnitsAndRanges) {
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(chart->Line(i)->name().toStdString(), expected[i].name);
-        EXPECT_EQ(chart->ValueAxis(i)->titleText().toStdString(), expected[i].unit);
-        EXPECT_EQ(chart->ValueAxis(i)->min(), expected[i].min);
-        EXPECT_EQ(chart->ValueAxis(i)->max(), expected[i].max);
-        EXPECT_EQ(chart->Line(i)->attachedAxes().size(), 2);
+        EXPECT_EQ(chart->ValueAxis(i)->label().toStdString(), expected[i].unit);
+        EXPECT_EQ(chart->ValueAxis(i)->range().lower, expected[i].min);
+        EXPECT_EQ(chart->ValueAxis(i)->range().upper, expected[i].max);
+        // The line, its head and its warning dots on the time axis and the series' own axis.
+        for (const QCPGraph* graph : {chart->Line(i), chart->Head(i), chart->Warnings(i)}) {
+            EXPECT_EQ(graph->keyAxis(), chart->TimeAxis());
+            EXPECT_EQ(graph->valueAxis(), chart->ValueAxis(i));
+        }
+        // One legend entry a series.
+        EXPECT_TRUE(chart->legend->hasItemWithPlottable(chart->Line(i)));
+        EXPECT_FALSE(chart->legend->hasItemWithPlottable(chart->Head(i)));
+        EXPECT_FALSE(chart->legend->hasItemWithPlottable(chart->Warnings(i)));
+        EXPECT_TRUE(chart->ValueAxis(i)->visible());
+        EXPECT_EQ(chart->ValueAxis(i)->axisType(), i % 2 == 0 ? QCPAxis::atLeft : QCPAxis::atRight);
     }
-    EXPECT_EQ(chart->TimeAxis()->min(), -page->Span());
-    EXPECT_EQ(chart->TimeAxis()->max(), 0);
+    EXPECT_EQ(chart->TimeAxis()->range().lower, -page->Span());
+    EXPECT_EQ(chart->TimeAxis()->range().upper, 0);
 
     // Unticking a quantity takes its series away and keeps the choice in its own file.
     auto* list = page->findChild<QListWidget*>("TrendQuantities");
@@ -107,17 +114,22 @@ TEST_F(TrendPageTest, ValuesOutsideTheRangeInTheWarningColour) {
     EXPECT_EQ(Values(0), (std::set<double>{8, 8 + 128 * 8 / 255.0, 16}));
     EXPECT_EQ(Values(1), (std::set<double>{1000 * 8000 / 65535.0, 2000 * 8000 / 65535.0,
                                            3000 * 8000 / 65535.0}));
-    EXPECT_EQ(chart->Warnings(0)->count(), 0);
-    EXPECT_EQ(chart->Warnings(1)->count(), 0);
+    EXPECT_EQ(chart->Warnings(0)->dataCount(), 0);
+    EXPECT_EQ(chart->Warnings(1)->dataCount(), 0);
     // The offset reads 0, above its max of -10: each of its points has a warning dot, kept
     // on the axis at its top.
     EXPECT_EQ(Values(2), (std::set<double>{0}));
-    const QList<QPointF> dots = chart->Warnings(2)->points();
+    const QList<QPointF> dots = TrendChart::PointsOf(chart->Warnings(2));
     ASSERT_EQ(dots.size(), chart->Points(2).size());
     for (const QPointF& dot : dots)
         EXPECT_EQ(dot.y(), -10);
-    EXPECT_EQ(chart->Warnings(2)->color(), TrendChart::kWarning);
-    EXPECT_NE(chart->Line(2)->color(), TrendChart::kWarning);
+    // Dots, not a line, in the warning colour; the series' own line is not.
+    EXPECT_EQ(chart->Warnings(2)->lineStyle(), QCPGraph::lsNone);
+    EXPECT_EQ(chart->Warnings(2)->scatterStyle().shape(), QCPScatterStyle::ssDisc);
+    EXPECT_EQ(chart->Warnings(2)->scatterStyle().brush().color(), TrendChart::kWarning);
+    EXPECT_EQ(chart->Warnings(2)->scatterStyle().pen().color(), TrendChart::kWarning);
+    EXPECT_NE(chart->Line(2)->pen().color(), TrendChart::kWarning);
+    EXPECT_EQ(chart->Line(2)->lineStyle(), QCPGraph::lsLine);
     // Between -10 s and now on the time axis.
     for (const QPointF& p : chart->Points(0)) {
         EXPECT_LE(p.x(), 0);

@@ -11,9 +11,7 @@
 #include "console/live/Variabile.h"
 #include "platform/FormatSettings.h"
 
-#include <QLineSeries>
 #include <QTabWidget>
-#include <QValueAxis>
 
 #include <charconv>
 #include <fstream>
@@ -119,9 +117,9 @@ TEST_F(TrendWindowTest, TrendPageBesideTheConsolePagePlotsTheLiveValues) {
     ASSERT_EQ(chart->SeriesCount(), packet->QuantityCount());
     for (int i = 0; i < packet->QuantityCount(); ++i) {
         EXPECT_EQ(chart->Line(i)->name().toStdString(), packet->QuantityAt(i)->Name());
-        EXPECT_EQ(chart->ValueAxis(i)->min(),
+        EXPECT_EQ(chart->ValueAxis(i)->range().lower,
                   std::min(packet->QuantityAt(i)->Min(), packet->QuantityAt(i)->Max()));
-        EXPECT_EQ(chart->ValueAxis(i)->max(),
+        EXPECT_EQ(chart->ValueAxis(i)->range().upper,
                   std::max(packet->QuantityAt(i)->Min(), packet->QuantityAt(i)->Max()));
     }
 
