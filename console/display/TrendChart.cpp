@@ -21,7 +21,6 @@ const std::array<QColor, 12> kColours = {
     QColor(255, 127, 14),  QColor(0, 0, 128),     QColor(0, 100, 0),     QColor(128, 0, 128)};
 
 const char kHeadLayer[] = "heads";
-const char kCursorLayer[] = "overlay";
 
 void Fill(QCPGraph* graph, const std::vector<PlotPoint>& points) {
     QVector<QCPGraphData> data;
@@ -41,11 +40,12 @@ TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
     // and a replot paints at once instead of waiting for another turn of the event loop.
     setNotAntialiasedElements(QCP::aeAll);
     setPlottingHints(QCP::phFastPolylines | QCP::phImmediateRefresh | QCP::phCacheLabels);
-    // The heads and the cursor change far more often than the rest: each is drawn into a
-    // buffer of its own, so that moving them leaves the history lines' pixels as they are.
-    addLayer(kHeadLayer, layer("main"), QCustomPlot::limAbove);
+    // The heads and the cursor change far more often than the rest: they are drawn on top,
+    // into a buffer of their own, so that moving them leaves the pixels of the history lines,
+    // axes and legend as they are. Two buffers in all, put together at each paint.
+    layer("overlay")->setMode(QCPLayer::lmLogical);
+    addLayer(kHeadLayer, layer("overlay"), QCustomPlot::limAbove);
     layer(kHeadLayer)->setMode(QCPLayer::lmBuffered);
-    layer(kCursorLayer)->setMode(QCPLayer::lmBuffered);
 
     xAxis->setNumberFormat("f");
     xAxis->setNumberPrecision(1);
@@ -64,7 +64,7 @@ TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
     legend->setMargins(QMargins(4, 0, 4, 2));
 
     cursorLine_ = new QCPItemLine(this);
-    cursorLine_->setLayer(kCursorLayer);
+    cursorLine_->setLayer(kHeadLayer);
     cursorLine_->setPen(QPen(Qt::black, 1, Qt::DashLine));
     for (QCPItemPosition* end : {cursorLine_->start, cursorLine_->end}) {
         end->setTypeX(QCPItemPosition::ptPlotCoords);
@@ -73,6 +73,8 @@ TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
     }
     cursorLine_->setVisible(false);
     setMouseTracking(true);
+    // The plot fills its whole area itself: what lies behind it need not be painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TrendChart::SetSeries(const std::vector<Series>& series) {
@@ -203,9 +205,9 @@ void TrendChart::MoveCursor(double t) {
     cursor_ = t;
     cursorShown_ = true;
     PlaceCursor();
-    // Only the cursor's own buffer is drawn again.
+    // Only the buffer of the heads and the cursor is drawn again.
     if (!mReplotQueued)
-        layer(kCursorLayer)->replot();
+        layer(kHeadLayer)->replot();
     if (cursorMoved)
         cursorMoved(t);
 }
