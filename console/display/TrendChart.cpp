@@ -155,9 +155,31 @@ void TrendChart::SetHead(int i, const std::vector<PlotPoint>& points) {
         [this] {
             headsQueued_ = false;
             if (!mReplotQueued)
-                layer(kHeadLayer)->replot();
+                RedrawHeads();
         },
         Qt::QueuedConnection);
+}
+
+void TrendChart::RedrawHeads() {
+    if (hasInvalidatedPaintBuffers()) {
+        replot();
+        return;
+    }
+    // The heads lie between the last complete column and the right edge; the widget is
+    // repainted there only, where they are now and where they were.
+    const QRect area = axisRect()->rect();
+    int left = area.right();
+    for (const QCPGraph* head : heads_)
+        if (!head->data()->isEmpty())
+            left = std::min(left,
+                            static_cast<int>(xAxis->coordToPixel(head->data()->constBegin()->key)));
+    const int from = std::max(area.left(), std::min(left, headsLeft_) - 2);
+    headsLeft_ = left;
+    // The layer's own redraw asks to repaint the whole widget: that is held back.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    layer(kHeadLayer)->replot();
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    update(QRect(QPoint(from, area.top() - 2), QPoint(area.right() + 2, area.bottom() + 2)));
 }
 
 void TrendChart::SetWarnings(int i, const std::vector<PlotPoint>& warnings) {

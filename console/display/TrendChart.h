@@ -75,6 +75,8 @@ private:
     void PlaceCursor();
     // Something drawn changed: one replot when the event loop next turns.
     void Changed();
+    // Draws the heads' buffer again and repaints the strip they are in.
+    void RedrawHeads();
 
     std::vector<QCPGraph*> lines_;
     std::vector<QCPGraph*> heads_;
@@ -84,6 +86,7 @@ private:
     double cursor_ = 0;
     bool cursorShown_ = false;
     bool headsQueued_ = false;
+    int headsLeft_ = 0;
     bool zoom_ = false;
     bool dragging_ = false;
     double dragFrom_ = 0;
