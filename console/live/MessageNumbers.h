@@ -193,7 +193,31 @@
     /* Followed by " " and the field, what was given and what is written. */ \
     X(KeptWithinLimits, 216) \
     X(FramesAccepted, 217) \
-    X(StoppedOnRequest, 218)
+    X(StoppedOnRequest, 218) \
+    /* The Trend page and the recordings viewer. */ \
+    X(TrendPage, 230) \
+    X(OpenRecordingMenu, 231) \
+    X(RecordingViewer, 232) \
+    X(TrendPause, 233) \
+    X(TrendResume, 234) \
+    X(TrendSpan, 235) \
+    X(TrendQuantities, 236) \
+    X(TrendTimeAxis, 237) \
+    X(ExportCsv, 238) \
+    X(ExportPng, 239) \
+    X(FramePeriodMs, 240) \
+    X(FramePeriodUnknown, 241) \
+    X(RecordingFiles, 242) \
+    /* A recording that cannot be read: "<file>, " + RecordingLine + " <n>: " + the cause. */ \
+    X(RecordingLine, 243) \
+    X(RecordingEmpty, 244) \
+    X(RecordingShortLine, 245) \
+    X(RecordingLongLine, 246) \
+    /* Followed by the text that is not a number. */ \
+    X(RecordingNotANumber, 247) \
+    /* Followed by the file's path, ": " and the system's text. */ \
+    X(RecordingCannotRead, 248) \
+    X(CannotWriteFile, 249)
 // clang-format on
 
 namespace console {

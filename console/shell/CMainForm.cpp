@@ -8,10 +8,13 @@
 #include "console/calibration/TransferProgress.h"
 #include "console/calibration/TransferQuestion.h"
 #include "console/config/Appcfg.h"
+#include "console/display/AddedText.h"
 #include "console/display/COpzioni.h"
 #include "console/display/ConsoleIcon.h"
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/display/PannelloVisore.h"
+#include "console/display/RecordingViewer.h"
+#include "console/display/TrendPage.h"
 #include "console/link/CBaudRateSel.h"
 #include "console/link/CSelCOMForm.h"
 #include "console/link/ComPort.h"
@@ -22,6 +25,7 @@
 #include "console/live/PortOpenDetail.h"
 #include "console/shell/EcuIdentity.h"
 #include "console/shell/LoadMessages.h"
+#include "console/trend/TrendChoice.h"
 #include "console/workshop/CDiagnosiForm.h"
 #include "console/workshop/CFineLineaForm.h"
 #include "platform/files/Files.h"
@@ -54,6 +58,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <system_error>
@@ -170,6 +175,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     visPanel_->setFrameShape(QFrame::NoFrame);
     pageLayout->addWidget(visPanel_);
     pageControl_->addTab(consolePage_, "Console");
+    trendPage_ = new TTrendPage(pageControl_, &messages_);
+    pageControl_->addTab(trendPage_, "Trend");
     connect(pageControl_, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
     layout->addWidget(pageControl_, 1);
     setCentralWidget(central);
@@ -218,6 +225,7 @@ TMainForm::~TMainForm() {
     QApplication::instance()->removeEventFilter(this);
     // The worker changes this window's controls until it is gone.
     StopAcquisition();
+    trendPage_->SetPacket(nullptr, startFolder_);
     viewer_.reset();
 }
 
@@ -230,6 +238,7 @@ void TMainForm::BuildMenu() {
     salva_ = AddItem(apri_, "Salva", "Salva");
     dispositivo_ = AddItem(apri_, "Dispositivo", "Modello...");
     opzioni_ = AddItem(apri_, "Opzioni", "Opzioni...");
+    apriRegistrazione_ = AddItem(apri_, "ApriRegistrazione", "Registrazione...");
     esci_ = AddItem(apri_, "Esci", "Esci");
     salvaCome_->setEnabled(false);
     salva_->setEnabled(false);
@@ -238,6 +247,7 @@ void TMainForm::BuildMenu() {
     connect(salva_, &QAction::triggered, this, [this] { SalvaClick(); });
     connect(dispositivo_, &QAction::triggered, this, [this] { DispositivoClick(); });
     connect(opzioni_, &QAction::triggered, this, [this] { OpzioniClick(); });
+    connect(apriRegistrazione_, &QAction::triggered, this, [this] { ApriRegistrazioneClick(); });
     connect(esci_, &QAction::triggered, this, [this] { EsciClick(); });
 
     consoleMenu_ = AddMenu(bar, "ConsoleMenu", "Console");
@@ -523,6 +533,7 @@ void TMainForm::ApplyMessages() {
     salva_->setText(MenuText(Message(Msg::Save)));
     dispositivo_->setText(MenuText(Message(Msg::DeviceMenu)));
     opzioni_->setText(MenuText(Message(Msg::OptionsMenu)));
+    apriRegistrazione_->setText(MenuText(AddedText(&messages_, Msg::OpenRecordingMenu)));
     esci_->setText(MenuText(Message(Msg::ExitMenu)));
     pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePageFirst)));
     avviaConsole_->setText(MenuText(Message(Msg::Start)));
@@ -540,6 +551,8 @@ void TMainForm::ApplyMessages() {
         statusPanels_[i]->setText(Q(Message(titles[i])));
     FitStatusPanels();
     pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePage)));
+    pageControl_->setTabText(1, MenuText(AddedText(&messages_, Msg::TrendPage)));
+    trendPage_->ApplyMessages();
     avviaAcquisizioneButton_->setToolTip(PlainHint(Message(Msg::StartRecordingHint)));
     fermaAcquisizioneButton_->setToolTip(PlainHint(Message(Msg::StopRecordingHint)));
     avviaConsoleButton_->setToolTip(PlainHint(Message(Msg::StartConsoleHint)));
@@ -716,6 +729,7 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     formPerVis_->resize(visPanel_->viewport()->size());
     formPerVis_->show();
     viewer_ = std::make_unique<PannelloVisore>(formPerVis_, consolePacket_.get());
+    trendPage_->SetPacket(consolePacket_.get(), startFolder_);
 
     ReadSerialSettingsFromDevice();
     opzioni_->setEnabled(true);
@@ -835,6 +849,7 @@ void TMainForm::OpzioniClick() {
     }
     if (viewer_ && zoomMark_)
         viewer_->ZoomLayout();
+    trendPage_->FollowShown();
     if (thread && acqThread_.get() == thread)
         thread->Resume();
 }
@@ -1022,6 +1037,19 @@ void TMainForm::FermaAcquisizioneClick() {
         acqThread_->SetLogging(false);
 }
 
+void TMainForm::ApriRegistrazioneClick() {
+    const std::string recordings = DataLogger::DataFolder(startFolder_);
+    const std::string filter = AddedText(&messages_, Msg::RecordingFiles) + " (*.tut *.med)";
+    if (const auto path =
+            AppDialogs().OpenFile(AddedText(&messages_, Msg::OpenRecordingMenu), filter,
+                                  FolderExists(recordings) ? recordings : startFolder_))
+        OpenRecording(*path);
+}
+
+void TMainForm::OpenRecording(const std::string& path) {
+    TRecordingViewer::Open(this, messages_, path);
+}
+
 // ---- the console run's reports
 
 namespace {
@@ -1055,6 +1083,10 @@ void TMainForm::Streaming() {
     const std::string panel3 = runMessages_.At(Msg::ConsoleRunning);
     statusPanels_[0]->setText(Q(panel0));
     statusPanels_[3]->setText(Q(panel3));
+}
+
+void TMainForm::FramesAccepted(int) {
+    trendPage_->Accept(std::chrono::steady_clock::now());
 }
 
 void TMainForm::BadChecksums(int count) {
@@ -1162,6 +1194,7 @@ void TMainForm::PortErrorBox(const PortOpenError& error) const {
 }
 
 void TMainForm::DestroyDisplay() {
+    trendPage_->SetPacket(nullptr, startFolder_);
     viewer_.reset();
     delete formPerVis_.data();
 }

@@ -39,6 +39,7 @@ class ComPort;
 class EcuIdentity;
 class PacchettoCons;
 class PannelloVisore;
+class TTrendPage;
 
 // Dravina's main window: owns the settings, the messages, the loaded console device with its
 // packet, the data window with the viewer, and the acquisition worker of a console run.
@@ -78,6 +79,9 @@ public:
     void BaudRateClick();
     void DiagnosticaClick();
     void FineLineaClick();
+    // Opens a recording of the data logger in a viewer of its own.
+    void ApriRegistrazioneClick();
+    void OpenRecording(const std::string& path);
     // Calibration commands: no menu entry or button reaches them in this program.
     void ApriMappaClick();
     void SalvaClick();
@@ -108,6 +112,7 @@ public:
     void Identifying() override;
     void Streaming() override;
     void BadChecksums(int count) override;
+    void FramesAccepted(int count) override;
     void Values(const std::vector<std::string>& texts) override;
     void RecordingStarted(const std::string& tutPath) override;
     void RecordingTick(std::uint32_t tick) override;
@@ -190,6 +195,7 @@ private:
     QAction* salva_;
     QAction* dispositivo_;
     QAction* opzioni_;
+    QAction* apriRegistrazione_;
     QAction* esci_;
     QMenu* consoleMenu_;
     QAction* avviaConsole_;
@@ -217,6 +223,7 @@ private:
     QTabWidget* pageControl_;
     QWidget* consolePage_;
     QMdiArea* visPanel_;
+    TTrendPage* trendPage_;
     std::array<QLabel*, 4> statusPanels_{};
     platform::MenuKeys* menuKeys_ = nullptr; // owned by the window
     QTimer* countTimer_;

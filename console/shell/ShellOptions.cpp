@@ -64,7 +64,9 @@ double Seconds(const std::string& text) {
 void CheckFits(const ShellOptions& o, const std::vector<CommandLine::Given>& given) {
     const bool command = o.command.has_value();
     const Kind kind = command ? o.command->kind : Kind::Identify;
-    const std::string where = command ? o.command->name : std::string("the window");
+    const std::string where = command          ? o.command->name
+                              : o.view.empty() ? std::string("the window")
+                                               : std::string("view");
     for (const auto& [option, value] : given) {
         bool fits = true;
         if (option == "--device" || option == "--messages" || option == "--json")
@@ -122,8 +124,13 @@ ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
         else
             options.folder = value;
     }
-    if (!reading.words.empty())
+    if (!reading.words.empty() && reading.words.front() == "view") {
+        if (reading.words.size() != 2)
+            throw std::invalid_argument("view wants one FILE");
+        options.view = reading.words[1];
+    } else if (!reading.words.empty()) {
         options.command = CommandOf(reading.words);
+    }
     if (!options.help && !options.version)
         CheckFits(options, reading.given);
     return options;
@@ -150,6 +157,8 @@ window or display and ends:
   record [--seconds N] [--folder DIR]
                            records the stream into the data logger's .tut and .med files, in
                            DIR (default: DatiCons in the current folder)
+
+  view FILE                opens a .tut or .med recording in the recordings viewer (a window)
 
 Options:
   --port COMn=DEVICE   serve the port COMn by DEVICE (repeatable)

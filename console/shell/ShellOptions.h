@@ -27,6 +27,8 @@ struct ShellOptions {
     std::string trace;
 
     std::optional<HeadlessCommand> command;
+    // dravina view FILE: a recording of the data logger in the viewer window; empty: none.
+    std::string view;
     // A command's console device file and message file; empty: from the settings, or the
     // installed English one.
     std::string device;

@@ -1,6 +1,8 @@
 #include "console/display/ConsoleIcon.h"
+#include "console/display/RecordingViewer.h"
 #include "console/headless/HeadlessConsole.h"
 #include "console/shell/CMainForm.h"
+#include "console/shell/LoadMessages.h"
 #include "console/shell/ShellOptions.h"
 #include "platform/files/Files.h"
 #include "platform/serial/PortNames.h"
@@ -60,6 +62,16 @@ int main(int argc, char** argv) {
     Application::SetTitle("Tollmar");
     app.setWindowIcon(ConsoleIcon());
     InitFormatsFromSystemLocale();
+    if (!options.view.empty()) {
+        // The texts of the installed English file; the viewer has its own where it lacks them.
+        MessageList messages;
+        const std::string shipped = InstalledDataFolder();
+        if (!shipped.empty())
+            LoadConsoleMessages(shipped + "/English.dvl", messages);
+        if (!TRecordingViewer::Open(nullptr, messages, options.view))
+            return 1;
+        return app.exec();
+    }
     // An error that ends the start-up is shown in the error box; the program then ends quietly.
     try {
         TMainForm window;

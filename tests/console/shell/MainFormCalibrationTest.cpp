@@ -256,6 +256,7 @@ TEST_F(MainFormCalibrationTest, TheShippedProgramOffersNoCalibration) {
                                          "Salva",
                                          "Dispositivo",
                                          "Opzioni",
+                                         "ApriRegistrazione",
                                          "Esci",
                                          "ConsoleMenu",
                                          "ConsoleMenuItem",
@@ -289,7 +290,9 @@ TEST_F(MainFormCalibrationTest, TheShippedProgramOffersNoCalibration) {
     EXPECT_FALSE(Item("SalvaCome")->isEnabled());
     const std::set<std::string> buttons = {
         "AvviaAcquisizioneSpeedButton", "FermaAcquisizioneSpeedButton", "AvviaConsoleSpeedButton",
-        "FermaConsoleSpeedButton",      "DiagnosiSpeedButton",          "FineLineaSpeedButton"};
+        "FermaConsoleSpeedButton", "DiagnosiSpeedButton", "FineLineaSpeedButton",
+        // The Trend page's.
+        "TrendPause"};
     for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
         const std::string name = button->objectName().toStdString();
         // Qt's own: the tab bar's scroll arrows and the menu bar's overflow button.

@@ -131,6 +131,31 @@ TEST(ShellOptions, Commands) {
     }
 }
 
+TEST(ShellOptions, ViewOpensARecordingInTheWindowToolkit) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+        std::string view = {};
+    } table[] = {
+        {{"view", "DatiCons/_Data05032024140709.tut"}, "", "DatiCons/_Data05032024140709.tut"},
+        {{"--port", "COM1=/x", "view", "--", "--odd.med"}, "", "--odd.med"},
+        {{"view"}, "view wants one FILE"},
+        {{"view", "a.tut", "b.tut"}, "view wants one FILE"},
+        {{"view", "a.tut", "--json"}, "--json does not go with view"},
+        {{"view", "a.tut", "--seconds", "3"}, "--seconds does not go with view"},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(ArgsLine(c.args));
+        const auto o = ParsedOrRefused(ShellOptions::Parse, c.args, c.error);
+        if (!o)
+            continue;
+        EXPECT_EQ(o->view, c.view);
+        EXPECT_FALSE(o->command);
+    }
+    EXPECT_TRUE(ShellOptions::Parse({}).view.empty());
+    EXPECT_NE(ShellOptions::Help().find("view FILE"), std::string::npos);
+}
+
 TEST(ShellOptions, HelpNamesEveryCommandAndTheExitStatus) {
     const std::string help = ShellOptions::Help();
     for (const char* word :

@@ -1,0 +1,148 @@
+// The recordings viewer on a recording of one hour at 50 frames/s with 12 columns (a .tut as
+// the data logger writes it, ',' as decimal separator): the time to read the file and show it
+// drawn, the time of a zoom or pan redraw, and the peak resident memory.
+//
+//   bench_trend_viewer [FILE]
+// Without FILE the recording is written into a temporary folder first (by a child process, so
+// that its memory does not count).
+
+#include "bench/startup/StartupProbe.h"
+#include "console/display/RecordingViewer.h"
+#include "console/display/TrendChart.h"
+#include "platform/Convert.h"
+#include "platform/FormatSettings.h"
+#include "platform/ui/Application.h"
+
+#include <QApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+using namespace console;
+using namespace platform;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRows = 3600 * 50;
+constexpr int kColumns = 12;
+
+void WriteRecording(const std::string& path) {
+    Formats().decimalSeparator = ',';
+    std::ofstream out(path, std::ios::binary);
+    std::string line;
+    for (int c = 0; c < kColumns; ++c)
+        line += "Quantity " + std::to_string(c + 1) + " [u" + std::to_string(c) + "]\t";
+    out << line << "\r\n";
+    for (int r = 0; r < kRows; ++r) {
+        line.clear();
+        for (int c = 0; c < kColumns; ++c) {
+            if (c > 0)
+                line += '\t';
+            const double t = r / 50.0;
+            AppendFixed(line, 100 * (c + 1) * std::sin(t / (5 + c)) + 3 * std::sin(t * 7), 10, 2);
+        }
+        out << line << "\r\n";
+    }
+}
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string file = argc > 1 ? argv[1] : "";
+    fs::path folder;
+    if (file.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "dravina-viewer-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            return 1;
+        folder = pattern;
+        // Named as if started an hour ago, so that its name and its last write tell the period.
+        const std::time_t started = std::time(nullptr) - 3600;
+        std::tm local{};
+        localtime_r(&started, &local);
+        char stem[32];
+        std::strftime(stem, sizeof stem, "_Data%d%m%Y%H%M%S.tut", &local);
+        file = (folder / stem).string();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            WriteRecording(file);
+            std::_Exit(0);
+        }
+        ::waitpid(child, nullptr, 0);
+    }
+    std::printf("recording: %s, %.1f MB\n", file.c_str(),
+                static_cast<double>(fs::file_size(file)) / 1e6);
+
+    int qtArgc = 1;
+    char name[] = "bench_trend_viewer";
+    char* qtArgv[] = {name, nullptr};
+    Application app(qtArgc, qtArgv);
+    const long peakBefore = probe::PeakKb();
+    MessageList messages;
+
+    const auto start = Clock::now();
+    TRecordingViewer* viewer = TRecordingViewer::Open(nullptr, messages, file);
+    if (!viewer)
+        return 1;
+    std::printf("frame period from the name and the last write: %.3f ms\n",
+                viewer->Data().Period().value_or(0) * 1000);
+    bool painted = false;
+    viewer->Chart()->painted = [&] { painted = true; };
+    while (!painted)
+        QApplication::processEvents();
+    const double openMs = Ms(Clock::now() - start);
+    std::printf("open, read and first drawing: %.0f ms (%d columns x %zu lines)\n", openMs,
+                viewer->Data().Columns(), viewer->Data().Rows());
+
+    // Zooms and pans as the wheel and a drag make them: the redraw of the series and a paint.
+    std::vector<double> redraws;
+    const double hour = viewer->Data().Time(viewer->Data().Rows() - 1);
+    double t0 = 0;
+    double t1 = hour;
+    for (int step = 0; step < 60; ++step) {
+        if (step < 20) {
+            const double about = t0 + (t1 - t0) * 0.37;
+            t0 = about - (about - t0) * 0.8;
+            t1 = about + (t1 - about) * 0.8;
+        } else if (step < 40) {
+            const double shift = (t1 - t0) * 0.1;
+            t0 += shift;
+            t1 += shift;
+        } else {
+            const double about = t0 + (t1 - t0) * 0.5;
+            t0 = about - (about - t0) * 1.6;
+            t1 = about + (t1 - about) * 1.6;
+        }
+        const auto before = Clock::now();
+        viewer->SetTimeRange(t0, t1);
+        viewer->Chart()->replot(QCustomPlot::rpImmediateRefresh);
+        redraws.push_back(Ms(Clock::now() - before));
+    }
+    if (std::getenv("BENCH_STEPS"))
+        for (double ms : redraws)
+            std::printf("%.1f ", ms);
+    std::sort(redraws.begin(), redraws.end());
+    std::printf("zoom/pan redraw and paint: median %.1f ms, max %.1f ms (%zu steps)\n",
+                redraws[redraws.size() / 2], redraws.back(), redraws.size());
+    std::printf("peak resident memory: %.1f MB (%.1f MB before the viewer opened)\n",
+                probe::PeakKb() / 1024.0, peakBefore / 1024.0);
+    delete viewer;
+    if (!folder.empty())
+        fs::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,296 @@
+#include "console/display/RecordingViewer.h"
+
+#include "console/display/AddedText.h"
+#include "console/display/TrendChart.h"
+#include "console/live/MessageNumbers.h"
+#include "console/trend/CursorReadout.h"
+#include "console/trend/Decimator.h"
+#include "console/trend/NameAndUnit.h"
+#include "console/trend/RecordingError.h"
+#include "platform/files/Files.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace console {
+
+using namespace platform;
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// A .tut whose frame period is not known is first shown at the wire's rate of 115200 baud.
+constexpr double kAssumedPeriodMs = 1000.0 / 240;
+
+} // namespace
+
+std::string TRecordingViewer::ErrorText(const MessageList& messages, const std::string& path,
+                                        const std::exception& error) {
+    const auto* bad = dynamic_cast<const RecordingError*>(&error);
+    if (!bad)
+        return error.what();
+    using Cause = RecordingError::Cause;
+    if (bad->What() == Cause::CannotRead)
+        return AddedText(&messages, Msg::RecordingCannotRead) + path + ": " +
+               std::generic_category().message(bad->SystemError());
+    std::string cause;
+    switch (bad->What()) {
+    case Cause::Empty:
+        cause = AddedText(&messages, Msg::RecordingEmpty);
+        break;
+    case Cause::ShortLine:
+        cause = AddedText(&messages, Msg::RecordingShortLine);
+        break;
+    case Cause::LongLine:
+        cause = AddedText(&messages, Msg::RecordingLongLine);
+        break;
+    default:
+        cause = AddedText(&messages, Msg::RecordingNotANumber) + " '" + bad->Text() + "'";
+        break;
+    }
+    return FileNamePart(path) + ", " + AddedText(&messages, Msg::RecordingLine) + " " +
+           std::to_string(bad->Line()) + ": " + cause;
+}
+
+TRecordingViewer* TRecordingViewer::Open(QWidget* parent, const MessageList& messages,
+                                         const std::string& path) {
+    std::optional<Recording> recording;
+    try {
+        recording = Recording::Read(path);
+    } catch (const RecordingError& error) {
+        AppDialogs().Message(ErrorText(messages, path, error),
+                             AddedText(&messages, Msg::RecordingViewer), Dialogs::Icon::Error,
+                             Dialogs::Buttons::Ok);
+        return nullptr;
+    }
+    const bool periodKnown = recording->Period().has_value();
+    auto* viewer = new TRecordingViewer(parent, messages, path, std::move(*recording));
+    viewer->show();
+    if (!periodKnown)
+        AppDialogs().Message(AddedText(&messages, Msg::FramePeriodUnknown),
+                             AddedText(&messages, Msg::RecordingViewer), Dialogs::Icon::Information,
+                             Dialogs::Buttons::Ok);
+    return viewer;
+}
+
+TRecordingViewer::TRecordingViewer(QWidget* parent, const MessageList& messages,
+                                   const std::string& path, Recording recording)
+    : QMainWindow(parent), messages_(messages), path_(path), recording_(std::move(recording)) {
+    setObjectName("RecordingViewer");
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(Q(Text(Msg::RecordingViewer) + " - " + FileNamePart(path)));
+    resize(1000, 640);
+
+    auto* bar = addToolBar("");
+    bar->setMovable(false);
+    auto* periodTitle = new QLabel(Q(Text(Msg::FramePeriodMs)), bar);
+    periodTitle->setTextFormat(Qt::PlainText);
+    bar->addWidget(periodTitle);
+    period_ = new QDoubleSpinBox(bar);
+    period_->setObjectName("FramePeriod");
+    period_->setDecimals(3);
+    period_->setRange(0.1, 10000);
+    period_->setValue(recording_.Period().value_or(kAssumedPeriodMs / 1000) * 1000);
+    if (!recording_.Period())
+        recording_.SetPeriod(kAssumedPeriodMs / 1000);
+    // The averaging period of a .med is fixed.
+    period_->setEnabled(recording_.Type() == Recording::Kind::PerFrame);
+    bar->addWidget(period_);
+    bar->addSeparator();
+    exportCsv_ = new QPushButton(Q(Text(Msg::ExportCsv)), bar);
+    exportCsv_->setObjectName("ExportCsv");
+    bar->addWidget(exportCsv_);
+    exportPng_ = new QPushButton(Q(Text(Msg::ExportPng)), bar);
+    exportPng_->setObjectName("ExportPng");
+    bar->addWidget(exportPng_);
+
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    columns_ = new QListWidget(central);
+    columns_->setObjectName("RecordingColumns");
+    columns_->setMaximumWidth(220);
+    layout->addWidget(columns_);
+    auto* right = new QVBoxLayout();
+    chart_ = new TrendChart(central);
+    chart_->setObjectName("RecordingChart");
+    chart_->EnableZoom(true);
+    chart_->SetTimeTitle(Q(Text(Msg::TrendTimeAxis)));
+    right->addWidget(chart_, 1);
+    readout_ = new QLabel(central);
+    readout_->setObjectName("RecordingCursor");
+    readout_->setTextFormat(Qt::PlainText);
+    readout_->setMinimumWidth(1);
+    right->addWidget(readout_);
+    layout->addLayout(right, 1);
+    setCentralWidget(central);
+
+    // Each column's axis spans what the recording holds.
+    for (int c = 0; c < recording_.Columns(); ++c) {
+        double low = std::numeric_limits<double>::infinity();
+        double high = -low;
+        for (std::size_t r = 0; r < recording_.Rows(); ++r) {
+            low = std::min(low, recording_.Value(c, r));
+            high = std::max(high, recording_.Value(c, r));
+        }
+        if (!(low <= high))
+            low = high = 0;
+        if (low == high) {
+            low -= 1;
+            high += 1;
+        }
+        ranges_.emplace_back(low, high);
+        auto* item =
+            new QListWidgetItem(Q(recording_.Names()[static_cast<std::size_t>(c)]), columns_);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        plotted_.push_back(c);
+    }
+    t0_ = 0;
+    t1_ = std::max(recording_.Time(recording_.Rows() > 0 ? recording_.Rows() - 1 : 0),
+                   recording_.Period().value_or(1));
+
+    connect(columns_, &QListWidget::itemChanged, this, [this] {
+        std::vector<int> columns;
+        for (int i = 0; i < columns_->count(); ++i)
+            if (columns_->item(i)->checkState() == Qt::Checked)
+                columns.push_back(i);
+        if (columns != plotted_) {
+            plotted_ = columns;
+            RebuildSeries();
+        }
+    });
+    connect(period_, &QDoubleSpinBox::valueChanged, this, [this](double ms) {
+        if (std::fabs(recording_.Period().value_or(0) * 1000 - ms) > 1e-9)
+            SetPeriodMs(ms);
+    });
+    connect(exportCsv_, &QPushButton::clicked, this, [this] {
+        if (const auto file = AppDialogs().SaveFile(Text(Msg::ExportCsv), "CSV (*.csv)", ""))
+            ExportCsv(*file);
+    });
+    connect(exportPng_, &QPushButton::clicked, this, [this] {
+        if (const auto file = AppDialogs().SaveFile(Text(Msg::ExportPng), "PNG (*.png)", ""))
+            ExportPng(*file);
+    });
+    chart_->rangeChanged = [this](double t0, double t1) {
+        t0_ = t0;
+        t1_ = t1;
+        Redraw();
+    };
+    chart_->cursorMoved = [this](double t) { ShowCursor(t); };
+    RebuildSeries();
+}
+
+std::string TRecordingViewer::Text(int n) const {
+    return AddedText(&messages_, n);
+}
+
+void TRecordingViewer::SetPlotted(const std::vector<int>& columns) {
+    for (int i = 0; i < columns_->count(); ++i) {
+        const bool on = std::find(columns.begin(), columns.end(), i) != columns.end();
+        columns_->item(i)->setCheckState(on ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void TRecordingViewer::SetTimeRange(double t0, double t1) {
+    if (!(t1 > t0))
+        return;
+    t0_ = t0;
+    t1_ = t1;
+    chart_->SetTimeRange(t0, t1);
+    Redraw();
+}
+
+void TRecordingViewer::SetPeriodMs(double ms) {
+    if (!(ms > 0))
+        return;
+    const double old = recording_.Period().value_or(ms / 1000);
+    recording_.SetPeriod(ms / 1000);
+    if (std::fabs(period_->value() - ms) > 1e-9)
+        period_->setValue(ms);
+    // The same lines stay in sight.
+    SetTimeRange(t0_ / old * ms / 1000, t1_ / old * ms / 1000);
+}
+
+void TRecordingViewer::RebuildSeries() {
+    std::vector<TrendChart::Series> series;
+    for (int c : plotted_) {
+        const QuantityLabel label = NameAndUnit(recording_.Names()[static_cast<std::size_t>(c)]);
+        const auto [low, high] = ranges_[static_cast<std::size_t>(c)];
+        series.push_back({label.name, label.unit, low, high});
+    }
+    chart_->SetSeries(series);
+    chart_->SetTimeRange(t0_, t1_);
+    Redraw();
+}
+
+void TRecordingViewer::Redraw() {
+    const Recording& data = recording_;
+    auto time = [&data](std::size_t i) { return data.Time(i); };
+    auto [first, last] = data.RowsWithin(t0_, t1_);
+    // The lines run on to the frames just outside the visible span.
+    if (first > 0)
+        --first;
+    if (last < data.Rows())
+        ++last;
+    std::vector<PlotPoint> points;
+    const std::vector<PlotPoint> none;
+    for (std::size_t s = 0; s < plotted_.size(); ++s) {
+        const int c = plotted_[s];
+        Decimator::MinMax(
+            time, [&data, c](std::size_t i) { return data.Value(c, i); }, first, last, t0_, t1_,
+            chart_->Columns(), points);
+        chart_->SetPoints(static_cast<int>(s), points, none);
+    }
+}
+
+void TRecordingViewer::ShowCursor(double t) {
+    const Recording& data = recording_;
+    auto time = [&data](std::size_t i) { return data.Time(i); };
+    const std::size_t at = Decimator::Nearest(time, 0, data.Rows(), t);
+    std::vector<CursorReadout::Entry> entries;
+    for (int c : plotted_) {
+        const QuantityLabel label = NameAndUnit(data.Names()[static_cast<std::size_t>(c)]);
+        entries.push_back(
+            {label.name, label.unit, at < data.Rows() ? data.Value(c, at) : kNaN, -1});
+    }
+    readout_->setText(Q(CursorReadout::Text("t =", t, entries)));
+}
+
+bool TRecordingViewer::ExportCsv(const std::string& path) {
+    const auto [first, last] = recording_.RowsWithin(t0_, t1_);
+    const int error = recording_.WriteCsv(path, first, last, plotted_, Text(Msg::TrendTimeAxis));
+    if (error != 0)
+        WriteFailed(path, error);
+    return error == 0;
+}
+
+bool TRecordingViewer::ExportPng(const std::string& path) {
+    if (chart_->savePng(Q(path)))
+        return true;
+    WriteFailed(path, EIO);
+    return false;
+}
+
+void TRecordingViewer::WriteFailed(const std::string& path, int error) {
+    AppDialogs().Message(Text(Msg::CannotWriteFile) + path + ": " +
+                             std::generic_category().message(error),
+                         Text(Msg::RecordingViewer), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+}
+
+} // namespace console

@@ -1,0 +1,316 @@
+#include "console/display/TrendChart.h"
+
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <array>
+
+namespace console {
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Dark enough to read on white, far enough apart to tell twelve of them.
+const std::array<QColor, 12> kColours = {
+    QColor(31, 119, 180),  QColor(44, 160, 44),   QColor(148, 103, 189), QColor(140, 86, 75),
+    QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34),  QColor(23, 190, 207),
+    QColor(255, 127, 14),  QColor(0, 0, 128),     QColor(0, 100, 0),     QColor(128, 0, 128)};
+
+const char kHeadLayer[] = "heads";
+
+void Fill(QCPGraph* graph, const std::vector<PlotPoint>& points) {
+    QVector<QCPGraphData> data;
+    data.reserve(static_cast<qsizetype>(points.size()));
+    for (const PlotPoint& p : points)
+        data.append(QCPGraphData(p.t, p.v));
+    // The points come in time order; they are kept as given.
+    graph->data()->set(data, true);
+}
+
+} // namespace
+
+const QColor TrendChart::kWarning(214, 39, 40);
+
+TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
+    // Plain pixels: no antialiasing, lines drawn as polylines, tick labels kept as pixmaps,
+    // and a replot paints at once instead of waiting for another turn of the event loop.
+    setNotAntialiasedElements(QCP::aeAll);
+    setPlottingHints(QCP::phFastPolylines | QCP::phImmediateRefresh | QCP::phCacheLabels);
+    // The heads and the cursor change far more often than the rest: they are drawn on top,
+    // into a buffer of their own, so that moving them leaves the pixels of the history lines,
+    // axes and legend as they are. Two buffers in all, put together at each paint.
+    layer("overlay")->setMode(QCPLayer::lmLogical);
+    addLayer(kHeadLayer, layer("overlay"), QCustomPlot::limAbove);
+    layer(kHeadLayer)->setMode(QCPLayer::lmBuffered);
+
+    xAxis->setNumberFormat("f");
+    xAxis->setNumberPrecision(1);
+    xAxis2->setVisible(false);
+    yAxis->setVisible(false);
+    yAxis->grid()->setVisible(false);
+    yAxis2->setVisible(false);
+
+    // The legend goes under the plot, its entries side by side.
+    legend->setVisible(true);
+    plotLayout()->addElement(1, 0, legend);
+    plotLayout()->setRowStretchFactor(1, 0.001);
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setWrap(6);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setMargins(QMargins(4, 0, 4, 2));
+
+    cursorLine_ = new QCPItemLine(this);
+    cursorLine_->setLayer(kHeadLayer);
+    cursorLine_->setPen(QPen(Qt::black, 1, Qt::DashLine));
+    for (QCPItemPosition* end : {cursorLine_->start, cursorLine_->end}) {
+        end->setTypeX(QCPItemPosition::ptPlotCoords);
+        end->setTypeY(QCPItemPosition::ptAxisRectRatio);
+        end->setAxes(xAxis, yAxis);
+    }
+    cursorLine_->setVisible(false);
+    setMouseTracking(true);
+    // The plot fills its whole area itself: what lies behind it need not be painted first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TrendChart::SetSeries(const std::vector<Series>& series) {
+    clearGraphs();
+    for (QCPAxis* axis : axes_)
+        axisRect()->removeAxis(axis);
+    lines_.clear();
+    heads_.clear();
+    warnings_.clear();
+    axes_.clear();
+    QFont axisFont = font();
+    axisFont.setPointSizeF(std::max(6.0, axisFont.pointSizeF() - 1));
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const Series& s = series[i];
+        const QColor colour = kColours[i % kColours.size()];
+        QCPAxis* axis = axisRect()->addAxis(i % 2 == 0 ? QCPAxis::atLeft : QCPAxis::atRight);
+        axis->setObjectName(QString("ValueAxis%1").arg(i));
+        axis->setRange(s.low, s.high);
+        axis->setLabel(Q(s.unit));
+        axis->ticker()->setTickCount(5);
+        // Twelve axes share the plot's width: short labels in a small font.
+        axis->setNumberFormat("g");
+        axis->setNumberPrecision(4);
+        axis->setTickLabelFont(axisFont);
+        axis->setLabelFont(axisFont);
+        axis->setTickLabelColor(colour);
+        axis->setLabelColor(colour);
+        axis->setBasePen(QPen(colour));
+        axis->setTickPen(QPen(colour));
+        axis->setSubTickPen(QPen(colour));
+        axis->grid()->setVisible(i == 0);
+
+        const QPen pen(colour, 1);
+        QCPGraph* line = addGraph(xAxis, axis);
+        line->setObjectName(QString("Series%1").arg(i));
+        line->setName(Q(s.unit.empty() ? s.name : s.name + " [" + s.unit + "]"));
+        line->setPen(pen);
+
+        QCPGraph* head = addGraph(xAxis, axis);
+        head->setObjectName(QString("Head%1").arg(i));
+        head->setPen(pen);
+        head->setLayer(kHeadLayer);
+        head->removeFromLegend();
+
+        QCPGraph* dots = addGraph(xAxis, axis);
+        dots->setObjectName(QString("Warnings%1").arg(i));
+        dots->setPen(QPen(kWarning));
+        dots->setLineStyle(QCPGraph::lsNone);
+        dots->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, kWarning, kWarning, 6));
+        // The warning dots need no entry of their own in the legend.
+        dots->removeFromLegend();
+
+        lines_.push_back(line);
+        heads_.push_back(head);
+        warnings_.push_back(dots);
+        axes_.push_back(axis);
+    }
+    PlaceCursor();
+    // The axes take their room now, so that Columns() tells the width the data are cut to.
+    updateLayout();
+    Changed();
+}
+
+void TrendChart::SetPoints(int i, const std::vector<PlotPoint>& points,
+                           const std::vector<PlotPoint>& warnings) {
+    Fill(lines_[static_cast<std::size_t>(i)], points);
+    SetWarnings(i, warnings);
+}
+
+void TrendChart::SetHead(int i, const std::vector<PlotPoint>& points) {
+    Fill(heads_[static_cast<std::size_t>(i)], points);
+    // Unless the whole plot is drawn anyway, only the heads' buffer is drawn again.
+    if (mReplotQueued || headsQueued_)
+        return;
+    headsQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            headsQueued_ = false;
+            if (!mReplotQueued)
+                RedrawHeads();
+        },
+        Qt::QueuedConnection);
+}
+
+void TrendChart::RedrawHeads() {
+    if (hasInvalidatedPaintBuffers()) {
+        replot();
+        return;
+    }
+    // The heads lie between the last complete column and the right edge; the widget is
+    // repainted there only, where they are now and where they were.
+    const QRect area = axisRect()->rect();
+    int left = area.right();
+    for (const QCPGraph* head : heads_)
+        if (!head->data()->isEmpty())
+            left = std::min(left,
+                            static_cast<int>(xAxis->coordToPixel(head->data()->constBegin()->key)));
+    const int from = std::max(area.left(), std::min(left, headsLeft_) - 2);
+    headsLeft_ = left;
+    // The layer's own redraw asks to repaint the whole widget: that is held back.
+    setAttribute(Qt::WA_UpdatesDisabled, true);
+    layer(kHeadLayer)->replot();
+    setAttribute(Qt::WA_UpdatesDisabled, false);
+    update(QRect(QPoint(from, area.top() - 2), QPoint(area.right() + 2, area.bottom() + 2)));
+}
+
+void TrendChart::SetWarnings(int i, const std::vector<PlotPoint>& warnings) {
+    Fill(warnings_[static_cast<std::size_t>(i)], warnings);
+    Changed();
+}
+
+QList<QPointF> TrendChart::PointsOf(const QCPGraph* graph) {
+    QList<QPointF> points;
+    points.reserve(graph->data()->size());
+    for (auto it = graph->data()->constBegin(); it != graph->data()->constEnd(); ++it)
+        points.append(QPointF(it->key, it->value));
+    return points;
+}
+
+QList<QPointF> TrendChart::Points(int i) const {
+    QList<QPointF> all = PointsOf(lines_[static_cast<std::size_t>(i)]);
+    QList<QPointF> head = PointsOf(heads_[static_cast<std::size_t>(i)]);
+    // The head starts at the line's last point.
+    if (!all.isEmpty() && !head.isEmpty() && head.front() == all.back())
+        head.removeFirst();
+    all.append(head);
+    return all;
+}
+
+void TrendChart::SetTimeRange(double t0, double t1) {
+    if (t0 == xAxis->range().lower && t1 == xAxis->range().upper)
+        return;
+    xAxis->setRange(t0, t1);
+    PlaceCursor();
+    Changed();
+}
+
+void TrendChart::SetTimeTitle(const QString& title) {
+    xAxis->setLabel(title);
+    Changed();
+}
+
+int TrendChart::Columns() const {
+    const int width = axisRect()->width();
+    return width > 0 ? width : std::max(1, this->width());
+}
+
+void TrendChart::MoveCursor(double t) {
+    cursor_ = t;
+    cursorShown_ = true;
+    PlaceCursor();
+    // Only the buffer of the heads and the cursor is drawn again.
+    if (!mReplotQueued)
+        layer(kHeadLayer)->replot();
+    if (cursorMoved)
+        cursorMoved(t);
+}
+
+void TrendChart::Changed() {
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+double TrendChart::TimeAt(const QPointF& point) const {
+    return xAxis->pixelToCoord(point.x());
+}
+
+void TrendChart::PlaceCursor() {
+    const QCPRange range = xAxis->range();
+    const bool shown =
+        cursorShown_ && range.size() > 0 && cursor_ >= range.lower && cursor_ <= range.upper;
+    cursorLine_->setVisible(shown);
+    if (shown) {
+        cursorLine_->start->setCoords(cursor_, 0);
+        cursorLine_->end->setCoords(cursor_, 1);
+    }
+}
+
+void TrendChart::mouseMoveEvent(QMouseEvent* event) {
+    const double t = TimeAt(event->position());
+    if (dragging_) {
+        const double shift = dragFrom_ - t;
+        const double t0 = xAxis->range().lower + shift;
+        const double t1 = xAxis->range().upper + shift;
+        SetTimeRange(t0, t1);
+        if (rangeChanged)
+            rangeChanged(t0, t1);
+    } else if (axisRect()->rect().contains(event->pos())) {
+        MoveCursor(t);
+    }
+    QCustomPlot::mouseMoveEvent(event);
+}
+
+void TrendChart::mousePressEvent(QMouseEvent* event) {
+    if (zoom_ && event->button() == Qt::LeftButton) {
+        dragging_ = true;
+        dragFrom_ = TimeAt(event->position());
+        setCursor(Qt::ClosedHandCursor);
+        return;
+    }
+    QCustomPlot::mousePressEvent(event);
+}
+
+void TrendChart::mouseReleaseEvent(QMouseEvent* event) {
+    if (dragging_ && event->button() == Qt::LeftButton) {
+        dragging_ = false;
+        unsetCursor();
+        return;
+    }
+    QCustomPlot::mouseReleaseEvent(event);
+}
+
+void TrendChart::wheelEvent(QWheelEvent* event) {
+    if (!zoom_ || event->angleDelta().y() == 0) {
+        QCustomPlot::wheelEvent(event);
+        return;
+    }
+    const double about = TimeAt(event->position());
+    const double factor = event->angleDelta().y() > 0 ? 0.8 : 1.25;
+    const double t0 = about - (about - xAxis->range().lower) * factor;
+    const double t1 = about + (xAxis->range().upper - about) * factor;
+    SetTimeRange(t0, t1);
+    if (rangeChanged)
+        rangeChanged(t0, t1);
+    event->accept();
+}
+
+void TrendChart::resizeEvent(QResizeEvent* event) {
+    QCustomPlot::resizeEvent(event);
+    updateLayout();
+}
+
+void TrendChart::paintEvent(QPaintEvent* event) {
+    QCustomPlot::paintEvent(event);
+    if (painted)
+        painted();
+}
+
+} // namespace console

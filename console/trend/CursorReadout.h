@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace console {
+
+// The cursor's line of text: the time it stands at and every plotted value there.
+class CursorReadout {
+public:
+    struct Entry {
+        std::string name;
+        std::string unit;
+        double value; // NaN when the series has no value at that time
+        int decimals; // negative: the value as it is (15 significant digits)
+    };
+
+    // "t = <time> s   <name> <value> <unit>   ..."; `timeLabel` stands in front of the time.
+    static std::string Text(const std::string& timeLabel, double time,
+                            const std::vector<Entry>& entries);
+};
+
+} // namespace console

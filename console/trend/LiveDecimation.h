@@ -1,0 +1,57 @@
+#pragma once
+
+#include "console/trend/Decimator.h"
+
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+namespace console {
+
+class TrendBuffer;
+
+// The live plot's min/max columns, kept from one drawing to the next. The columns are fixed in
+// the run's time (column k covers k×width to (k+1)×width), so a column once complete never
+// changes: each drawing only adds the frames that came since the last one, instead of going
+// over the whole span again at every frame.
+class LiveDecimation {
+public:
+    // Columns of `width` seconds for the given quantities of the buffer; forgets all columns.
+    void Reset(double width, const std::vector<int>& quantities);
+    double Width() const { return width_; }
+    // Columns of series s: a new one begins when a frame falls past the newest.
+    std::size_t ColumnCount(std::size_t s) const {
+        return s < columns_.size() ? columns_[s].size() : 0;
+    }
+    const std::vector<int>& Quantities() const { return quantities_; }
+
+    // Takes in the buffer's frames not seen yet, and lets go of the columns that end before
+    // `oldest`.
+    void Update(const TrendBuffer& buffer, double oldest);
+    // The points of series s (the s-th quantity), oldest first, between `from` and `to`, each
+    // column's lowest and highest in the order they came, with `shift` added to their times.
+    void Points(std::size_t s, double from, double to, double shift,
+                std::vector<PlotPoint>& out) const;
+    // The same in two parts: the columns before the newest one, which no later frame changes,
+    // and the newest one, joined to the last point before it.
+    // Without `withComplete` only the newest column is made (and the last point before it).
+    // True when `open` starts with that point from before.
+    bool Split(std::size_t s, double from, double to, double shift,
+               std::vector<PlotPoint>& complete, std::vector<PlotPoint>& open,
+               bool withComplete = true) const;
+
+private:
+    struct Column {
+        long index;
+        PlotPoint low;
+        PlotPoint high;
+    };
+
+    double width_ = 1;
+    std::vector<int> quantities_;
+    std::vector<std::deque<Column>> columns_;
+    // The run's number of the next frame to take in.
+    std::size_t next_ = 0;
+};
+
+} // namespace console

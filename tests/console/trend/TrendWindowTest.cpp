@@ -1,0 +1,271 @@
+// The Trend page and the recordings viewer in the main window, the console running against
+// ecusim on a pseudo-terminal and its data logger writing real files.
+
+#include "tests/console/shell/MainFormRig.h"
+
+#include "console/display/RecordingViewer.h"
+#include "console/display/TrendChart.h"
+#include "console/display/TrendPage.h"
+#include "console/live/AddedMessages.h"
+#include "console/live/PacchettoCons.h"
+#include "console/live/Variabile.h"
+#include "platform/FormatSettings.h"
+
+#include <QTabWidget>
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+using namespace console;
+using namespace platform;
+
+namespace {
+
+// The numbers of a data logger file as this test reads them: tab-separated, either separator.
+struct FileNumbers {
+    std::vector<std::string> names;
+    std::vector<std::vector<double>> rows;
+};
+
+FileNumbers ReadNumbers(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    FileNumbers file;
+    std::string line;
+    bool header = true;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string field; std::getline(split, field, '\t');)
+            fields.push_back(field);
+        if (header) {
+            file.names = fields;
+            header = false;
+            continue;
+        }
+        std::vector<double> row;
+        for (std::string field : fields) {
+            std::replace(field.begin(), field.end(), ',', '.');
+            row.push_back(std::stod(field));
+        }
+        file.rows.push_back(row);
+    }
+    return file;
+}
+
+std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> fields;
+        std::stringstream split(line);
+        for (std::string field; std::getline(split, field, ',');)
+            fields.push_back(field);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+class TrendWindowTest : public MainFormRig {
+protected:
+    void TearDown() override {
+        Formats().decimalSeparator = '.';
+        MainFormRig::TearDown();
+    }
+    void OpenWithDevice() {
+        StartEcu();
+        WriteSettingsFile(device, start / "English.dvl");
+        Open();
+        ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
+    }
+    TTrendPage* Page() const { return form->findChild<TTrendPage*>("Trend"); }
+    void ShowTrendPage() { form->findChild<QTabWidget*>("PageControl")->setCurrentWidget(Page()); }
+    TRecordingViewer* Viewer() const { return form->findChild<TRecordingViewer*>(); }
+    // Records about `frames` frames, then stops the console; the recording's two files.
+    std::pair<std::string, std::string> Record(int frames) {
+        StartConsole();
+        Item("AvviaAcquisizione")->trigger();
+        std::size_t before = Page()->Buffer()->Size();
+        EXPECT_TRUE(WaitFor([&] { return Page()->Buffer()->Size() >= before + frames; }));
+        Item("FermaAcquisizione")->trigger();
+        EXPECT_TRUE(WaitFor([&] { return Item("AvviaAcquisizione")->isEnabled(); }));
+        Item("FermaConsole")->trigger();
+        EXPECT_FALSE(Running());
+        std::string tut, med;
+        for (const auto& entry : std::filesystem::directory_iterator(start / "DatiCons")) {
+            const std::string path = entry.path().string();
+            (entry.path().extension() == ".tut" ? tut : med) = path;
+        }
+        return {tut, med};
+    }
+};
+
+TEST_F(TrendWindowTest, TrendPageBesideTheConsolePagePlotsTheLiveValues) {
+    OpenWithDevice();
+    auto* pages = form->findChild<QTabWidget*>("PageControl");
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->widget(0)->objectName(), "Console");
+    EXPECT_EQ(pages->tabText(1).toStdString(), english[AddedMessage::TrendPage]);
+    const PacchettoCons* packet = Probe(*form).ConsolePacket();
+    TrendChart* chart = Page()->Chart();
+    // By default the quantities the options show: all of them.
+    ASSERT_EQ(chart->SeriesCount(), packet->QuantityCount());
+    for (int i = 0; i < packet->QuantityCount(); ++i) {
+        EXPECT_EQ(chart->Line(i)->name().toStdString(), packet->QuantityAt(i)->Name());
+        EXPECT_EQ(chart->ValueAxis(i)->range().lower,
+                  std::min(packet->QuantityAt(i)->Min(), packet->QuantityAt(i)->Max()));
+        EXPECT_EQ(chart->ValueAxis(i)->range().upper,
+                  std::max(packet->QuantityAt(i)->Min(), packet->QuantityAt(i)->Max()));
+    }
+
+    ShowTrendPage();
+    StartConsole();
+    ASSERT_TRUE(WaitFor([&] { return chart->Points(0).size() >= 5; }));
+    // Each point drawn is a value a frame had, at the time that frame was accepted.
+    const TrendBuffer* buffer = Page()->Buffer();
+    for (int s : {0, 5}) {
+        for (const QPointF& p : chart->Points(s)) {
+            bool found = false;
+            for (std::size_t i = 0; i < buffer->Size() && !found; ++i)
+                found = buffer->Value(s, i) == p.y();
+            EXPECT_TRUE(found) << s << " " << p.y();
+            EXPECT_LE(p.x(), 0);
+        }
+    }
+    // The frames come some 20 ms apart, and the time stamps say so.
+    ASSERT_TRUE(WaitFor([&] { return buffer->Size() >= 30; }));
+    const double spacing = (buffer->Time(buffer->Size() - 1) - buffer->Time(0)) /
+                           static_cast<double>(buffer->Size() - 1);
+    EXPECT_GT(spacing, 0.010);
+    EXPECT_LT(spacing, 0.060);
+
+    // Paused, the plot stands while the frames go on.
+    Button("TrendPause")->click();
+    QApplication::processEvents();
+    const QList<QPointF> frozen = chart->Points(0);
+    const std::size_t held = buffer->Size() + buffer->Dropped();
+    ASSERT_TRUE(WaitFor([&] { return buffer->Size() + buffer->Dropped() >= held + 10; }));
+    EXPECT_EQ(chart->Points(0), frozen);
+    Button("TrendPause")->click();
+    ASSERT_TRUE(WaitFor([&] { return chart->Points(0) != frozen; }));
+    Item("FermaConsole")->trigger();
+    EXPECT_FALSE(Running());
+}
+
+class ViewerSeparatorTest : public TrendWindowTest, public ::testing::WithParamInterface<char> {};
+
+TEST_P(ViewerSeparatorTest, ViewerPlotsExactlyTheLoggersNumbers) {
+    {
+        const char separator = GetParam();
+        Formats().decimalSeparator = separator;
+        OpenWithDevice();
+        const auto [tut, med] = Record(60);
+        ASSERT_FALSE(tut.empty());
+        ASSERT_FALSE(med.empty());
+        for (const std::string& file : {tut, med}) {
+            SCOPED_TRACE(file);
+            const FileNumbers numbers = ReadNumbers(file);
+            ASSERT_GE(numbers.rows.size(), 2u);
+            // A file written with ',' holds ',' indeed.
+            std::ifstream in(file);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_NE(bytes.find(separator == ',' ? "," : "."), std::string::npos);
+
+            const std::size_t askedBefore = dialogs.asked.size();
+            form->OpenRecording(file);
+            TRecordingViewer* viewer = Viewer();
+            ASSERT_NE(viewer, nullptr);
+            // A .med has its period; a .tut of a second or two cannot tell it from its name
+            // and last write, and the user is asked to give it.
+            if (file == med) {
+                EXPECT_EQ(dialogs.asked.size(), askedBefore);
+            }
+            if (file == tut)
+                viewer->SetPeriodMs(20);
+            const double period = file == tut ? 0.02 : 0.1;
+            viewer->SetTimeRange(-1, numbers.rows.size() * period + 1);
+            TrendChart* chart = viewer->Chart();
+            ASSERT_EQ(chart->SeriesCount(), static_cast<int>(numbers.names.size()));
+            for (int c = 0; c < chart->SeriesCount(); ++c) {
+                const QList<QPointF> points = chart->Points(c);
+                ASSERT_EQ(points.size(), static_cast<qsizetype>(numbers.rows.size())) << c;
+                for (std::size_t r = 0; r < numbers.rows.size(); ++r) {
+                    EXPECT_EQ(points[static_cast<qsizetype>(r)].y(), numbers.rows[r][c]);
+                    EXPECT_DOUBLE_EQ(points[static_cast<qsizetype>(r)].x(), r * period);
+                }
+            }
+
+            // The CSV of a span of it: a time column, then the plotted columns' values.
+            viewer->SetTimeRange(period * 1, period * 4);
+            ASSERT_TRUE(viewer->ExportCsv(start / "span.csv"));
+            const auto csv = ReadCsv(start / "span.csv");
+            ASSERT_EQ(csv.size(), 5u);
+            EXPECT_EQ(csv[0][0], english[AddedMessage::TrendTimeAxis]);
+            EXPECT_EQ(csv[0][1], numbers.names[0]);
+            for (std::size_t r = 1; r < csv.size(); ++r) {
+                ASSERT_EQ(csv[r].size(), numbers.names.size() + 1);
+                EXPECT_DOUBLE_EQ(std::stod(csv[r][0]), static_cast<double>(r) * period);
+                for (std::size_t c = 1; c < csv[r].size(); ++c)
+                    EXPECT_EQ(std::stod(csv[r][c]), numbers.rows[r][c - 1]) << r << " " << c;
+            }
+            ASSERT_TRUE(viewer->ExportPng(start / "span.png"));
+            EXPECT_GT(std::filesystem::file_size(start / "span.png"), 1000u);
+            delete viewer;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothSeparators, ViewerSeparatorTest, ::testing::Values(',', '.'),
+                         [](const auto& info) {
+                             return std::string(info.param == ',' ? "Comma" : "Point");
+                         });
+
+TEST_F(TrendWindowTest, MalformedRecordingsAreToldByLineAndNothingElseBreaks) {
+    OpenWithDevice();
+    const struct {
+        const char* name;
+        const char* bytes;
+        std::string text;
+    } table[] = {
+        {"_Data01.tut", "a\tb\t\r\n1,5\t2\r\n3\r\n",
+         "_Data01.tut, line 3: " + english[AddedMessage::RecordingShortLine]},
+        {"_Data02.med", "a\tb\t\r\n1\t2\r\n1\t2x\r\n",
+         "_Data02.med, line 3: " + english[AddedMessage::RecordingNotANumber] + " '2x'"},
+        {"_Data03.tut", "", "_Data03.tut, line 1: " + english[AddedMessage::RecordingEmpty]},
+        {"_Data04.tut", "a\t\r\n1\t2\r\n",
+         "_Data04.tut, line 2: " + english[AddedMessage::RecordingLongLine]},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        std::ofstream(start / row.name, std::ios::binary) << row.bytes;
+        dialogs.files.push_back(start / row.name);
+        Item("ApriRegistrazione")->trigger();
+        EXPECT_EQ(Viewer(), nullptr);
+        ASSERT_FALSE(dialogs.asked.empty());
+        EXPECT_EQ(dialogs.asked.back().kind, "message");
+        EXPECT_EQ(dialogs.asked.back().text, row.text);
+        EXPECT_EQ(dialogs.asked.back().icon, Dialogs::Icon::Error);
+    }
+    // A file that is not there names the file and the cause.
+    dialogs.files.push_back(start / "gone.tut");
+    Item("ApriRegistrazione")->trigger();
+    EXPECT_EQ(dialogs.asked.back().text, english[AddedMessage::RecordingCannotRead] +
+                                             start / "gone.tut" + ": No such file or directory");
+
+    // The console is untouched: it starts, streams and stops as before, and a good recording
+    // still opens.
+    StartConsole();
+    Item("FermaConsole")->trigger();
+    std::ofstream(start / "_Data05.med", std::ios::binary) << "a\tb\t\r\n1\t2\r\n3\t4\r\n";
+    dialogs.files.push_back(start / "_Data05.med");
+    Item("ApriRegistrazione")->trigger();
+    ASSERT_NE(Viewer(), nullptr);
+    EXPECT_EQ(Viewer()->Data().Rows(), 2u);
+}
+
+} // namespace
