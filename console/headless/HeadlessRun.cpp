@@ -4,6 +4,7 @@
 #include "console/live/PacchettoCons.h"
 #include "console/live/ValueText.h"
 #include "console/live/Variabile.h"
+#include "console/trend/NameAndUnit.h"
 
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -49,23 +50,12 @@ void HeadlessRun::Bridge::Call(const std::function<void()>& work) {
 HeadlessRun::HeadlessRun(Mode mode, const PacchettoCons& packet, bool json, std::ostream& out)
     : mode_(mode), packet_(packet), json_(json), out_(out) {}
 
-std::pair<std::string, std::string> HeadlessRun::NameAndUnit(const std::string& name) {
-    const auto open = name.rfind('[');
-    if (name.size() < 3 || name.back() != ']' || open == std::string::npos || open == 0 ||
-        open + 2 > name.size() - 1)
-        return {name, {}};
-    std::string bare = name.substr(0, open);
-    while (!bare.empty() && bare.back() == ' ')
-        bare.pop_back();
-    return {bare, name.substr(open + 1, name.size() - open - 2)};
-}
-
 QJsonArray HeadlessRun::QuantitiesJson() const {
     QJsonArray quantities;
     for (int i = 0; i < packet_.QuantityCount(); ++i) {
         const Variabile* q = packet_.QuantityAt(i);
         quantities.append(QJsonObject{{"name", Q(q->Name())},
-                                      {"unit", Q(NameAndUnit(q->Name()).second)},
+                                      {"unit", Q(NameAndUnit(q->Name()).unit)},
                                       {"decimals", packet_.DecimalsAt(i)},
                                       {"min", q->Min()},
                                       {"max", q->Max()}});

@@ -44,8 +44,6 @@ public:
 
     // The quantities: names, units, decimals, min and max.
     QJsonArray QuantitiesJson() const;
-    // The name of a quantity without the unit that ends it in brackets, and that unit.
-    static std::pair<std::string, std::string> NameAndUnit(const std::string& name);
 
     // Starts the run, advances its tick counters every 100 ms, and asks it to stop once the
     // stream has run `seconds` or a stop signal came; then waits until it is over.

@@ -47,6 +47,13 @@ TEST(NameAndUnit, UnitFromTrailingBrackets) {
         {"Empty []", "Empty []", ""},
         {"[V]", "[V]", ""},
         {"Map [a] [mbar]", "Map [a]", "mbar"},
+        {"Water temp.[\xC2\xB0"
+         "C]",
+         "Water temp.",
+         "\xC2\xB0"
+         "C"},
+        {"Lambda trim  [%]", "Lambda trim", "%"},
+        {"Odd ]", "Odd ]", ""},
         {"", "", ""},
     };
     for (const auto& row : table) {
