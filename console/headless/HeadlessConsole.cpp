@@ -177,7 +177,9 @@ void HeadlessConsole::Prepare() {
     deviceFile_ = options_.device.empty() ? fields.ConsoleDeviceFile : options_.device;
 
     if (!options_.device.empty() && !FileExists(options_.device))
-        throw CommandError::Unusable("no console device file " + options_.device);
+        throw CommandError::Unusable(
+            "cannot use the console device file " + options_.device + ": " +
+            (FolderExists(options_.device) ? "it is a folder" : "there is no such file"));
     if (!deviceFile_.empty() && FileExists(deviceFile_))
         UseDevice(deviceFile_);
     result_["port"] = Q(serial_.portName);

@@ -342,6 +342,16 @@ TEST(HeadlessCommand, CommandsAgainstEcuStates) {
          Line::Served,
          2,
          {}},
+        {"live, device file missing",
+         {"live", "--device", "CNS_GONE0001$01.DCN", "--json"},
+         {},
+         Line::Served,
+         2,
+         {},
+         [](const ProgramRun& r, const QJsonObject&, Station& s) {
+             EXPECT_TRUE(Has(r.err, "CNS_GONE0001$01.DCN: there is no such file")) << r.err;
+             EXPECT_TRUE(s.sim->Server().Bursts().empty()) << "the ECU was asked";
+         }},
     };
 
     const MessageList english = English();
