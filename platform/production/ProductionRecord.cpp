@@ -1,0 +1,121 @@
+#include "platform/production/ProductionRecord.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+#include <Version.h>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string LoginName() {
+    std::vector<char> name(256);
+    if (::getlogin_r(name.data(), name.size()) == 0 && name[0] != '\0')
+        return name.data();
+    // No controlling terminal (a station's service, a desktop start): the real user's name.
+    std::vector<char> buffer(4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return found->pw_name;
+    return "uid " + std::to_string(::getuid());
+}
+
+// The text fields, each under its column's name.
+struct TextField {
+    const char* key;
+    std::string ProductionRecord::*member;
+};
+constexpr TextField kTextFields[] = {
+    {"uuid", &ProductionRecord::uuid},
+    {"recorded_at", &ProductionRecord::recordedAt},
+    {"station", &ProductionRecord::station},
+    {"operator", &ProductionRecord::operatorName},
+    {"program", &ProductionRecord::program},
+    {"program_version", &ProductionRecord::programVersion},
+    {"operation", &ProductionRecord::operation},
+    {"port_device", &ProductionRecord::portDevice},
+    {"ecu_code_d", &ProductionRecord::ecuCodeD},
+    {"ecu_code_q", &ProductionRecord::ecuCodeQ},
+    {"ecu_code_v", &ProductionRecord::ecuCodeV},
+    {"frame_number", &ProductionRecord::frameNumber},
+    {"engine_number", &ProductionRecord::engineNumber},
+    {"program_file", &ProductionRecord::programFile},
+    {"program_sha256", &ProductionRecord::programSha256},
+    {"cpu", &ProductionRecord::cpu},
+    {"result", &ProductionRecord::result},
+    {"failure_text", &ProductionRecord::failureText},
+};
+
+} // namespace
+
+ProductionRecord ProductionRecord::Begin(const std::string& program, const std::string& operation) {
+    ProductionRecord record;
+    record.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    record.recordedAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    record.operatorName = LoginName();
+    record.program = program;
+    record.programVersion = kProgramVersion;
+    record.operation = operation;
+    return record;
+}
+
+void ProductionRecord::Finish() {
+    durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - started)
+                     .count();
+}
+
+void ProductionRecord::Failed(std::optional<int> message, const std::string& text,
+                              const std::string& ending) {
+    result = ending;
+    messageNumber = message;
+    failureText = text;
+}
+
+const std::vector<std::string>& ProductionRecord::Columns() {
+    static const std::vector<std::string> columns = [] {
+        std::vector<std::string> names;
+        for (const TextField& field : kTextFields)
+            names.push_back(field.key);
+        for (const char* other : {"eol_before", "eol_after", "message_number", "duration_ms"})
+            names.push_back(other);
+        return names;
+    }();
+    return columns;
+}
+
+QJsonObject ProductionRecord::ToJson() const {
+    QJsonObject object;
+    for (const TextField& field : kTextFields)
+        object[field.key] = Q(this->*field.member);
+    object["eol_before"] = eolBefore.isEmpty() ? QJsonValue() : QJsonValue(eolBefore);
+    object["eol_after"] = eolAfter.isEmpty() ? QJsonValue() : QJsonValue(eolAfter);
+    object["message_number"] = messageNumber ? QJsonValue(*messageNumber) : QJsonValue();
+    object["duration_ms"] = static_cast<qint64>(durationMs);
+    return object;
+}
+
+std::optional<ProductionRecord> ProductionRecord::FromJson(const QJsonObject& object) {
+    ProductionRecord record;
+    for (const TextField& field : kTextFields)
+        record.*field.member = object[field.key].toString().toStdString();
+    if (record.uuid.empty() || record.recordedAt.empty())
+        return std::nullopt;
+    record.eolBefore = object["eol_before"].toObject();
+    record.eolAfter = object["eol_after"].toObject();
+    if (object["message_number"].isDouble())
+        record.messageNumber = object["message_number"].toInt();
+    record.durationMs = object["duration_ms"].toInteger();
+    return record;
+}
+
+} // namespace platform

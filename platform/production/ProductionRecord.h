@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QJsonObject>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// What one operation on an ECU left behind: who did what, where, to which ECU, and how it
+// ended. Empty texts are facts not known for this operation.
+struct ProductionRecord {
+    // Made at the station, so that records sent twice or by several stations stay one each.
+    std::string uuid;
+    // UTC, "2026-12-24T07:50:12.345Z": sorts as text in every store.
+    std::string recordedAt;
+    std::string station;
+    std::string operatorName;
+    std::string program;
+    std::string programVersion;
+    // "download", "eol_write", "eol_reset", "throttle_min_write", "throttle_max_write",
+    // "trouble_codes_clear", "identify".
+    std::string operation;
+    std::string portDevice;
+    std::string ecuCodeD;
+    std::string ecuCodeQ;
+    std::string ecuCodeV;
+    std::string frameNumber;
+    std::string engineNumber;
+    std::string programFile;
+    std::string programSha256;
+    std::string cpu;
+    // The end-of-line fields as JSON objects, before and after a write.
+    QJsonObject eolBefore;
+    QJsonObject eolAfter;
+    // "ok", "failed" or "interrupted".
+    std::string result = "ok";
+    std::optional<int> messageNumber;
+    std::string failureText;
+    std::int64_t durationMs = 0;
+
+    // When the operation began, for its duration; not kept.
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+
+    // A record of `operation` by `program` of this version, stamped now, with the user's login
+    // name; the station is the store's setting.
+    static ProductionRecord Begin(const std::string& program, const std::string& operation);
+    // The time since it began, into durationMs.
+    void Finish();
+    // The described message number of the failure, if it has one, and its text.
+    void Failed(std::optional<int> message, const std::string& text,
+                const std::string& ending = "failed");
+
+    // The store's columns, in order: the keys of ToJson.
+    static const std::vector<std::string>& Columns();
+    // One JSON object, keys as the store's columns: the queue's lines and history's output.
+    QJsonObject ToJson() const;
+    // False for an object that is no record (no uuid, no time).
+    static std::optional<ProductionRecord> FromJson(const QJsonObject& object);
+};
+
+} // namespace platform

@@ -1,0 +1,65 @@
+#include "platform/production/StoreAddress.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <stdexcept>
+
+namespace platform {
+
+StoreAddress StoreAddress::SQLiteFile(const std::string& path) {
+    StoreAddress address;
+    address.path = path;
+    return address;
+}
+
+StoreAddress StoreAddress::Parse(const std::string& text) {
+    const QString given = QString::fromStdString(text);
+    if (!given.startsWith("postgresql://") && !given.startsWith("postgres://")) {
+        if (text.empty() || given.contains("://"))
+            throw std::invalid_argument("a production store is a postgresql:// address or an "
+                                        "SQLite file, not \"" +
+                                        text + "\"");
+        return SQLiteFile(text);
+    }
+    const QUrl url(given, QUrl::StrictMode);
+    const std::string shown =
+        text.substr(0, text.find('@') == std::string::npos ? text.size() : text.find("://") + 3) +
+        (text.find('@') == std::string::npos ? "" : "...");
+    if (!url.isValid())
+        throw std::invalid_argument("not a usable postgresql:// address: " + shown);
+    StoreAddress address;
+    address.kind = Kind::PostgreSQL;
+    address.user = url.userName().toStdString();
+    address.password = url.password().toStdString();
+    address.host = url.host().toStdString();
+    address.port = url.port(5432);
+    address.path = url.path().mid(1).toStdString();
+    // libpq's own way to name a socket folder: ?host=/run/postgresql
+    const QUrlQuery query(url);
+    if (query.hasQueryItem("host"))
+        address.host = query.queryItemValue("host", QUrl::FullyDecoded).toStdString();
+    if (address.path.empty() || address.path.find('/') != std::string::npos)
+        throw std::invalid_argument("a postgresql:// address names one database: " + shown);
+    if (address.host.empty())
+        address.host = "localhost";
+    return address;
+}
+
+std::string StoreAddress::Shown() const {
+    if (kind == Kind::SQLite)
+        return path;
+    QUrl url;
+    url.setScheme("postgresql");
+    url.setUserName(QString::fromStdString(user));
+    const bool socket = !host.empty() && host[0] == '/';
+    url.setHost(socket ? "localhost" : QString::fromStdString(host));
+    if (port != 5432)
+        url.setPort(port);
+    url.setPath("/" + QString::fromStdString(path));
+    if (socket)
+        url.setQuery("host=" + QString::fromStdString(host));
+    return url.toString().toStdString();
+}
+
+} // namespace platform

@@ -1,0 +1,25 @@
+-- One row for every operation that changed, or identified, an ECU.
+CREATE TABLE production_record (
+    uuid TEXT PRIMARY KEY,
+    recorded_at TEXT NOT NULL,
+    station TEXT NOT NULL,
+    operator TEXT NOT NULL,
+    program TEXT NOT NULL,
+    program_version TEXT NOT NULL,
+    operation TEXT NOT NULL,
+    port_device TEXT,
+    ecu_code_d TEXT,
+    ecu_code_q TEXT,
+    ecu_code_v TEXT,
+    frame_number TEXT,
+    engine_number TEXT,
+    program_file TEXT,
+    program_sha256 TEXT,
+    cpu TEXT,
+    result TEXT NOT NULL,
+    failure_text TEXT,
+    eol_before TEXT,
+    eol_after TEXT,
+    message_number INTEGER,
+    duration_ms BIGINT NOT NULL
+);

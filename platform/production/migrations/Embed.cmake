@@ -1,0 +1,11 @@
+# Writes the migrations, in the order of their numbered names, into a header as raw strings.
+file(GLOB files "${MIGRATIONS}/[0-9]*.sql")
+list(SORT files)
+set(body "#pragma once\n\n// Made at build time from platform/production/migrations.\ninline constexpr const char* kMigrationSql[] = {\n")
+foreach(file IN LISTS files)
+    file(READ "${file}" sql)
+    string(APPEND body "    R\"migration(${sql})migration\",\n")
+endforeach()
+string(APPEND body "};\n")
+file(WRITE "${OUTPUT}.new" "${body}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
