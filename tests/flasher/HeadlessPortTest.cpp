@@ -95,7 +95,12 @@ TEST_P(HeadlessPortFailure, NamesTheDeviceAndTheCauseOnStandardError) {
     ASSERT_FALSE(HasFailure());
 
     const std::string err = folder / "fessolt.err";
-    std::string command = std::string(FESSOLT_PATH) + " --download " + folder / "p.kpg" +
+    // The production record of the failed download goes where either user may write.
+    const std::string user = folder / "user";
+    std::filesystem::create_directory(user);
+    std::filesystem::permissions(user, std::filesystem::perms(0777));
+    std::string command = "env XDG_DATA_HOME=" + user + " XDG_CONFIG_HOME=" + user + " " +
+                          std::string(FESSOLT_PATH) + " --download " + folder / "p.kpg" +
                           " --port COM1=" + device + " >/dev/null 2>" + err;
     // Root opens any device whatever its mode; an unprivileged user already meets the check.
     if (c.unprivileged && RunningAsRoot())
