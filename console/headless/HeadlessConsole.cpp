@@ -19,6 +19,10 @@
 #include "console/workshop/EndOfLineScales.h"
 #include "console/workshop/TroubleCodes.h"
 #include "platform/files/Files.h"
+#include "platform/production/ProductionLog.h"
+#include "platform/production/ProductionNotice.h"
+#include "platform/production/ProductionStore.h"
+#include "platform/production/RecordQueue.h"
 #include "platform/serial/PortNames.h"
 
 #include <QByteArray>
@@ -26,6 +30,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -111,6 +116,8 @@ HeadlessConsole::~HeadlessConsole() = default;
 int HeadlessConsole::Run() {
     result_["command"] = Q(options_.command->name);
     try {
+        if (options_.command->kind == Kind::History)
+            return History();
         Prepare();
         switch (options_.command->kind) {
         case Kind::Identify:
@@ -131,18 +138,56 @@ int HeadlessConsole::Run() {
         case Kind::Record:
             Stream(true);
             break;
+        case Kind::History:
+            break;
         }
     } catch (const CommandError& error) {
+        WriteRecord(&error);
         PrintResult(false, &error);
         return error.Status();
     } catch (const std::exception& error) {
         // A file the command needs that cannot be read or used.
         const CommandError unusable = CommandError::Unusable(error.what());
+        WriteRecord(&unusable);
         PrintResult(false, &unusable);
         return unusable.Status();
     }
+    WriteRecord(nullptr);
     PrintResult(true, nullptr);
     return 0;
+}
+
+NoticeTexts HeadlessConsole::ProductionTexts() const {
+    return {Text(AddedMessage::ProductionRecordQueued),
+            Text(AddedMessage::ProductionRecordsWaiting), Text(AddedMessage::ProductionRecordLost),
+            Text(AddedMessage::ProductionRecordsSent)};
+}
+
+void HeadlessConsole::BeginRecord(const std::string& operation) {
+    record_ = ProductionRecord::Begin("dravina", operation);
+    record_->portDevice = PortNames::Resolve(serial_.portName).value_or(serial_.portName);
+}
+
+void HeadlessConsole::WriteRecord(const CommandError* error) {
+    if (!record_)
+        return;
+    record_->Finish();
+    if (error)
+        record_->Failed(error->Message() < 0 ? std::nullopt : std::optional(error->Message()),
+                        error->Message() < 0 ? error->Detail()
+                                             : Text(error->Message()) + error->Detail());
+    ProductionLog log(ProductionSettings::Load(options_.recordDb));
+    const ProductionLog::Outcome outcome = log.Write(*record_);
+    for (const std::string& line : ProductionNotice(*record_, outcome, ProductionTexts()))
+        err_ << "dravina " << options_.command->name << ": " << line << "\n";
+    static constexpr const char* kKept[] = {"stored", "queued", "lost"};
+    QJsonObject kept{{"uuid", Q(record_->uuid)},
+                     {"kept", kKept[static_cast<int>(outcome.kept)]},
+                     {"waiting", outcome.waiting},
+                     {"sent_from_queue", outcome.sentFromQueue}};
+    if (!outcome.reason.empty())
+        kept["reason"] = Q(outcome.reason);
+    result_["production_record"] = kept;
 }
 
 void HeadlessConsole::Prepare() {
@@ -220,7 +265,13 @@ void HeadlessConsole::LinkFailed(int message, const std::string& detail) const {
 
 EcuIdentity HeadlessConsole::ReadIdentity() {
     EcuIdentity ecu;
-    switch (ecu.Read(serial_)) {
+    const EcuIdentity::Result read = ecu.Read(serial_);
+    if (record_) {
+        record_->ecuCodeD = ecu.calibrationCode;
+        record_->ecuCodeQ = ecu.consoleCode;
+        record_->ecuCodeV = ecu.codeV;
+    }
+    switch (read) {
     case EcuIdentity::Result::PortFailed: {
         const std::string detail = PortOpenDetail(ecu.portError, messages_);
         LinkFailed(Msg::CannotOpenSerialPort, detail.empty() ? "" : "\n" + detail);
@@ -259,6 +310,7 @@ std::unique_ptr<ComPort> HeadlessConsole::OpenChecked() {
 }
 
 void HeadlessConsole::Identify() {
+    BeginRecord("identify");
     const EcuIdentity ecu = ReadIdentity();
     result_["calibration_code"] = Q(ecu.calibrationCode);
     result_["console_code"] = Q(ecu.consoleCode);
@@ -275,6 +327,8 @@ void HeadlessConsole::Identify() {
 }
 
 void HeadlessConsole::Diagnostics() {
+    if (options_.clear)
+        BeginRecord("trouble_codes_clear");
     const std::unique_ptr<ComPort> port = OpenChecked();
     auto show = [this](const TroubleFlags& flags, const char* key) {
         QJsonArray codes;
@@ -346,11 +400,15 @@ void HeadlessConsole::EndOfLineWrite() {
     EndOfLineBlock scratch;
     EndOfLineFields::Apply(changes, messages_, scratch);
 
+    BeginRecord("eol_write");
     const std::unique_ptr<ComPort> port = OpenChecked();
     const auto before = EndOfLineExchange::ReadBlock(*port);
     if (!before)
         LinkFailed(Msg::EcuSilentWindowWillClose);
     result_["before"] = EndOfLineFields::ToJson(*before);
+    record_->eolBefore = result_["before"].toObject();
+    record_->frameNumber = before->frameNumber;
+    record_->engineNumber = before->engineNumber;
     EndOfLineBlock written = *before;
     QJsonArray limitedJson;
     for (const auto& limited : EndOfLineFields::Apply(changes, messages_, written)) {
@@ -367,12 +425,19 @@ void HeadlessConsole::EndOfLineWrite() {
     result_["changed"] = changed;
     result_["written"] = EndOfLineFields::ToJson(written);
 
+    // What was sent stands as the after until the ECU tells what it kept.
+    record_->eolAfter = result_["written"].toObject();
+    record_->frameNumber = written.frameNumber;
+    record_->engineNumber = written.engineNumber;
     if (!EndOfLineExchange::WriteBlock(*port, written.Encode()))
         LinkFailed(Msg::EcuSilentWindowWillClose);
     const auto readBack = EndOfLineExchange::ReadBlock(*port);
     if (!readBack)
         LinkFailed(Msg::EcuSilentWindowWillClose);
     result_["read_back"] = EndOfLineFields::ToJson(*readBack);
+    record_->eolAfter = result_["read_back"].toObject();
+    record_->frameNumber = readBack->frameNumber;
+    record_->engineNumber = readBack->engineNumber;
     for (const auto& [label, value] : EndOfLineFields::ToText(*readBack, messages_))
         Row(label, value);
     if (const auto differ = EndOfLineFields::Differences(written, *readBack); !differ.empty()) {
@@ -442,6 +507,113 @@ void HeadlessConsole::Stream(bool record) {
                                      ": " + std::strerror(outcome.failedError));
     if (record && outcome.tutPath.empty())
         LinkFailed(-1, "no frame came to record");
+}
+
+namespace {
+
+// A CSV field as RFC 4180 writes it.
+std::string CsvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string JsonText(const QJsonValue& value) {
+    if (value.isObject())
+        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString();
+    if (value.isDouble())
+        return std::to_string(value.toInteger());
+    return value.toString().toStdString();
+}
+
+} // namespace
+
+int HeadlessConsole::History() {
+    const ProductionSettings settings = ProductionSettings::Load(options_.recordDb);
+    auto failed = [this](int status, const std::string& text) {
+        err_ << "dravina history: " << text << "\n";
+        if (options_.json)
+            out_ << QJsonDocument(QJsonObject{{"command", "history"},
+                                              {"ok", false},
+                                              {"status", status},
+                                              {"error", QJsonObject{{"text", Q(text)}}}})
+                        .toJson(QJsonDocument::Indented)
+                        .toStdString();
+        return status;
+    };
+    if (!settings.error.empty())
+        return failed(CommandError::kUnusable, settings.error);
+
+    const ProductionStore::Filter filter{options_.engine, options_.frame, options_.since};
+    const auto& columns = ProductionRecord::Columns();
+    std::size_t count = 0;
+    bool headOut = false;
+    try {
+        ProductionStore store(settings.store);
+        store.Migrate();
+        if (options_.json) {
+            // Streamed: a million records are never held at once.
+            QJsonObject head{{"command", "history"}, {"store", Q(settings.store.Shown())}};
+            std::string text = QJsonDocument(head).toJson(QJsonDocument::Compact).toStdString();
+            text.pop_back();
+            out_ << text << ",\"records\":[";
+        } else if (options_.csv) {
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                out_ << (i ? "," : "") << columns[i];
+            out_ << "\r\n";
+        } else {
+            out_ << Padded("recorded_at (UTC)", 25) << Padded("operation", 20)
+                 << Padded("result", 12) << Padded("engine", 22) << Padded("frame", 22)
+                 << Padded("station", 16) << "program\n";
+        }
+        headOut = true;
+        store.History(filter, [&](const ProductionRecord& record) {
+            const QJsonObject json = record.ToJson();
+            if (options_.json) {
+                out_ << (count ? ",\n" : "\n")
+                     << QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString();
+            } else if (options_.csv) {
+                for (std::size_t i = 0; i < columns.size(); ++i)
+                    out_ << (i ? "," : "") << CsvField(JsonText(json[Q(columns[i])]));
+                out_ << "\r\n";
+            } else {
+                std::string what = record.program + " " + record.programVersion;
+                if (!record.programFile.empty())
+                    what += ", " + FileNamePart(record.programFile) + " " + record.cpu;
+                if (!record.failureText.empty())
+                    what += ": " + record.failureText;
+                // One line a record, whatever the failure's text holds.
+                std::replace(what.begin(), what.end(), '\n', ' ');
+                out_ << Padded(record.recordedAt, 25) << Padded(record.operation, 20)
+                     << Padded(record.result, 12) << Padded(record.engineNumber, 22)
+                     << Padded(record.frameNumber, 22) << Padded(record.station, 16) << what
+                     << "\n";
+            }
+            ++count;
+        });
+    } catch (const std::exception& error) {
+        if (!headOut || !options_.json)
+            return failed(CommandError::kLinkFailed, error.what());
+        err_ << "dravina history: " << error.what() << "\n";
+        out_ << "\n],\"count\":" << count << ",\"ok\":false,\"status\":1,\"error\":"
+             << QJsonDocument(QJsonObject{{"text", Q(error.what())}})
+                    .toJson(QJsonDocument::Compact)
+                    .toStdString()
+             << "}\n"
+             << std::flush;
+        return CommandError::kLinkFailed;
+    }
+    if (options_.json)
+        out_ << "\n],\"count\":" << count << ",\"ok\":true}\n";
+    out_ << std::flush;
+    const int waiting = RecordQueue(settings.queuePath).Count();
+    if (waiting > 0)
+        err_ << "dravina history: " << Text(AddedMessage::ProductionRecordsWaiting) << " "
+             << waiting << " (" << settings.queuePath << ")\n";
+    return 0;
 }
 
 void HeadlessConsole::PrintResult(bool ok, const CommandError* error) {

@@ -5,10 +5,14 @@
 #include "console/shell/EcuIdentity.h"
 #include "console/shell/ShellOptions.h"
 
+#include "platform/production/ProductionNotice.h"
+#include "platform/production/ProductionRecord.h"
+
 #include <QJsonObject>
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace console {
@@ -36,6 +40,15 @@ private:
     void EndOfLineRead();
     void EndOfLineWrite();
     void Stream(bool record);
+    // The exit status.
+    int History();
+
+    // The production record of this command, from the moment it reaches for the ECU.
+    void BeginRecord(const std::string& operation);
+    // Fills in how the command ended and writes it; says so on `err_` when it could not be
+    // stored.
+    void WriteRecord(const CommandError* error);
+    platform::NoticeTexts ProductionTexts() const;
 
     // The ECU's codes, or the command's error.
     EcuIdentity ReadIdentity();
@@ -63,6 +76,7 @@ private:
     std::string text_;
     // The JSON document of a stream run is printed as the frames come: its head is out.
     bool headPrinted_ = false;
+    std::optional<platform::ProductionRecord> record_;
 };
 
 } // namespace console

@@ -73,6 +73,15 @@ const std::vector<MessageText>& AddedMessageTexts() {
         {RecordingCannotRead, "Cannot read the recording ",
          "Impossibile leggere la registrazione "},
         {CannotWriteFile, "Cannot write the file ", "Impossibile scrivere il file "},
+        {ProductionRecordQueued,
+         "The production record waits in the queue: the store did not take it",
+         "Il record di produzione attende in coda: l'archivio non l'ha accettato"},
+        {ProductionRecordsWaiting,
+         "Production records waiting:", "Record di produzione in attesa:"},
+        {ProductionRecordLost, "The production record could not be kept",
+         "Impossibile conservare il record di produzione"},
+        {ProductionRecordsSent,
+         "Production records sent from the queue:", "Record di produzione inviati dalla coda:"},
     };
     return texts;
 }

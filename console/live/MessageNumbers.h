@@ -217,7 +217,15 @@
     X(RecordingNotANumber, 247) \
     /* Followed by the file's path, ": " and the system's text. */ \
     X(RecordingCannotRead, 248) \
-    X(CannotWriteFile, 249)
+    X(CannotWriteFile, 249) \
+    /* The production record. Followed by ": " and why the store did not take it. */ \
+    X(ProductionRecordQueued, 250) \
+    /* Followed by " " and how many. */ \
+    X(ProductionRecordsWaiting, 251) \
+    /* Followed by ": " and why; the record itself follows on a line of its own. */ \
+    X(ProductionRecordLost, 252) \
+    /* Followed by " " and how many. */ \
+    X(ProductionRecordsSent, 253)
 // clang-format on
 
 namespace console {

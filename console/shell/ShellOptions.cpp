@@ -1,6 +1,8 @@
 #include "console/shell/ShellOptions.h"
 
 #include "platform/cli/CommandLine.h"
+#include "platform/production/ProductionStore.h"
+#include "platform/production/StoreAddress.h"
 
 #include <Version.h>
 #include <charconv>
@@ -34,6 +36,8 @@ HeadlessCommand CommandOf(const std::vector<std::string>& words) {
         return alone(Kind::Live);
     if (first == "record")
         return alone(Kind::Record);
+    if (first == "history")
+        return alone(Kind::History);
     if (first != "eol")
         throw std::invalid_argument("unknown command \"" + first + "\"");
     if (words.size() < 2)
@@ -69,17 +73,43 @@ void CheckFits(const ShellOptions& o, const std::vector<CommandLine::Given>& giv
                                                : std::string("view");
     for (const auto& [option, value] : given) {
         bool fits = true;
-        if (option == "--device" || option == "--messages" || option == "--json")
+        if (option == "--json")
             fits = command;
+        else if (option == "--device" || option == "--messages")
+            fits = command && kind != Kind::History;
         else if (option == "--clear")
             fits = command && kind == Kind::Diagnostics;
         else if (option == "--seconds")
             fits = command && (kind == Kind::Live || kind == Kind::Record);
         else if (option == "--folder")
             fits = command && kind == Kind::Record;
+        else if (option == "--engine" || option == "--frame" || option == "--since" ||
+                 option == "--csv")
+            fits = command && kind == Kind::History;
+        else if (option == "--trace")
+            fits = !command || kind != Kind::History;
         if (!fits)
             throw std::invalid_argument(option + " does not go with " + where);
     }
+    if (command && kind == Kind::History) {
+        if ((!o.engine.empty()) + (!o.frame.empty()) + (!o.since.empty()) > 1)
+            throw std::invalid_argument("history takes one of --engine, --frame and --since");
+        if (o.csv && o.json)
+            throw std::invalid_argument("history prints --json or --csv, not both");
+    }
+}
+
+std::string Since(const std::string& text) {
+    if (!ProductionStore::SinceTime(text))
+        throw std::invalid_argument("--since wants a date YYYY-MM-DD or a time "
+                                    "YYYY-MM-DDThh:mm:ssZ, not \"" +
+                                    text + "\"");
+    return text;
+}
+
+std::string Store(const std::string& text) {
+    StoreAddress::Parse(text);
+    return text;
 }
 
 } // namespace
@@ -95,7 +125,12 @@ ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
                                                  {"json"},
                                                  {"clear"},
                                                  {"seconds", true},
-                                                 {"folder", true}},
+                                                 {"folder", true},
+                                                 {"record-db", true},
+                                                 {"engine", true},
+                                                 {"frame", true},
+                                                 {"since", true},
+                                                 {"csv"}},
                                                 Refusal, true)
                                         .TakeWords();
     const CommandLine::Reading reading = line.Parsed(args);
@@ -121,8 +156,18 @@ ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
             options.clear = true;
         else if (option == "--seconds")
             options.seconds = Seconds(value);
-        else
+        else if (option == "--folder")
             options.folder = value;
+        else if (option == "--record-db")
+            options.recordDb = Store(value);
+        else if (option == "--engine")
+            options.engine = value;
+        else if (option == "--frame")
+            options.frame = value;
+        else if (option == "--since")
+            options.since = Since(value);
+        else
+            options.csv = true;
     }
     if (!reading.words.empty() && reading.words.front() == "view") {
         if (reading.words.size() != 2)
@@ -158,6 +203,11 @@ window or display and ends:
                            records the stream into the data logger's .tut and .med files, in
                            DIR (default: DatiCons in the current folder)
 
+  history [--engine N | --frame N | --since DATE] [--csv]
+                           the production records, newest first: every download, end-of-line
+                           write, trouble-code clear and identification, of one engine or
+                           frame number, or from a UTC date (YYYY-MM-DD) or time on
+
   view FILE                opens a .tut or .med recording in the recordings viewer (a window)
 
 Options:
@@ -170,11 +220,17 @@ Options:
                        or the one for the ECU's console code)
   --messages FILE      a command's message file (default: the installed English.dvl)
   --json               a command prints one JSON document on standard output
+  --record-db STORE    where the production records go: postgresql://user@host/database for
+                       a store shared by a line of stations, or an SQLite file (default:
+                       PRODUCTION_DB in ~/.config/dravina/production.conf, else
+                       ~/.local/share/dravina/production.sqlite)
   --help               show this text
   --version            show the program's version
 
 A command takes the port and baud rate from C_Cns.cfg in the start folder when there is one,
-and never writes it. Exit status of a command: 0 done; 1 the ECU or the link failed (the
+and never writes it. Every command that changes the ECU, and identify, leaves a production
+record; when the store cannot be reached, the record waits in a queue file beside the SQLite
+file and goes with the next one (standard error says so). Exit status of a command: 0 done; 1 the ECU or the link failed (the
 message on standard error); 2 a wrong command line or a file that cannot be used.
 An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); "--" ends the options. Qt's
 own options (-platform NAME, -style NAME, ...) go to Qt.

@@ -8,7 +8,7 @@ namespace console {
 
 // A job dravina does without a window.
 struct HeadlessCommand {
-    enum class Kind { Identify, Diagnostics, EndOfLineRead, EndOfLineWrite, Live, Record };
+    enum class Kind { Identify, Diagnostics, EndOfLineRead, EndOfLineWrite, Live, Record, History };
     Kind kind = Kind::Identify;
     // The words as written, "eol write" for instance.
     std::string name;
@@ -40,6 +40,15 @@ struct ShellOptions {
     std::optional<double> seconds;
     // record: the folder the recording goes into; empty: DatiCons of the current folder.
     std::string folder;
+    // Where the production records go (window and commands): a postgresql:// address or an
+    // SQLite file; empty: the production settings' file, or the user's SQLite file.
+    std::string recordDb;
+    // history: the records of one engine or frame number, or from a UTC date or time on; and
+    // CSV in place of text.
+    std::string engine;
+    std::string frame;
+    std::string since;
+    bool csv = false;
 
     // The arguments after the program's name; throws std::invalid_argument naming what is wrong,
     // an option that does not go with the command too.
