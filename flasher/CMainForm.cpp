@@ -2,12 +2,14 @@
 
 #include "flasher/CBaudRateForm.h"
 #include "flasher/CPortaComForm.h"
+#include "flasher/DownloadRecord.h"
 #include "flasher/EFlashImage.h"
 #include "flasher/FlashDownload.h"
 #include "flasher/FlasherIcon.h"
 #include "flasher/ProgramFile.h"
 #include "flasher/ProgramFileCheck.h"
 #include "platform/files/Files.h"
+#include "platform/production/RecordSender.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -120,6 +122,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     statusText_->setObjectName("StatusText");
     statusText_->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(statusText_, 1);
+    // Shown only while production records wait for their store, or one was lost.
+    productionText_ = new QLabel(statusBar());
+    productionText_->setObjectName("ProductionRecords");
+    productionText_->setTextFormat(Qt::PlainText);
+    productionText_->setVisible(false);
+    statusBar()->addPermanentWidget(productionText_);
+    if (RecordSender* sender = RecordSender::Instance())
+        connect(sender, &RecordSender::Written, this,
+                [this](const ProductionRecord& record, const ProductionLog::Outcome& outcome) {
+                    ShowRecordOutcome(record, outcome);
+                });
 
     tempo_ = new QTimer(this);
     tempo_->setObjectName("Tempo");
@@ -192,6 +205,7 @@ void TMainForm::ApriClick() {
     }
     vistaFile_->setPlainText(text);
     fileLines_ = std::move(lines);
+    filePath_ = *path;
     SetFileMenu(false, true, true);
 }
 
@@ -212,17 +226,48 @@ void TMainForm::DownLoadClick() {
     if (!fileLines_ || downloading_)
         return;
     downloading_ = true;
+    ProductionRecord record = BeginDownloadRecord(filePath_, cpuCode_, settings_.portName);
+    errorText_.clear();
+    bool done = false;
     {
         BusyCursor busy;
         FlashDownload download(*this);
         try {
-            download.Run(*fileLines_, cpuCode_, settings_, sectorCount_);
-        } catch (...) {
+            done = download.Run(*fileLines_, cpuCode_, settings_, sectorCount_);
+        } catch (const std::exception& error) {
             downloading_ = false;
+            record.Finish();
+            record.Failed(std::nullopt, error.what());
+            SendRecord(record);
             throw;
         }
     }
     downloading_ = false;
+    record.Finish();
+    if (!done)
+        record.Failed(std::nullopt, errorText_);
+    SendRecord(record);
+}
+
+void TMainForm::SendRecord(const ProductionRecord& record) {
+    if (RecordSender* sender = RecordSender::Instance())
+        sender->Send(record);
+}
+
+void TMainForm::ShowRecordOutcome(const ProductionRecord& record,
+                                  const ProductionLog::Outcome& outcome) {
+    const std::vector<std::string> lines = ProductionNotice(record, outcome, DownloadNoticeTexts());
+    if (outcome.kept == ProductionLog::Outcome::Kept::Stored && outcome.waiting == 0) {
+        productionText_->setVisible(false);
+        productionText_->clear();
+        if (!lines.empty())
+            statusBar()->showMessage(QString::fromStdString(lines.front()), 10000);
+        return;
+    }
+    productionText_->setText(
+        QString::fromStdString(lines.size() > 1 ? lines[0] + " - " + lines[1] : lines.front()));
+    productionText_->setToolTip(QString::fromStdString(lines.front()));
+    productionText_->setVisible(true);
 }
 
 void TMainForm::EsciClick() {
@@ -281,6 +326,7 @@ void TMainForm::SetProgressPosition(int position) {
 }
 
 void TMainForm::ShowError(const std::string& text, const std::string& caption) {
+    errorText_ = text;
     AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
 }
 

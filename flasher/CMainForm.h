@@ -4,6 +4,7 @@
 #include "flasher/ProgramLines.h"
 #include "flasher/SerialSettings.h"
 #include "flasher/kernels/Kernels.h"
+#include "platform/production/ProductionLog.h"
 
 #include <QMainWindow>
 
@@ -62,6 +63,10 @@ private:
     void ServeMessages() override;
     void DownloadEnded(bool success) override;
 
+    void SendRecord(const platform::ProductionRecord& record);
+    void ShowRecordOutcome(const platform::ProductionRecord& record,
+                           const platform::ProductionLog::Outcome& outcome);
+
     SerialSettings settings_;
     Cpu cpuCode_ = CpuH8S2345;
     int sectorCount_ = 16;
@@ -80,6 +85,10 @@ private:
     QPlainTextEdit* progressMonitor_;
     QPlainTextEdit* stat_;
     QLabel* statusText_;
+    QLabel* productionText_;
+    // The program file open, and the text of the last error box, for the production record.
+    std::string filePath_;
+    std::string errorText_;
     QProgressBar* progressBar_;
     QTimer* tempo_;
     std::unique_ptr<TPortaComForm> portaComForm_;

@@ -1,8 +1,12 @@
 #include "flasher/HeadlessDownload.h"
 
+#include "flasher/DownloadRecord.h"
 #include "flasher/FlashDownload.h"
 #include "flasher/ProgramFileCheck.h"
+#include "platform/production/ProductionLog.h"
 
+#include <atomic>
+#include <csignal>
 #include <exception>
 #include <ostream>
 
@@ -14,6 +18,35 @@ namespace {
 constexpr const char* LineStart = "\r";
 constexpr const char* ClearToEnd = "\033[K";
 constexpr int PercentStep = 5;
+constexpr const char* InterruptedText = "Download interrupted by a stop signal";
+
+std::atomic<bool> stopAsked{false};
+
+extern "C" void OnStopSignal(int) {
+    stopAsked = true;
+    // A second signal ends the program at once.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+// Leaves the download through its waits, unwinding it so that the port is closed and restored.
+struct Interrupted {};
+
+// Stop signals are noticed while it lives.
+class StopSignals {
+public:
+    StopSignals() {
+        stopAsked = false;
+        std::signal(SIGINT, OnStopSignal);
+        std::signal(SIGTERM, OnStopSignal);
+    }
+    ~StopSignals() {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+};
 
 } // namespace
 
@@ -33,8 +66,40 @@ int HeadlessDownload::Run(const std::string& path, int cpuCode, const std::strin
     SerialSettings settings;
     settings.portName = portName;
     int sectors = 16;
-    FlashDownload download(*this);
-    return download.Run(lines, cpuCode, settings, sectors) ? 0 : 1;
+    std::optional<platform::ProductionRecord> record;
+    if (production_)
+        record = BeginDownloadRecord(path, cpuCode, portName);
+    bool done = false;
+    bool interrupted = false;
+    {
+        const StopSignals stopSignals;
+        try {
+            FlashDownload download(*this);
+            done = download.Run(lines, cpuCode, settings, sectors);
+        } catch (const Interrupted&) {
+            interrupted = true;
+            EndProgressLine();
+            err_ << InterruptedText << std::endl;
+        }
+    }
+    if (record) {
+        record->Finish();
+        if (interrupted)
+            record->Failed(std::nullopt, InterruptedText, "interrupted");
+        else if (!done)
+            record->Failed(std::nullopt, errorText_);
+        platform::ProductionLog log(*production_);
+        const auto outcome = log.Write(*record);
+        for (const std::string& line :
+             platform::ProductionNotice(*record, outcome, DownloadNoticeTexts()))
+            err_ << line << std::endl;
+    }
+    return done ? 0 : 1;
+}
+
+void HeadlessDownload::ServeMessages() {
+    if (stopAsked)
+        throw Interrupted{};
 }
 
 std::string HeadlessDownload::ProgressText(int done, int count, std::chrono::milliseconds elapsed) {
@@ -109,6 +174,7 @@ void HeadlessDownload::SetStatusText(const std::string& text) {
 }
 
 void HeadlessDownload::ShowError(const std::string& text, const std::string&) {
+    errorText_ = text;
     EndProgressLine();
     err_ << text << std::endl;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "flasher/DownloadObserver.h"
+#include "platform/production/ProductionSettings.h"
 
 #include <chrono>
 #include <iosfwd>
+#include <optional>
 #include <string>
 
 namespace flasher {
@@ -24,7 +26,11 @@ public:
 
     HeadlessDownload(std::ostream& out, std::ostream& err, Style style = Style::Lines);
 
+    // Every download that reaches for the ECU leaves a production record in this store.
+    void KeepRecords(platform::ProductionSettings settings) { production_ = std::move(settings); }
+
     // Reads and checks the file and downloads it; the process's exit status: 0 success, 1 error.
+    // SIGINT or SIGTERM stops it at its next wait, as a failure; a second one ends the process.
     int Run(const std::string& path, int cpuCode, const std::string& portName);
 
     // "Blocks 12/128 (9 %), time left 5 s": the time left is what the blocks done so far took,
@@ -41,7 +47,8 @@ public:
     void BlocksProgrammed(int done, int count) override;
     void ShowError(const std::string& text, const std::string& caption) override;
     long Ticks() override;
-    void ServeMessages() override {}
+    // Where a stop signal is noticed.
+    void ServeMessages() override;
     // Nobody reads a status bar here.
     bool KeepsExitPause() const override { return false; }
     void DownloadEnded(bool) override {}
@@ -61,6 +68,9 @@ private:
     std::string shownProgress_;
     // Lines: the last 5 % step printed.
     int printedStep_ = 0;
+    std::optional<platform::ProductionSettings> production_;
+    // The text of the download's error box, for the record.
+    std::string errorText_;
 };
 
 } // namespace flasher

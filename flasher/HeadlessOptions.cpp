@@ -2,6 +2,7 @@
 
 #include "flasher/kernels/Kernels.h"
 #include "platform/cli/CommandLine.h"
+#include "platform/production/StoreAddress.h"
 
 #include <Version.h>
 #include <stdexcept>
@@ -26,7 +27,8 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
                                    {"cpu", true},
                                    {"port", true},
                                    {"com", true},
-                                   {"trace", true}},
+                                   {"trace", true},
+                                   {"record-db", true}},
                                   Refusal, true);
     HeadlessOptions options;
     for (const auto& [option, value] : line.Options(args)) {
@@ -49,6 +51,9 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
             options.portMappings.push_back(value);
         } else if (option == "--trace") {
             options.tracePath = value;
+        } else if (option == "--record-db") {
+            StoreAddress::Parse(value);
+            options.recordDb = value;
         } else {
             if (value.size() != 4 || value.compare(0, 3, "COM") != 0 || value[3] < '1' ||
                 value[3] > '9')
@@ -60,9 +65,9 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
 }
 
 std::string HeadlessOptions::Help() {
-    return R"(usage: fessolt [--port COMn=DEVICE]... [--trace FILE]
+    return R"(usage: fessolt [--port COMn=DEVICE]... [--trace FILE] [--record-db STORE]
        fessolt --download FILE.kpg [--quiet] [--cpu CPU] [--com COMn] [--port COMn=DEVICE]...
-               [--trace FILE]
+               [--trace FILE] [--record-db STORE]
        fessolt --help | --version
 
 Without --download, opens the flash programmer's window.
@@ -90,14 +95,22 @@ Options:
   --trace FILE       append a trace of the serial line to FILE, for support: every byte
                      each way in hex with a time stamp in milliseconds, and the port's
                      opening, settings and closing
+  --record-db STORE  where the production record of every download goes (window too):
+                     postgresql://user@host/database for a store a line of stations
+                     shares, or an SQLite file (default: PRODUCTION_DB in
+                     ~/.config/dravina/production.conf, else
+                     ~/.local/share/dravina/production.sqlite); a record the store cannot
+                     take waits in a queue file beside it and goes with the next one
   --help             this text
   --version          the program's version
 
 An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); "--" ends the options.
 Qt's own options (-platform NAME, -style NAME, ...) go to Qt for the window.
 
+Ctrl+C (SIGINT) or SIGTERM stops a download at its next step, recorded as interrupted.
+
 Exit status: 0 when the download ended with "DownLoad Completato con successo!!!", 1 on any
-error, 2 for a bad command line or a trace file that cannot be opened.
+error or a stop, 2 for a bad command line or a trace file that cannot be opened.
 )";
 }
 

@@ -21,6 +21,9 @@ struct HeadlessOptions {
     std::vector<std::string> portMappings;
     // Where the serial trace goes; empty: no trace.
     std::string tracePath;
+    // Where the production records go: a postgresql:// address or an SQLite file; empty: the
+    // production settings' file, or the user's SQLite file.
+    std::string recordDb;
 
     // Throws std::invalid_argument naming the bad argument.
     static HeadlessOptions Parse(const std::vector<std::string>& args);

@@ -2,9 +2,13 @@
 #include "flasher/FlasherIcon.h"
 #include "flasher/HeadlessDownload.h"
 #include "flasher/HeadlessOptions.h"
+#include "platform/production/ProductionSettings.h"
+#include "platform/production/RecordSender.h"
 #include "platform/serial/PortNames.h"
 #include "platform/serial/SerialTrace.h"
 #include "platform/ui/Application.h"
+
+#include <QCoreApplication>
 
 #include <exception>
 #include <iostream>
@@ -43,10 +47,13 @@ int main(int argc, char** argv) {
         }
     }
     if (!options.downloadFile.empty()) {
+        // Qt SQL finds its store drivers through the application.
+        QCoreApplication core(argc, argv);
         const auto style = options.quiet                  ? HeadlessDownload::Style::Quiet
                            : ::isatty(STDOUT_FILENO) != 0 ? HeadlessDownload::Style::Terminal
                                                           : HeadlessDownload::Style::Lines;
         HeadlessDownload download(std::cout, std::cerr, style);
+        download.KeepRecords(ProductionSettings::Load(options.recordDb));
         return download.Run(options.downloadFile, options.cpuCode, options.portName);
     }
 
@@ -54,6 +61,7 @@ int main(int argc, char** argv) {
     Application::SetTitle("Fessolt");
     app.setWindowIcon(FlasherIcon());
     InitFormatsFromSystemLocale();
+    RecordSender records(ProductionSettings::Load(options.recordDb));
     try {
         TMainForm window;
         window.show();
