@@ -29,6 +29,9 @@
 #include "console/workshop/CDiagnosiForm.h"
 #include "console/workshop/CFineLineaForm.h"
 #include "platform/files/Files.h"
+#include "platform/production/ProductionNotice.h"
+#include "platform/production/RecordSender.h"
+#include "platform/serial/PortNames.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ElidedLabel.h"
@@ -350,6 +353,39 @@ void TMainForm::BuildStatusBar() {
         }
         statusPanels_[i] = panel;
     }
+    // Shown only while production records wait for their store, or one was lost.
+    productionPanel_ = new QLabel(bar);
+    productionPanel_->setObjectName("ProductionRecords");
+    productionPanel_->setTextFormat(Qt::PlainText);
+    productionPanel_->setVisible(false);
+    bar->addPermanentWidget(productionPanel_);
+    if (RecordSender* sender = RecordSender::Instance())
+        connect(sender, &RecordSender::Written, this,
+                [this](const ProductionRecord& record, const ProductionLog::Outcome& outcome) {
+                    ShowRecordOutcome(record, outcome);
+                });
+}
+
+void TMainForm::ShowRecordOutcome(const ProductionRecord& record,
+                                  const ProductionLog::Outcome& outcome) {
+    const NoticeTexts texts{Message(AddedMessage::ProductionRecordQueued),
+                            Message(AddedMessage::ProductionRecordsWaiting),
+                            Message(AddedMessage::ProductionRecordLost),
+                            Message(AddedMessage::ProductionRecordsSent)};
+    const std::vector<std::string> lines = ProductionNotice(record, outcome, texts);
+    if (outcome.kept == ProductionLog::Outcome::Kept::Stored && outcome.waiting == 0) {
+        productionPanel_->setVisible(false);
+        productionPanel_->clear();
+        if (!lines.empty())
+            statusBar()->showMessage(Q(lines.front()), 10000);
+        return;
+    }
+    // The count waiting, or the loss; the whole reason in the tooltip.
+    productionPanel_->setText(Q(
+        lines.size() > 1 && outcome.kept == ProductionLog::Outcome::Kept::Queued ? lines[1]
+                                                                                 : lines.front()));
+    productionPanel_->setToolTip(Q(lines.front()));
+    productionPanel_->setVisible(true);
 }
 
 // The checksum and time panels widen, as little as needed, to their widest texts in this
@@ -879,6 +915,11 @@ bool TMainForm::CheckWorkshopPort(ComPort& port) {
     return true;
 }
 
+std::string TMainForm::WorkshopDevice() const {
+    const std::string& name = fields_.SerialSettings.portName;
+    return PortNames::Resolve(name).value_or(name);
+}
+
 void TMainForm::DiagnosticaClick() {
     TDiagnosiForm dialog(this, messages_);
     // The dialog lives longer than the port it borrows.
@@ -886,6 +927,7 @@ void TMainForm::DiagnosticaClick() {
         ComPort port(fields_.SerialSettings);
         if (CheckWorkshopPort(port)) {
             dialog.SetPort(&port);
+            dialog.SetPortDevice(WorkshopDevice());
             dialog.exec();
             dialog.SetPort(nullptr);
         }
@@ -899,6 +941,7 @@ void TMainForm::FineLineaClick() {
         if (CheckWorkshopPort(port)) {
             dialog.SetPort(&port);
             dialog.SetDevice(device_.get());
+            dialog.SetPortDevice(WorkshopDevice());
             dialog.exec();
             dialog.SetPort(nullptr);
         }

@@ -6,6 +6,7 @@
 #include "console/live/RunReport.h"
 #include "console/shell/ConsoleSettings.h"
 #include "console/shell/SettingsFields.h"
+#include "platform/production/ProductionLog.h"
 #include "platform/ui/QtUiBridge.h"
 
 #include <QMainWindow>
@@ -148,6 +149,12 @@ private:
     void PortErrorBox(const platform::PortOpenError& error) const;
     // Port check of the workshop commands; true when the ECU answered.
     bool CheckWorkshopPort(ComPort& port);
+    // The device of the workshop dialogs' port, for their production records.
+    std::string WorkshopDevice() const;
+    // Tells, in the status bar, of a production record the store did not take, or of waiting
+    // ones that went.
+    void ShowRecordOutcome(const platform::ProductionRecord& record,
+                           const platform::ProductionLog::Outcome& outcome);
     void DestroyDisplay();
     // A device that yields no packet leaves nothing that could use one.
     void EnterNoPacketState();
@@ -225,6 +232,7 @@ private:
     QMdiArea* visPanel_;
     TTrendPage* trendPage_;
     std::array<QLabel*, 4> statusPanels_{};
+    QLabel* productionPanel_ = nullptr;
     platform::MenuKeys* menuKeys_ = nullptr; // owned by the window
     QTimer* countTimer_;
     QTimer* medTimer_;

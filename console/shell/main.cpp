@@ -5,6 +5,8 @@
 #include "console/shell/LoadMessages.h"
 #include "console/shell/ShellOptions.h"
 #include "platform/files/Files.h"
+#include "platform/production/ProductionSettings.h"
+#include "platform/production/RecordSender.h"
 #include "platform/serial/PortNames.h"
 #include "platform/serial/SerialTrace.h"
 #include "platform/ui/Application.h"
@@ -72,6 +74,9 @@ int main(int argc, char** argv) {
             return 1;
         return app.exec();
     }
+    // The window's production records are written beside it; those still on their way when it
+    // closes are written before the program ends.
+    RecordSender records(ProductionSettings::Load(options.recordDb));
     // An error that ends the start-up is shown in the error box; the program then ends quietly.
     try {
         TMainForm window;

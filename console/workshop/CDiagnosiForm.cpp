@@ -3,6 +3,7 @@
 #include "console/live/MessageList.h"
 #include "console/live/MessageNumbers.h"
 #include "console/workshop/DiagnosticExchange.h"
+#include "platform/production/RecordSender.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
@@ -145,11 +146,18 @@ void TDiagnosiForm::LeggiDiagnosiButtonClick() {
 }
 
 void TDiagnosiForm::CancellaDiagnosiButtonClick() {
+    ProductionRecord record = ProductionRecord::Begin("dravina", "trouble_codes_clear");
+    record.portDevice = portDevice_;
     bool cleared = false;
     {
         BusyCursor busy;
         cleared = DiagnosticExchange::Clear(*port_);
     }
+    record.Finish();
+    if (!cleared)
+        record.Failed(Msg::EcuSilentWindowWillClose, messages_[Msg::EcuSilentWindowWillClose]);
+    if (RecordSender* sender = RecordSender::Instance())
+        sender->Send(record);
     if (!cleared)
         GiveUp();
 }

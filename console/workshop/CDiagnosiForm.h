@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+#include <string>
+#include <utility>
+
 #include <array>
 
 class QPushButton;
@@ -24,6 +27,8 @@ public:
     TDiagnosiForm(QWidget* owner, const MessageList& messages);
 
     void SetPort(ComPort* port) { port_ = port; }
+    // The port's device, for the production record of a clear.
+    void SetPortDevice(std::string device) { portDevice_ = std::move(device); }
     const TroubleFlags& FlagBytes() const { return flags_; }
 
     void LeggiDiagnosiButtonClick();
@@ -38,6 +43,7 @@ private:
 
     const MessageList& messages_;
     ComPort* port_ = nullptr;
+    std::string portDevice_;
     TroubleFlags flags_{};
 
     QWidget* buttonPanel_;

@@ -1,11 +1,13 @@
 #include "console/workshop/CFineLineaForm.h"
 
+#include "console/headless/EndOfLineFields.h"
 #include "console/live/MessageList.h"
 #include "console/live/MessageNumbers.h"
 #include "console/workshop/ClickLabel.h"
 #include "console/workshop/EndOfLineExchange.h"
 #include "console/workshop/EndOfLineScales.h"
 #include "platform/Convert.h"
+#include "platform/production/RecordSender.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Mnemonic.h"
@@ -433,18 +435,46 @@ void TFineLineaForm::FMaxSetLabelClick() {
 
 void TFineLineaForm::FMinSetLabelDblClick() {
     SetTextColor(fMinSetLabel_, Qt::black);
-    const int value = StrToInt(fMinSetLabel_->text().toStdString());
-    if (WriteByte(EndOfLineExchange::kBlockAddress, static_cast<std::uint8_t>(value)) &&
-        ReadBlock())
+    const auto value = static_cast<std::uint8_t>(StrToInt(fMinSetLabel_->text().toStdString()));
+    EndOfLineBlock sent = block_;
+    sent.throttleMin = value;
+    if (WriteAndReadBack(
+            "throttle_min_write",
+            [&] { return WriteByte(EndOfLineExchange::kBlockAddress, value); }, sent))
         state_ = LiveState::MaximumNext;
 }
 
 void TFineLineaForm::FMaxSetLabelDblClick() {
     SetTextColor(fMaxSetLabel_, Qt::black);
-    const int value = StrToInt(fMaxSetLabel_->text().toStdString());
-    if (WriteByte(EndOfLineExchange::kBlockAddress + 1, static_cast<std::uint8_t>(value)) &&
-        ReadBlock())
+    const auto value = static_cast<std::uint8_t>(StrToInt(fMaxSetLabel_->text().toStdString()));
+    EndOfLineBlock sent = block_;
+    sent.throttleMax = value;
+    if (WriteAndReadBack(
+            "throttle_max_write",
+            [&] { return WriteByte(EndOfLineExchange::kBlockAddress + 1, value); }, sent))
         state_ = LiveState::MaximumWritten;
+}
+
+bool TFineLineaForm::WriteAndReadBack(const char* operation, const std::function<bool()>& write,
+                                      const std::optional<EndOfLineBlock>& sent) {
+    ProductionRecord record = ProductionRecord::Begin("dravina", operation);
+    record.portDevice = portDevice_;
+    const EndOfLineBlock before = block_;
+    record.eolBefore = EndOfLineFields::ToJson(before);
+    // A failed write or read-back has shown its warning by the time the record goes.
+    const bool written = write();
+    const bool done = written && ReadBlock();
+    const EndOfLineBlock& after = done ? block_ : sent.value_or(before);
+    if (written || done)
+        record.eolAfter = EndOfLineFields::ToJson(after);
+    record.frameNumber = after.frameNumber;
+    record.engineNumber = after.engineNumber;
+    record.Finish();
+    if (!done)
+        record.Failed(Msg::EcuSilentWindowWillClose, messages_[Msg::EcuSilentWindowWillClose]);
+    if (RecordSender* sender = RecordSender::Instance())
+        sender->Send(record);
+    return done;
 }
 
 void TFineLineaForm::SetFinelineaButtonClick() {
@@ -459,22 +489,25 @@ void TFineLineaForm::SetFinelineaButtonClick() {
     block.frameNumber = ToBytes(nTelaioEdit_);
     block.engineNumber = ToBytes(nMotoreEdit_);
     block.mapId = static_cast<std::uint16_t>(StrToInt(TextOf(mapIdEdit_)));
-    bool written = false;
-    {
-        BusyFlag flag(busy_);
-        BusyCursor busy;
-        written = EndOfLineExchange::WriteBlock(*port_, block.Encode());
-    }
-    if (!written) {
-        GiveUp();
-        return;
-    }
-    ReadBlock();
+    WriteAndReadBack(
+        "eol_write",
+        [&] {
+            bool written = false;
+            {
+                BusyFlag flag(busy_);
+                BusyCursor busy;
+                written = EndOfLineExchange::WriteBlock(*port_, block.Encode());
+            }
+            if (!written)
+                GiveUp();
+            return written;
+        },
+        block);
 }
 
 void TFineLineaForm::ResetDefEndLineButtonClick() {
-    if (WriteByte(kResetAddress, 0x00))
-        ReadBlock();
+    WriteAndReadBack(
+        "eol_reset", [&] { return WriteByte(kResetAddress, 0x00); }, std::nullopt);
 }
 
 void TFineLineaForm::ContaoreEditEnter() {

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,8 @@ public:
     void SetPort(ComPort* port) { port_ = port; }
     // The console device the throttle sensor's address comes from; may be null.
     void SetDevice(const ConsoleDevice* device) { device_ = device; }
+    // The port's device, for the production record of a write.
+    void SetPortDevice(std::string device) { portDevice_ = std::move(device); }
 
     LiveState State() const { return state_; }
     const std::string& ThrottleAddress() const { return throttleAddress_; }
@@ -79,6 +82,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Runs `write`, then reads the block back, and leaves the production record of
+    // `operation`: the block before, the one read back (or, when that failed, `sent`).
+    bool WriteAndReadBack(const char* operation, const std::function<bool()>& write,
+                          const std::optional<EndOfLineBlock>& sent);
     void BuildThrottlePanel();
     void BuildMapPanel();
     void BuildStatsPanel();
@@ -96,6 +103,7 @@ private:
     const MessageList& messages_;
     ComPort* port_ = nullptr;
     const ConsoleDevice* device_ = nullptr;
+    std::string portDevice_;
     std::string throttleAddress_;
     LiveState state_ = LiveState::BlockReadDue;
     EndOfLineBlock block_;
