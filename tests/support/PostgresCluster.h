@@ -192,8 +192,12 @@ private:
 
     // Under root the server runs as "nobody", which must own the folder and reach it.
     void GiveFolderToNobody() {
-        const passwd* nobody = ::getpwnam("nobody");
-        if (!nobody || ::chown(folder_.Path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
+        // getpwnam's result is shared between threads; clusters may be made in several at once.
+        passwd entry{};
+        passwd* nobody = nullptr;
+        char buffer[4096];
+        if (::getpwnam_r("nobody", &entry, buffer, sizeof buffer, &nobody) != 0 || !nobody ||
+            ::chown(folder_.Path().c_str(), nobody->pw_uid, nobody->pw_gid) != 0)
             throw std::runtime_error("PostgreSQL test cluster: cannot give " + folder_.Path() +
                                      " to the user nobody");
         const std::string closed = NobodyCannotRead({folder_.Path()});

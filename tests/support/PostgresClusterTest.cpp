@@ -127,8 +127,23 @@ TEST(PostgresCluster, StoresAndReadsBackThroughQtSqlByItsUrl) {
     }
 }
 
-TEST(PostgresCluster, TwoAtOnceAreApart) {
-    PostgresCluster first, second;
+TEST(PostgresCluster, TwoMadeAtOnceAreApart) {
+    // Made in two threads at the same time, as tests that run threads would.
+    std::unique_ptr<PostgresCluster> clusters[2];
+    std::string errors[2];
+    std::vector<std::thread> makers;
+    for (int i = 0; i < 2; ++i)
+        makers.emplace_back([&, i] {
+            try {
+                clusters[i] = std::make_unique<PostgresCluster>();
+            } catch (const std::runtime_error& e) {
+                errors[i] = e.what();
+            }
+        });
+    for (std::thread& maker : makers)
+        maker.join();
+    ASSERT_TRUE(clusters[0] && clusters[1]) << errors[0] << errors[1];
+    PostgresCluster &first = *clusters[0], &second = *clusters[1];
     EXPECT_NE(first.Port(), second.Port());
     EXPECT_NE(first.SocketFolder(), second.SocketFolder());
     EXPECT_NE(first.ServerProcess(), second.ServerProcess());
