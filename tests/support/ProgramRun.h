@@ -35,6 +35,9 @@ struct RunSetting {
     std::chrono::milliseconds signalAfter{0};
     // It is killed after this long; no run of a test should come near it.
     std::chrono::seconds limit{120};
+    // Only the three standard streams are passed on: a program that leaves a server running
+    // would otherwise hold the test's pipes and terminals open after it ends.
+    bool closeOthers = false;
 };
 
 // Runs `argv` with its standard input closed and waits for it.
@@ -77,6 +80,8 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv, const RunSett
         ::dup2(in, STDIN_FILENO);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
+        if (setting.closeOthers)
+            ::close_range(3, ~0U, 0);
         ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
