@@ -1,0 +1,77 @@
+#include "platform/production/ProductionSettings.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+using namespace platform;
+
+namespace {
+
+// The settings of a user whose data and configuration folders are a fresh folder's.
+class SettingsFile : public ::testing::Test {
+protected:
+    SettingsFile() {
+        ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    }
+    void Write(const std::string& text) {
+        std::filesystem::create_directories(folder / "config/dravina");
+        WriteWholeFile(folder / "config/dravina/production.conf", text);
+    }
+    static std::string Host() {
+        char name[256] = {};
+        ::gethostname(name, sizeof name - 1);
+        return name;
+    }
+
+    TempFolder folder;
+};
+
+TEST_F(SettingsFile, WithoutOneTheStoreIsTheUsersSQLiteFileUnderTheHostsName) {
+    const ProductionSettings settings = ProductionSettings::Load();
+    EXPECT_EQ(settings.error, "");
+    EXPECT_EQ(settings.store.kind, StoreAddress::Kind::SQLite);
+    EXPECT_EQ(settings.store.path, folder / "data/dravina/production.sqlite");
+    EXPECT_EQ(settings.queuePath, folder / "data/dravina/production-queue.jsonl");
+    EXPECT_EQ(settings.station, Host());
+}
+
+TEST_F(SettingsFile, NamesASharedStoreAndTheStationAndTheCommandLineWins) {
+    Write("# line 2\n\n  PRODUCTION_DB = postgresql://eol@db.line/records  \nSTATION=EOL-2\n");
+    const ProductionSettings settings = ProductionSettings::Load();
+    EXPECT_EQ(settings.error, "");
+    EXPECT_EQ(settings.store.kind, StoreAddress::Kind::PostgreSQL);
+    EXPECT_EQ(settings.store.host, "db.line");
+    EXPECT_EQ(settings.store.path, "records");
+    EXPECT_EQ(settings.station, "EOL-2");
+
+    const ProductionSettings given = ProductionSettings::Load(folder / "bench.sqlite");
+    EXPECT_EQ(given.store.kind, StoreAddress::Kind::SQLite);
+    EXPECT_EQ(given.store.path, folder / "bench.sqlite");
+    EXPECT_EQ(given.station, "EOL-2");
+}
+
+TEST_F(SettingsFile, ABrokenFileIsReportedWithItsLineAndNoStoreIsGuessed) {
+    const struct {
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {"STATION=A\nPRODUCTON_DB=postgresql://u@h/d\n", "line 2: unknown setting PRODUCTON_DB"},
+        {"PRODUCTION_DB\n", "line 1: wants NAME=VALUE"},
+        {"PRODUCTION_DB=mysql://u@h/d\n", "not \"mysql://u@h/d\""},
+    };
+    for (const auto& c : cases) {
+        Write(c.text);
+        const ProductionSettings settings = ProductionSettings::Load();
+        EXPECT_NE(settings.error.find(c.reason), std::string::npos) << settings.error;
+        EXPECT_EQ(settings.error.rfind(folder / "config/dravina/production.conf", 0), 0u)
+            << settings.error;
+    }
+}
+
+} // namespace
