@@ -1,0 +1,410 @@
+// Every ECU-changing operation of both programs, run as a station runs them against the
+// stand-in ECU, leaves exactly one production record, read back through `dravina history`.
+#include "tests/flasher/GeneratedImage.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
+#include "tools/ecusim/ConsoleSim.h"
+#include "tools/ecusim/DeviceStreamLayout.h"
+#include "tools/ecusim/FlashSim.h"
+
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace ecusim;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kDevice = "CNS_DEMO0001$01.DCN";
+constexpr std::uint32_t kEndOfLine = 0x00020800;
+
+std::string S(const QJsonValue& value) {
+    return value.toString().toStdString();
+}
+
+QJsonObject Json(const std::string& text) {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+std::string Sha256(const std::string& path) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(ReadWholeFile(path)),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
+}
+
+// A station's folder: its own user folders (so its store is the default one in them), the
+// messages, the sample device and a program image.
+class Station {
+public:
+    Station() {
+        for (const char* file : {"English.dvl", kDevice.c_str()})
+            std::filesystem::copy_file(std::string(DRAVINA_DATA_DIR) + "/" + file, folder / file);
+    }
+
+    ProgramRun Run(const char* program, std::vector<std::string> args,
+                   RunSetting setting = {}) const {
+        args.insert(args.begin(), program);
+        setting.folder = folder.Path();
+        setting.set = {{"XDG_DATA_HOME", folder / "data"}, {"XDG_CONFIG_HOME", folder / "config"}};
+        setting.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+        return RunProgram(args, setting);
+    }
+    // `dravina history --json` with `filter`: its records, newest first.
+    std::vector<QJsonObject> History(std::vector<std::string> filter = {}) const {
+        filter.insert(filter.begin(), {"history", "--json"});
+        const ProgramRun run = Run(DRAVINA_PATH, filter);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::vector<QJsonObject> records;
+        for (const QJsonValue& record : Json(run.out)["records"].toArray())
+            records.push_back(record.toObject());
+        return records;
+    }
+    std::string Store() const { return folder / "data/dravina/production.sqlite"; }
+
+    TempFolder folder;
+};
+
+struct RecordRow {
+    const char* name;
+    // dravina: the command's words; fessolt: the download's options after the file.
+    bool flash;
+    std::vector<std::string> args;
+    std::function<void(ConsoleOptions&)> console;
+    std::function<void(FlashOptions&)> flashFaults;
+    int status;
+    // None: the command changes nothing and leaves no record.
+    std::optional<std::string> operation;
+    std::string result = "ok";
+    std::optional<int> message = {};
+    std::function<void(const QJsonObject&, const Station&, const std::string& image)> check = {};
+    // A stop signal after this long.
+    std::chrono::milliseconds signalAfter{0};
+};
+
+void PrintTo(const RecordRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class Operations : public ::testing::TestWithParam<RecordRow> {};
+
+TEST_P(Operations, LeaveExactlyOneRecordOfHowTheyEnded) {
+    const RecordRow& row = GetParam();
+    Station station;
+    std::unique_ptr<ConsoleSim> console;
+    std::unique_ptr<FlashSim> flash;
+    std::string device, image;
+    RunSetting setting;
+    if (row.signalAfter.count() > 0) {
+        setting.signal = SIGTERM;
+        setting.signalAfter = row.signalAfter;
+    }
+    ProgramRun run;
+    if (row.flash) {
+        const GeneratedImage made = MakeGeneratedImage(station.folder.Path(), {{0x0, 0x4000}});
+        ASSERT_FALSE(made.kpgPath.empty()) << "srec_cat failed";
+        image = made.kpgPath;
+        FlashOptions options;
+        options.flashOut = station.folder / "flash.bin";
+        if (row.flashFaults)
+            row.flashFaults(options);
+        flash = std::make_unique<FlashSim>(options);
+        flash->Start();
+        device = flash->SlavePath();
+        std::vector<std::string> args = {"--download", image, "--port", "COM1=" + device};
+        args.insert(args.end(), row.args.begin(), row.args.end());
+        run = station.Run(FESSOLT_PATH, args, setting);
+    } else {
+        ConsoleOptions options;
+        options.consoleCode = "DEMO0001";
+        options.codesGiven = true;
+        if (row.console)
+            row.console(options);
+        console = std::make_unique<ConsoleSim>(options,
+                                               DeviceStreamLayout::Read(station.folder / kDevice));
+        console->Start();
+        device = console->SlavePath();
+        WriteWholeFile(station.folder / "fields.json",
+                       R"({"engine_number": "AM6-900001", "frame_number": "ZDM-77", "map_id": 9})");
+        std::vector<std::string> args = row.args;
+        args.insert(args.end(), {"--port", "COM1=" + device});
+        run = station.Run(DRAVINA_PATH, args, setting);
+    }
+    EXPECT_EQ(run.status, row.status) << run.err;
+    // The store took it: nothing on standard error about the record.
+    EXPECT_THAT(run.err, ::testing::Not(::testing::HasSubstr("production record")));
+
+    const std::vector<QJsonObject> records = station.History();
+    if (!row.operation) {
+        EXPECT_TRUE(records.empty());
+        return;
+    }
+    ASSERT_EQ(records.size(), 1u);
+    const QJsonObject& r = records[0];
+    EXPECT_EQ(S(r["operation"]), *row.operation);
+    EXPECT_EQ(S(r["result"]), row.result);
+    EXPECT_EQ(S(r["program"]), row.flash ? "fessolt" : "dravina");
+    EXPECT_EQ(S(r["port_device"]), device);
+    EXPECT_EQ(S(r["operator"]).empty(), false);
+    EXPECT_EQ(S(r["station"]).empty(), false);
+    EXPECT_EQ(S(r["uuid"]).size(), 36u);
+    EXPECT_GE(r["duration_ms"].toInteger(), 0);
+    if (row.message)
+        EXPECT_EQ(r["message_number"].toInt(), *row.message);
+    else
+        EXPECT_TRUE(r["message_number"].isNull());
+    EXPECT_EQ(S(r["failure_text"]).empty(), row.result == "ok");
+    if (row.flash) {
+        EXPECT_EQ(S(r["program_file"]), image);
+        EXPECT_EQ(S(r["program_sha256"]), Sha256(image));
+        EXPECT_EQ(S(r["cpu"]), "H8S2345");
+    }
+    if (row.check)
+        row.check(r, station, image);
+}
+
+QJsonObject Field(const QJsonObject& record, const char* side, const char* key) {
+    return record[side].toObject()[key].toObject();
+}
+
+const RecordRow kRows[] = {
+    {"identify",
+     false,
+     {"identify"},
+     {},
+     {},
+     0,
+     "identify",
+     "ok",
+     {},
+     [](const QJsonObject& r, const Station&, const std::string&) {
+         EXPECT_EQ(S(r["ecu_code_d"]), "CAL00001");
+         EXPECT_EQ(S(r["ecu_code_q"]), "DEMO0001");
+         EXPECT_EQ(S(r["ecu_code_v"]), "VER00001");
+     }},
+    {"identifyNoPresence",
+     false,
+     {"identify"},
+     [](ConsoleOptions& o) { o.faults.noAnswer = "?"; },
+     {},
+     1,
+     "identify",
+     "failed",
+     40},
+    {"eolWrite",
+     false,
+     {"eol", "write", "fields.json"},
+     {},
+     {},
+     0,
+     "eol_write",
+     "ok",
+     {},
+     [](const QJsonObject& r, const Station& station, const std::string&) {
+         EXPECT_EQ(S(r["engine_number"]), "AM6-900001");
+         EXPECT_EQ(S(r["frame_number"]), "ZDM-77");
+         EXPECT_EQ(S(Field(r, "eol_before", "engine_number")["text"]), "AM6-3344521");
+         EXPECT_EQ(S(Field(r, "eol_after", "engine_number")["text"]), "AM6-900001");
+         EXPECT_EQ(Field(r, "eol_before", "map_id")["raw"].toInt(), 258);
+         EXPECT_EQ(Field(r, "eol_after", "map_id")["raw"].toInt(), 9);
+         // Found by its engine number, and only it.
+         const auto found = station.History({"--engine", "AM6-900001"});
+         ASSERT_EQ(found.size(), 1u);
+         EXPECT_EQ(found[0]["uuid"], r["uuid"]);
+         EXPECT_TRUE(station.History({"--engine", "AM6-3344521"}).empty());
+     }},
+    {"eolWriteReadBackDiffers",
+     false,
+     {"eol", "write", "fields.json"},
+     [](ConsoleOptions& o) {
+         o.faults.readOnly = {{kEndOfLine + 8, 20}};
+     },
+     {},
+     1,
+     "eol_write",
+     "failed",
+     215,
+     [](const QJsonObject& r, const Station&, const std::string&) {
+         // What the ECU kept, not what was sent.
+         EXPECT_EQ(S(Field(r, "eol_after", "frame_number")["text"]), "ZDMVA12B0CB004711");
+         EXPECT_EQ(S(r["frame_number"]), "ZDMVA12B0CB004711");
+         EXPECT_EQ(S(r["engine_number"]), "AM6-900001");
+         EXPECT_THAT(S(r["failure_text"]), ::testing::HasSubstr("Frame number"));
+     }},
+    {"eolWriteEcuGoesSilent",
+     false,
+     {"eol", "write", "fields.json"},
+     [](ConsoleOptions& o) { o.faults.noAnswer = "W"; },
+     {},
+     1,
+     "eol_write",
+     "failed",
+     111,
+     [](const QJsonObject& r, const Station&, const std::string&) {
+         EXPECT_EQ(S(Field(r, "eol_before", "engine_number")["text"]), "AM6-3344521");
+         // The block as it was to be written; the ECU never said it took it.
+         EXPECT_EQ(S(Field(r, "eol_after", "engine_number")["text"]), "AM6-900001");
+     }},
+    {"troubleCodesClear", false, {"diagnostics", "--clear"}, {}, {}, 0, "trouble_codes_clear"},
+    {"troubleCodesRead", false, {"diagnostics"}, {}, {}, 0, std::nullopt},
+    {"eolRead", false, {"eol", "read"}, {}, {}, 0, std::nullopt},
+    {"download",
+     true,
+     {"--quiet"},
+     {},
+     {},
+     0,
+     "download",
+     "ok",
+     {},
+     [](const QJsonObject&, const Station& station, const std::string&) {
+         EXPECT_TRUE(std::filesystem::exists(station.folder / "flash.bin"));
+     }},
+    {"downloadBlockRefused",
+     true,
+     {"--quiet"},
+     {},
+     [](FlashOptions& o) { o.faults.refuseF1.insert(0x800); },
+     1,
+     "download",
+     "failed",
+     {},
+     [](const QJsonObject& r, const Station&, const std::string&) {
+         EXPECT_THAT(S(r["failure_text"]), ::testing::HasSubstr("Error"));
+     }},
+    {"downloadLineClosed",
+     true,
+     {"--quiet"},
+     {},
+     [](FlashOptions& o) { o.faults.closeAfter = 40; },
+     1,
+     "download",
+     "failed"},
+    {"downloadStopped",
+     true,
+     {"--quiet"},
+     {},
+     [](FlashOptions& o) { o.baudPace = true; },
+     1,
+     "download",
+     "interrupted",
+     {},
+     [](const QJsonObject& r, const Station&, const std::string&) {
+         EXPECT_EQ(S(r["failure_text"]), "Download interrupted by a stop signal");
+     },
+     1500ms},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, Operations, ::testing::ValuesIn(kRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The store cannot be reached: the command says so and goes on; the next one sends the record.
+TEST(ProductionQueue, ARecordWaitsWhileTheStoreIsAwayAndArrivesOnceWithTheNext) {
+    Station station;
+    ConsoleOptions options;
+    options.consoleCode = "DEMO0001";
+    options.codesGiven = true;
+    ConsoleSim sim(options, DeviceStreamLayout::Read(station.folder / kDevice));
+    sim.Start();
+    WriteWholeFile(station.folder / "blocked", "");
+    const std::vector<std::string> port = {"--port", "COM1=" + sim.SlavePath()};
+    auto identify = [&](const std::vector<std::string>& more) {
+        std::vector<std::string> args = {"identify", "--json"};
+        args.insert(args.end(), port.begin(), port.end());
+        args.insert(args.end(), more.begin(), more.end());
+        return station.Run(DRAVINA_PATH, args);
+    };
+
+    const ProgramRun away = identify({"--record-db", station.folder / "blocked/p.sqlite"});
+    EXPECT_EQ(away.status, 0) << away.err;
+    EXPECT_THAT(away.err, ::testing::HasSubstr(
+                              "dravina identify: The production record waits in the queue: the "
+                              "store did not take it: " +
+                              station.folder / "blocked/p.sqlite"));
+    EXPECT_THAT(away.err, ::testing::HasSubstr("Production records waiting: 1\n"));
+    const QJsonObject kept = Json(away.out)["production_record"].toObject();
+    EXPECT_EQ(S(kept["kept"]), "queued");
+    EXPECT_EQ(kept["waiting"].toInt(), 1);
+
+    const ProgramRun back = identify({});
+    EXPECT_EQ(back.status, 0);
+    EXPECT_THAT(back.err, ::testing::HasSubstr("Production records sent from the queue: 1\n"));
+    EXPECT_EQ(Json(back.out)["production_record"].toObject()["sent_from_queue"].toInt(), 1);
+    const ProgramRun again = identify({});
+    EXPECT_EQ(again.err, "");
+
+    const auto records = station.History();
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[2]["uuid"], kept["uuid"]);
+    EXPECT_NE(records[0]["uuid"], records[1]["uuid"]);
+}
+
+// What history prints a person and a spreadsheet, and how it refuses.
+TEST(ProductionHistory, PrintsTextAndCsvAndRefusesAStoreItCannotUse) {
+    Station station;
+    const std::string json =
+        station.Run(DRAVINA_PATH, {"history", "--json"}).out; // an empty store is made
+    EXPECT_EQ(Json(json)["count"].toInt(), 0);
+
+    ConsoleOptions options;
+    options.consoleCode = "DEMO0001";
+    options.codesGiven = true;
+    ConsoleSim sim(options, DeviceStreamLayout::Read(station.folder / kDevice));
+    sim.Start();
+    WriteWholeFile(station.folder / "fields.json", R"({"engine_number": "E, \"quoted\""})");
+    ASSERT_EQ(
+        station
+            .Run(DRAVINA_PATH, {"eol", "write", "fields.json", "--port", "COM1=" + sim.SlavePath()})
+            .status,
+        0);
+
+    const ProgramRun text = station.Run(DRAVINA_PATH, {"history"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_THAT(text.out, ::testing::HasSubstr("eol_write"));
+    EXPECT_THAT(text.out, ::testing::HasSubstr("E, \"quoted\""));
+
+    const ProgramRun csv = station.Run(DRAVINA_PATH, {"history", "--csv", "--since", "2000-01-01"});
+    EXPECT_EQ(csv.status, 0);
+    ASSERT_THAT(csv.out, ::testing::StartsWith("uuid,recorded_at,station,operator,"));
+    EXPECT_THAT(csv.out, ::testing::HasSubstr(",\"E, \"\"quoted\"\"\","));
+    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 2);
+
+    const ProgramRun none = station.Run(DRAVINA_PATH, {"history", "--since", "2999-01-01"});
+    EXPECT_EQ(std::count(none.out.begin(), none.out.end(), '\n'), 1);
+
+    WriteWholeFile(station.folder / "blocked", "");
+    const ProgramRun away =
+        station.Run(DRAVINA_PATH, {"history", "--record-db", station.folder / "blocked/p.sqlite"});
+    EXPECT_EQ(away.status, 1);
+    EXPECT_THAT(away.err, ::testing::StartsWith("dravina history: " + station.folder / "blocked"));
+
+    std::filesystem::create_directories(station.folder / "config/dravina");
+    WriteWholeFile(station.folder / "config/dravina/production.conf", "PRODUCTON_DB=x\n");
+    const ProgramRun broken = station.Run(DRAVINA_PATH, {"history"});
+    EXPECT_EQ(broken.status, 2);
+    EXPECT_THAT(broken.err, ::testing::HasSubstr("line 1: unknown setting PRODUCTON_DB"));
+
+    const ProgramRun mixed =
+        station.Run(DRAVINA_PATH, {"history", "--engine", "1", "--frame", "2"});
+    EXPECT_EQ(mixed.status, 2);
+    EXPECT_THAT(mixed.err,
+                ::testing::HasSubstr("history takes one of --engine, --frame and --since"));
+}
+
+} // namespace
