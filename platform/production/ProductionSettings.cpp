@@ -71,9 +71,14 @@ ProductionSettings ProductionSettings::Load(const std::string& recordDb) {
             else if (name != "STATION")
                 throw std::invalid_argument(where + "unknown setting " + name);
         }
-        const std::string chosen = recordDb.empty() ? configured : recordDb;
-        if (!chosen.empty())
-            settings.store = StoreAddress::Parse(chosen);
+        if (!recordDb.empty())
+            settings.store = StoreAddress::Parse(recordDb);
+        else if (!configured.empty())
+            try {
+                settings.store = StoreAddress::Parse(configured);
+            } catch (const std::invalid_argument& error) {
+                throw std::invalid_argument(file + ": " + error.what());
+            }
     } catch (const std::exception& error) {
         settings.error = error.what();
     }

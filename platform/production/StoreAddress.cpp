@@ -15,17 +15,19 @@ StoreAddress StoreAddress::SQLiteFile(const std::string& path) {
 
 StoreAddress StoreAddress::Parse(const std::string& text) {
     const QString given = QString::fromStdString(text);
+    // What a message may show of an address: never what stands before an '@'.
+    const std::size_t scheme = text.find("://");
+    const std::string shown = text.find('@') == std::string::npos || scheme == std::string::npos
+                                  ? text
+                                  : text.substr(0, scheme + 3) + "...";
     if (!given.startsWith("postgresql://") && !given.startsWith("postgres://")) {
-        if (text.empty() || given.contains("://"))
+        if (text.empty() || scheme != std::string::npos)
             throw std::invalid_argument("a production store is a postgresql:// address or an "
                                         "SQLite file, not \"" +
-                                        text + "\"");
+                                        shown + "\"");
         return SQLiteFile(text);
     }
     const QUrl url(given, QUrl::StrictMode);
-    const std::string shown =
-        text.substr(0, text.find('@') == std::string::npos ? text.size() : text.find("://") + 3) +
-        (text.find('@') == std::string::npos ? "" : "...");
     if (!url.isValid())
         throw std::invalid_argument("not a usable postgresql:// address: " + shown);
     StoreAddress address;
@@ -51,7 +53,8 @@ std::string StoreAddress::Shown() const {
         return path;
     QUrl url;
     url.setScheme("postgresql");
-    url.setUserName(QString::fromStdString(user));
+    if (!user.empty())
+        url.setUserName(QString::fromStdString(user));
     const bool socket = !host.empty() && host[0] == '/';
     url.setHost(socket ? "localhost" : QString::fromStdString(host));
     if (port != 5432)

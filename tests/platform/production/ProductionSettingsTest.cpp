@@ -63,7 +63,7 @@ TEST_F(SettingsFile, ABrokenFileIsReportedWithItsLineAndNoStoreIsGuessed) {
     } cases[] = {
         {"STATION=A\nPRODUCTON_DB=postgresql://u@h/d\n", "line 2: unknown setting PRODUCTON_DB"},
         {"PRODUCTION_DB\n", "line 1: wants NAME=VALUE"},
-        {"PRODUCTION_DB=mysql://u@h/d\n", "not \"mysql://u@h/d\""},
+        {"PRODUCTION_DB=mysql://u@h/d\n", "not \"mysql://...\""},
     };
     for (const auto& c : cases) {
         Write(c.text);

@@ -63,8 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Given, StoreAddresses, ::testing::ValuesIn(kAddresses),
 
 TEST(StoreAddress, RefusesWhatIsNeitherAFileNorOneDatabaseAndKeepsThePasswordOutOfTheReason) {
     for (const std::string bad :
-         {"", "mysql://u@h/db", "postgresql://u:hunter2@h/", "postgresql://u:hunter2@h/a/b",
-          "postgresql://u:hunter2@h:99999/db"}) {
+         {"", "mysql://u@h/db", "mysql://u:hunter2@h/db", "postgresql://u:hunter2@h/",
+          "postgresql://u:hunter2@h/a/b", "postgresql://u:hunter2@h:99999/db"}) {
         try {
             StoreAddress::Parse(bad);
             ADD_FAILURE() << bad << " was taken";
