@@ -22,6 +22,7 @@ struct HeadlessCase {
     bool version = false;
     bool quiet = false;
     std::string trace = {};
+    std::string recordDb = {};
 };
 
 TEST(HeadlessOptions, CommandLine) {
@@ -81,6 +82,30 @@ TEST(HeadlessOptions, CommandLine) {
         {{"p.kpg"}, "unknown argument p.kpg"},
         {{"--downlaod", "p.kpg"}, "unknown argument --downlaod"},
         {{"--help=yes"}, "unknown argument --help=yes"},
+        {{"--download", "p.kpg", "--record-db", "postgresql://eol@db/line"},
+         "",
+         "p.kpg",
+         1,
+         "COM1",
+         {},
+         false,
+         false,
+         false,
+         "",
+         "postgresql://eol@db/line"},
+        {{"--record-db=/srv/p.sqlite"},
+         "",
+         "",
+         1,
+         "COM1",
+         {},
+         false,
+         false,
+         false,
+         "",
+         "/srv/p.sqlite"},
+        {{"--record-db", "postgres://u:pw@h"},
+         "a postgresql:// address names one database: postgres://..."},
         {{"--", "--download", "p.kpg"}, "unknown argument --download"},
     };
     for (const HeadlessCase& c : table) {
@@ -96,6 +121,7 @@ TEST(HeadlessOptions, CommandLine) {
         EXPECT_EQ(o->version, c.version);
         EXPECT_EQ(o->quiet, c.quiet);
         EXPECT_EQ(o->tracePath, c.trace);
+        EXPECT_EQ(o->recordDb, c.recordDb);
     }
 }
 

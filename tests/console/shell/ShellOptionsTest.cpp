@@ -131,6 +131,67 @@ TEST(ShellOptions, Commands) {
     }
 }
 
+TEST(ShellOptions, HistoryAndTheProductionStore) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+        std::string engine = {};
+        std::string frame = {};
+        std::string since = {};
+        bool csv = false;
+        std::string recordDb = {};
+    } table[] = {
+        {{"history"}, ""},
+        {{"history", "--engine", "AM6-1", "--csv"}, "", "AM6-1", "", "", true},
+        {{"history", "--frame=ZDM 7", "--json"}, "", "", "ZDM 7"},
+        {{"history", "--since", "2026-12-01"}, "", "", "", "2026-12-01"},
+        {{"history", "--since", "2026-12-01T08:00:00Z"}, "", "", "", "2026-12-01T08:00:00Z"},
+        {{"history", "--record-db", "postgresql://eol@db/line"},
+         "",
+         "",
+         "",
+         "",
+         false,
+         "postgresql://eol@db/line"},
+        // The window and every command take a store of their own.
+        {{"--record-db", "/srv/p.sqlite"}, "", "", "", "", false, "/srv/p.sqlite"},
+        {{"eol", "write", "f.json", "--record-db=/srv/p.sqlite"},
+         "",
+         "",
+         "",
+         "",
+         false,
+         "/srv/p.sqlite"},
+        {{"history", "--since", "yesterday"},
+         "--since wants a date YYYY-MM-DD or a time YYYY-MM-DDThh:mm:ssZ, not \"yesterday\""},
+        {{"history", "--since", "2026-02-30"},
+         "--since wants a date YYYY-MM-DD or a time YYYY-MM-DDThh:mm:ssZ, not \"2026-02-30\""},
+        {{"history", "--engine", "1", "--since", "2026-12-01"},
+         "history takes one of --engine, --frame and --since"},
+        {{"history", "--csv", "--json"}, "history prints --json or --csv, not both"},
+        {{"history", "--device", "x.DCN"}, "--device does not go with history"},
+        {{"history", "--trace", "t.txt"}, "--trace does not go with history"},
+        {{"identify", "--engine", "1"}, "--engine does not go with identify"},
+        {{"--csv"}, "--csv does not go with the window"},
+        {{"--record-db", "mysql://u:pw@h/d"},
+         "a production store is a postgresql:// address or an SQLite file, not \"mysql://...\""},
+        {{"--record-db", "postgresql://u@h/"},
+         "a postgresql:// address names one database: "
+         "postgresql://..."},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(ArgsLine(c.args));
+        const auto o = ParsedOrRefused(ShellOptions::Parse, c.args, c.error);
+        if (!o)
+            continue;
+        EXPECT_EQ(o->engine, c.engine);
+        EXPECT_EQ(o->frame, c.frame);
+        EXPECT_EQ(o->since, c.since);
+        EXPECT_EQ(o->csv, c.csv);
+        EXPECT_EQ(o->recordDb, c.recordDb);
+    }
+}
+
 TEST(ShellOptions, ViewOpensARecordingInTheWindowToolkit) {
     const struct {
         std::vector<std::string> args;
