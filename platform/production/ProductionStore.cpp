@@ -92,8 +92,9 @@ ProductionStore::ProductionStore(const StoreAddress& address)
         db.setUserName(Q(address.user));
         if (!address.password.empty())
             db.setPassword(Q(address.password));
-        // A station whose store is down goes on at once, its records queued.
-        db.setConnectOptions("connect_timeout=5;application_name=dravina");
+        // A station whose store is down or stuck goes on soon, its records queued.
+        db.setConnectOptions("connect_timeout=5;application_name=dravina;"
+                             "options='-c statement_timeout=15000'");
     }
     if (!db.open()) {
         const QString reason = db.lastError().text();
