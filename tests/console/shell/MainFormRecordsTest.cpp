@@ -57,13 +57,22 @@ TEST_F(MainFormRecordsTest, ARecordTheStoreRefusedWaitsInTheStatusBarUntilTheNex
     EXPECT_TRUE(station.Rows().empty());
 
     station.UnblockStore();
-    InDialog<TFineLineaForm>("FineLinea",
-                             [](TFineLineaForm* dialog) { dialog->ResetDefEndLineButtonClick(); });
+    // The block as the dialog's first tick read it, written back unchanged.
+    InDialog<TFineLineaForm>("FineLinea", [](TFineLineaForm* dialog) {
+        if (dialog->State() == TFineLineaForm::LiveState::BlockReadDue)
+            dialog->TimerTimer();
+        dialog->findChild<QPushButton*>("SetFineLineaButton")->click();
+    });
     const auto rows = station.Rows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].uuid, queued.value("uuid").toString().toStdString());
     EXPECT_EQ(rows[0].operation, "trouble_codes_clear");
-    EXPECT_EQ(rows[1].operation, "eol_reset");
+    EXPECT_EQ(rows[1].operation, "eol_write");
+    EXPECT_EQ(rows[1].eolAfter, rows[1].eolBefore);
+    EXPECT_EQ(
+        rows[1].frameNumber,
+        rows[1].eolAfter.value("frame_number").toObject().value("text").toString().toStdString());
+    EXPECT_FALSE(rows[1].frameNumber.empty());
     for (const ProductionRecord& r : rows) {
         ExpectStamped(r, "dravina");
         EXPECT_EQ(r.result, "ok");
