@@ -4,6 +4,7 @@
 #include "tests/console/workshop/EcuLine.h"
 #include "tests/console/workshop/Messages.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestStation.h"
 
 #include <QPushButton>
 #include <QTabWidget>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 
 using namespace console;
@@ -173,5 +175,72 @@ INSTANTIATE_TEST_SUITE_P(
                       GiveUpCase{"readShortReply", {"--drop-every", "9"}, true},
                       GiveUpCase{"clearRefused", {"--nak-for", "W"}, false}),
     [](const auto& info) { return std::string(info.param.what); });
+
+struct ClearCase {
+    const char* what;
+    std::vector<std::string> flags;
+    bool ok;
+};
+
+// The case's name in the test's output, not its bytes.
+void PrintTo(const ClearCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class ClearRecords : public ::testing::TestWithParam<ClearCase> {};
+
+// The dialog, shown, on its own stand-in ECU.
+struct ClearRig {
+    explicit ClearRig(const std::vector<std::string>& flags)
+        : line(flags), port(line.Settings()), form(nullptr, messages) {
+        form.SetPort(&port);
+        form.SetPortDevice(line.Settings().portName);
+        form.show();
+    }
+    EcuLine line;
+    ComPort port;
+    const MessageList messages = NumberedMessages();
+    ScriptedDialogs dialogs;
+    TDiagnosiForm form;
+};
+
+TEST_P(ClearRecords, AClearLeavesOneRecordOfHowItEnded) {
+    TestStation station;
+    station.Start();
+    ClearRig rig(GetParam().flags);
+    rig.form.findChild<QPushButton*>("CancellaDiagnosiButton")->click();
+
+    const auto rows = station.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const ProductionRecord& r = rows[0];
+    ExpectStamped(r, "dravina");
+    EXPECT_EQ(r.operation, "trouble_codes_clear");
+    EXPECT_EQ(r.portDevice, rig.line.Settings().portName);
+    EXPECT_EQ(r.result, GetParam().ok ? "ok" : "failed");
+    EXPECT_EQ(r.messageNumber,
+              GetParam().ok ? std::nullopt : std::optional<int>(Msg::EcuSilentWindowWillClose));
+    EXPECT_EQ(r.failureText, GetParam().ok ? "" : "M111");
+    // A clear knows nothing of the end-of-line block.
+    EXPECT_TRUE(r.eolBefore.isEmpty());
+    EXPECT_TRUE(r.eolAfter.isEmpty());
+    EXPECT_EQ(r.frameNumber, "");
+    EXPECT_EQ(r.engineNumber, "");
+    EXPECT_EQ(rig.dialogs.asked.size(), GetParam().ok ? 0u : 1u);
+    EXPECT_EQ(rig.form.isVisible(), GetParam().ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ClearRecords,
+                         ::testing::Values(ClearCase{"cleared", {"--poke", "00020008=3D"}, true},
+                                           ClearCase{"refused", {"--nak-for", "W"}, false}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST(DiagnosiForm, WithoutARecordSenderAClearGoesAsBefore) {
+    ASSERT_EQ(RecordSender::Instance(), nullptr);
+    ClearRig rig({"--poke", "00020008=3D"});
+    rig.form.CancellaDiagnosiButtonClick();
+    EXPECT_EQ(rig.line.Ecu().ReadMemory(0x00020008, 16), std::vector<std::uint8_t>(16, 0));
+    EXPECT_TRUE(rig.dialogs.asked.empty());
+    EXPECT_TRUE(rig.form.isVisible());
+}
 
 } // namespace

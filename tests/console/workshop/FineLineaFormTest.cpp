@@ -9,6 +9,7 @@
 #include "tests/console/workshop/EcuLine.h"
 #include "tests/console/workshop/Messages.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TestStation.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -20,7 +21,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <ostream>
 
 using namespace console;
 using namespace platform;
@@ -51,6 +54,7 @@ public:
         Formats().shortDateFormat = "dd/mm/yyyy";
         form.SetPort(&port);
         form.SetDevice(device.get());
+        form.SetPortDevice(line.Settings().portName);
     }
     ~Rig() { Formats() = saved_; }
 
@@ -78,6 +82,8 @@ public:
     std::unique_ptr<ConsoleDevice> device;
     ScriptedDialogs dialogs;
     TFineLineaForm form;
+    // Where a write goes after the block was read, when not to the same ECU.
+    ComPort* writePort = nullptr;
 
 private:
     FormatSettings saved_;
@@ -477,5 +483,215 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                0}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The fields whose JSON differs between a record's before and after, with their text after.
+std::map<std::string, std::string> Changed(const ProductionRecord& record) {
+    std::map<std::string, std::string> changed;
+    if (record.eolAfter.isEmpty())
+        return changed;
+    for (auto field = record.eolBefore.begin(); field != record.eolBefore.end(); ++field)
+        if (record.eolAfter.value(field.key()) != field.value())
+            changed[field.key().toStdString()] = record.eolAfter.value(field.key())
+                                                     .toObject()
+                                                     .value("text")
+                                                     .toString()
+                                                     .toStdString();
+    return changed;
+}
+
+using Fields = std::map<std::string, std::string>;
+Fields NoFields() {
+    return {};
+}
+
+constexpr const char* kFrame = "ZDMVA12B0CB004711";
+constexpr const char* kEngine = "AM6-3344521";
+constexpr const char* kNewFrame = "ZDMVA12B0CB009999";
+constexpr const char* kNewEngine = "AM6-0000001";
+
+// The first tick reads the block; new numbers typed, then the block written.
+void WriteNewNumbers(Rig& rig) {
+    rig.form.TimerTimer();
+    if (rig.writePort)
+        rig.form.SetPort(rig.writePort);
+    rig.Edit("NTelaioEdit")->setText(kNewFrame);
+    rig.Edit("NMotoreEdit")->setText(kNewEngine);
+    rig.form.findChild<QPushButton*>("SetFineLineaButton")->click();
+}
+
+struct RecordCase {
+    const char* what;
+    std::vector<std::string> flags;
+    void (*operate)(Rig&);
+    const char* operation;
+    bool ok;
+    // The block the ECU gave back, or for a failed read-back the one sent: none when the
+    // write itself failed.
+    bool hasAfter;
+    std::map<std::string, std::string> changed;
+    const char* frame;
+    const char* engine;
+    // Flags of a second ECU that takes the write after the first one's block was read.
+    std::vector<std::string> writeFlags = {};
+};
+
+// The case's name in the test's output, not its bytes.
+void PrintTo(const RecordCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class Records : public ::testing::TestWithParam<RecordCase> {};
+
+TEST_P(Records, EachWriteLeavesOneRecordOfTheBlockBeforeAndAfter) {
+    const RecordCase& c = GetParam();
+    TestStation station;
+    station.Start();
+    Rig rig(c.flags);
+    std::unique_ptr<EcuLine> writeLine;
+    std::unique_ptr<ComPort> writePort;
+    if (!c.writeFlags.empty()) {
+        writeLine = std::make_unique<EcuLine>(c.writeFlags);
+        writePort = std::make_unique<ComPort>(writeLine->Settings());
+        rig.writePort = writePort.get();
+    }
+    rig.form.show();
+    c.operate(rig);
+
+    const auto rows = station.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const ProductionRecord& r = rows[0];
+    ExpectStamped(r, "dravina");
+    EXPECT_EQ(r.operation, c.operation);
+    EXPECT_EQ(r.portDevice, rig.line.Settings().portName);
+    EXPECT_EQ(r.frameNumber, c.frame);
+    EXPECT_EQ(r.engineNumber, c.engine);
+    EXPECT_EQ(r.eolBefore.value("frame_number").toObject().value("text").toString(), kFrame);
+    EXPECT_EQ(r.eolBefore.value("throttle_min").toObject().value("raw").toInt(), 26);
+    EXPECT_EQ(r.eolAfter.isEmpty(), !c.hasAfter);
+    EXPECT_EQ(Changed(r), c.hasAfter ? c.changed : NoFields());
+    EXPECT_TRUE(r.programFile.empty());
+    EXPECT_TRUE(r.cpu.empty());
+    if (c.ok) {
+        EXPECT_EQ(r.result, "ok");
+        EXPECT_EQ(r.messageNumber, std::nullopt);
+        EXPECT_EQ(r.failureText, "");
+        EXPECT_TRUE(rig.dialogs.asked.empty());
+    } else {
+        EXPECT_EQ(r.result, "failed");
+        EXPECT_EQ(r.messageNumber, Msg::EcuSilentWindowWillClose);
+        EXPECT_EQ(r.failureText, "M111");
+        ASSERT_EQ(rig.dialogs.asked.size(), 1u);
+        EXPECT_FALSE(rig.form.isVisible());
+    }
+    EXPECT_TRUE(station.QueueLines().empty());
+    ASSERT_EQ(station.outcomes.size(), 1u);
+    EXPECT_EQ(station.outcomes[0].kept, ProductionLog::Outcome::Kept::Stored);
+}
+
+const std::map<std::string, std::string> kNewNumbers{{"frame_number", kNewFrame},
+                                                     {"engine_number", kNewEngine}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Operations, Records,
+    ::testing::Values(RecordCase{"blockWrite",
+                                 {},
+                                 WriteNewNumbers,
+                                 "eol_write",
+                                 true,
+                                 true,
+                                 kNewNumbers,
+                                 kNewFrame,
+                                 kNewEngine},
+                      // The block read is the last thing the ECU answers: the record keeps the
+                      // numbers the station was setting, and nothing as the ECU's block after.
+                      RecordCase{"blockWriteUnanswered",
+                                 {"--mute-after", "1"},
+                                 WriteNewNumbers,
+                                 "eol_write",
+                                 false,
+                                 false,
+                                 {},
+                                 kNewFrame,
+                                 kNewEngine},
+                      // Written, but the block read back has a wrong checksum: the block sent
+                      // stands for the one after.
+                      RecordCase{"readBackRefused",
+                                 {},
+                                 WriteNewNumbers,
+                                 "eol_write",
+                                 false,
+                                 true,
+                                 kNewNumbers,
+                                 kNewFrame,
+                                 kNewEngine,
+                                 {"--bad-checksum-for", "R"}},
+                      RecordCase{"throttleMinimum",
+                                 {},
+                                 [](Rig& rig) {
+                                     rig.SetThrottle(40);
+                                     rig.form.TimerTimer();
+                                     rig.form.TimerTimer();
+                                     DoubleClick(rig.Label("FMinSetLabel"));
+                                 },
+                                 "throttle_min_write",
+                                 true,
+                                 true,
+                                 {{"throttle_min", "40"}},
+                                 kFrame,
+                                 kEngine},
+                      RecordCase{"throttleMaximum",
+                                 {},
+                                 [](Rig& rig) {
+                                     rig.form.TimerTimer();
+                                     rig.form.FormKeyDown(Qt::Key_F1);
+                                     rig.form.TimerTimer();
+                                     rig.SetThrottle(215);
+                                     rig.form.TimerTimer();
+                                     DoubleClick(rig.Label("FMaxSetLabel"));
+                                 },
+                                 "throttle_max_write",
+                                 true,
+                                 true,
+                                 {{"throttle_max", "215"}},
+                                 kFrame,
+                                 kEngine},
+                      RecordCase{"throttleMinimumRefused",
+                                 {"--nak-for", "W"},
+                                 [](Rig& rig) {
+                                     rig.form.TimerTimer();
+                                     rig.Label("FMinSetLabel")->setText("9");
+                                     rig.form.FMinSetLabelDblClick();
+                                 },
+                                 "throttle_min_write",
+                                 false,
+                                 false,
+                                 {},
+                                 kFrame,
+                                 kEngine},
+                      // The zero at 2080C ends the frame number after its fourth character.
+                      RecordCase{"reset",
+                                 {},
+                                 [](Rig& rig) {
+                                     rig.form.TimerTimer();
+                                     rig.form.ResetDefEndLineButtonClick();
+                                 },
+                                 "eol_reset",
+                                 true,
+                                 true,
+                                 {{"frame_number", "ZDMV"}},
+                                 "ZDMV",
+                                 kEngine}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(FineLineaForm, WithoutARecordSenderAWriteGoesAsBefore) {
+    ASSERT_EQ(RecordSender::Instance(), nullptr);
+    Rig rig;
+    WriteNewNumbers(rig);
+    EXPECT_EQ(rig.Text("NTelaioEdit"), kNewFrame);
+    EXPECT_EQ(rig.form.Block().frameNumber, kNewFrame);
+    EXPECT_EQ(rig.line.Ecu().FrameCount('W'), 1);
+    EXPECT_EQ(rig.BlockReads(), 2);
+    EXPECT_TRUE(rig.dialogs.asked.empty());
+}
 
 } // namespace

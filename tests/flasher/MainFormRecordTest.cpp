@@ -1,0 +1,174 @@
+#include "flasher/CMainForm.h"
+#include "platform/serial/PortNames.h"
+#include "platform/ui/Application.h"
+#include "tests/flasher/SRecordText.h"
+#include "tests/support/ScriptedDialogs.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestStation.h"
+#include "tools/ecusim/FlashSim.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+using namespace flasher;
+using namespace ecusim;
+using namespace platform;
+
+namespace {
+
+// fessolt's window with a program file open, on a station whose records go to a temporary
+// store; the sender is there before the window, as the program makes them.
+class MainFormRecordTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test_flasher_window";
+        static char* argv[] = {name, nullptr};
+        if (!QApplication::instance())
+            new Application(argc, argv);
+    }
+
+    void SetUp() override {
+        station.Start();
+        form = std::make_unique<TMainForm>();
+        form->findChild<QTimer*>("Tempo")->setInterval(20);
+        kpg = station.folder / "program.kpg";
+        WriteWholeFile(kpg, "S00600004844521B\r\n" + MakeSRecord("S1", 0x100, 2, Bytes(1, 32)) +
+                                "\r\nS9030000FC\r\n");
+        dialogs.files.push_back(kpg);
+        form->findChild<QAction*>("Apri")->trigger();
+        ASSERT_TRUE(form->HasFile());
+    }
+    void TearDown() override {
+        form.reset();
+        PortNames::Clear();
+    }
+
+    // A fresh stand-in ECU on COM1 for each download.
+    void Download(const std::function<void(FlashFaults&)>& faults = {}) {
+        FlashOptions options;
+        options.flashOut = station.folder / "flash.bin";
+        if (faults)
+            faults(options.faults);
+        sim = std::make_unique<FlashSim>(options);
+        sim->Start();
+        PortNames::Map("COM1", sim->SlavePath());
+        form->findChild<QToolButton*>("DlSpeedButton")->click();
+        station.Settle();
+    }
+    QLabel* Label() const { return form->findChild<QLabel*>("ProductionRecords"); }
+
+    TestStation station;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<FlashSim> sim;
+    std::string kpg;
+};
+
+struct DownloadCase {
+    const char* what;
+    std::function<void(FlashFaults&)> faults;
+    // The error box's text; none for a download that went.
+    const char* error;
+};
+
+// The case's name in the test's output, not its bytes.
+void PrintTo(const DownloadCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class DownloadRecords : public MainFormRecordTest,
+                        public ::testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(DownloadRecords, ADownloadLeavesOneRecordOfTheFileTheCpuAndHowItEnded) {
+    const DownloadCase& c = GetParam();
+    Download(c.faults);
+    const auto rows = station.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const ProductionRecord& r = rows[0];
+    ExpectStamped(r, "fessolt");
+    EXPECT_EQ(r.operation, "download");
+    EXPECT_EQ(r.programFile, kpg);
+    const QByteArray bytes = QByteArray::fromStdString(ReadWholeFile(kpg));
+    EXPECT_EQ(r.programSha256,
+              QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString());
+    EXPECT_EQ(r.programSha256.size(), 64u);
+    EXPECT_EQ(r.cpu, "H8S2345");
+    EXPECT_EQ(r.portDevice, sim->SlavePath());
+    EXPECT_EQ(r.messageNumber, std::nullopt);
+    EXPECT_TRUE(r.eolBefore.isEmpty());
+    EXPECT_TRUE(r.eolAfter.isEmpty());
+    if (c.error) {
+        ASSERT_EQ(dialogs.asked.size(), 2u);
+        EXPECT_EQ(dialogs.asked[1].text, c.error);
+        EXPECT_EQ(r.result, "failed");
+        EXPECT_EQ(r.failureText, c.error);
+    } else {
+        EXPECT_EQ(sim->Ecu().BlocksWritten(), 1);
+        EXPECT_EQ(r.result, "ok");
+        EXPECT_EQ(r.failureText, "");
+    }
+    EXPECT_FALSE(Label()->isVisibleTo(form.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, DownloadRecords,
+    ::testing::Values(DownloadCase{"done", {}, nullptr},
+                      DownloadCase{"badSyncEcho", [](FlashFaults& f) { f.badSyncEcho = true; },
+                                   "Error 0x0000: Error receiving eco. Retry."},
+                      DownloadCase{"blockRefused", [](FlashFaults& f) { f.refuseF1.insert(0x100); },
+                                   "Error 0x0006: Error downloading user program. Retry."}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(MainFormRecordTest, ARecordTheStoreRefusedWaitsAndGoesWithTheNextDownload) {
+    form->show();
+    EXPECT_FALSE(Label()->isVisible());
+    station.BlockStore();
+    Download();
+    ASSERT_EQ(station.outcomes.size(), 1u);
+    EXPECT_EQ(station.outcomes[0].kept, ProductionLog::Outcome::Kept::Queued);
+    const QString queued = "The production record waits in the queue: the store did not take it: " +
+                           QString::fromStdString(station.outcomes[0].reason);
+    EXPECT_TRUE(Label()->isVisible());
+    EXPECT_EQ(Label()->text(), queued + " - Production records waiting: 1");
+    EXPECT_EQ(Label()->toolTip(), queued);
+    const auto waiting = station.QueueLines();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_TRUE(station.Rows().empty());
+
+    station.UnblockStore();
+    Download();
+    const auto rows = station.Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    // The waiting one first, each once.
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(waiting[0]))
+                  .object()
+                  .value("uuid")
+                  .toString()
+                  .toStdString(),
+              rows[0].uuid);
+    EXPECT_NE(rows[0].uuid, rows[1].uuid);
+    EXPECT_EQ(rows[0].result, "ok");
+    EXPECT_EQ(rows[1].result, "ok");
+    EXPECT_TRUE(station.QueueLines().empty());
+    EXPECT_EQ(station.outcomes[1].sentFromQueue, 1);
+    EXPECT_FALSE(Label()->isVisible());
+    EXPECT_EQ(Label()->text(), "");
+    EXPECT_EQ(form->statusBar()->currentMessage(), "Production records sent from the queue: 1");
+}
+
+} // namespace
