@@ -9,6 +9,7 @@
 #include "flasher/ProgramFile.h"
 #include "flasher/ProgramFileCheck.h"
 #include "platform/files/Files.h"
+#include "platform/production/ProductionNotice.h"
 #include "platform/production/RecordSender.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
@@ -126,6 +127,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     productionText_ = new QLabel(statusBar());
     productionText_->setObjectName("ProductionRecords");
     productionText_->setTextFormat(Qt::PlainText);
+    productionText_->setFrameShape(QFrame::Panel);
+    productionText_->setFrameShadow(QFrame::Sunken);
     productionText_->setVisible(false);
     statusBar()->addPermanentWidget(productionText_);
     if (RecordSender* sender = RecordSender::Instance())
@@ -256,18 +259,12 @@ void TMainForm::SendRecord(const ProductionRecord& record) {
 
 void TMainForm::ShowRecordOutcome(const ProductionRecord& record,
                                   const ProductionLog::Outcome& outcome) {
-    const std::vector<std::string> lines = ProductionNotice(record, outcome, DownloadNoticeTexts());
-    if (outcome.kept == ProductionLog::Outcome::Kept::Stored && outcome.waiting == 0) {
-        productionText_->setVisible(false);
-        productionText_->clear();
-        if (!lines.empty())
-            statusBar()->showMessage(QString::fromStdString(lines.front()), 10000);
-        return;
-    }
-    productionText_->setText(
-        QString::fromStdString(lines.size() > 1 ? lines[0] + " - " + lines[1] : lines.front()));
-    productionText_->setToolTip(QString::fromStdString(lines.front()));
-    productionText_->setVisible(true);
+    const StatusNotice notice = ProductionStatus(record, outcome, DownloadNoticeTexts());
+    productionText_->setText(QString::fromStdString(notice.text));
+    productionText_->setToolTip(QString::fromStdString(notice.tip));
+    productionText_->setVisible(notice.panel);
+    if (!notice.passing.empty())
+        statusBar()->showMessage(QString::fromStdString(notice.passing), 10000);
 }
 
 void TMainForm::EsciClick() {

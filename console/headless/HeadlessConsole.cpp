@@ -425,12 +425,12 @@ void HeadlessConsole::EndOfLineWrite() {
     result_["changed"] = changed;
     result_["written"] = EndOfLineFields::ToJson(written);
 
-    // What was sent stands as the after until the ECU tells what it kept.
+    if (!EndOfLineExchange::WriteBlock(*port, written.Encode()))
+        LinkFailed(Msg::EcuSilentWindowWillClose);
+    // The ECU took it: what was sent stands as the after until it tells what it kept.
     record_->eolAfter = result_["written"].toObject();
     record_->frameNumber = written.frameNumber;
     record_->engineNumber = written.engineNumber;
-    if (!EndOfLineExchange::WriteBlock(*port, written.Encode()))
-        LinkFailed(Msg::EcuSilentWindowWillClose);
     const auto readBack = EndOfLineExchange::ReadBlock(*port);
     if (!readBack)
         LinkFailed(Msg::EcuSilentWindowWillClose);

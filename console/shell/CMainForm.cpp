@@ -357,6 +357,8 @@ void TMainForm::BuildStatusBar() {
     productionPanel_ = new QLabel(bar);
     productionPanel_->setObjectName("ProductionRecords");
     productionPanel_->setTextFormat(Qt::PlainText);
+    productionPanel_->setFrameShape(QFrame::Panel);
+    productionPanel_->setFrameShadow(QFrame::Sunken);
     productionPanel_->setVisible(false);
     bar->addPermanentWidget(productionPanel_);
     if (RecordSender* sender = RecordSender::Instance())
@@ -372,20 +374,12 @@ void TMainForm::ShowRecordOutcome(const ProductionRecord& record,
                             Message(AddedMessage::ProductionRecordsWaiting),
                             Message(AddedMessage::ProductionRecordLost),
                             Message(AddedMessage::ProductionRecordsSent)};
-    const std::vector<std::string> lines = ProductionNotice(record, outcome, texts);
-    if (outcome.kept == ProductionLog::Outcome::Kept::Stored && outcome.waiting == 0) {
-        productionPanel_->setVisible(false);
-        productionPanel_->clear();
-        if (!lines.empty())
-            statusBar()->showMessage(Q(lines.front()), 10000);
-        return;
-    }
-    // The count waiting, or the loss; the whole reason in the tooltip.
-    productionPanel_->setText(Q(
-        lines.size() > 1 && outcome.kept == ProductionLog::Outcome::Kept::Queued ? lines[1]
-                                                                                 : lines.front()));
-    productionPanel_->setToolTip(Q(lines.front()));
-    productionPanel_->setVisible(true);
+    const StatusNotice notice = ProductionStatus(record, outcome, texts);
+    productionPanel_->setText(Q(notice.text));
+    productionPanel_->setToolTip(Q(notice.tip));
+    productionPanel_->setVisible(notice.panel);
+    if (!notice.passing.empty())
+        statusBar()->showMessage(Q(notice.passing), 10000);
 }
 
 // The checksum and time panels widen, as little as needed, to their widest texts in this

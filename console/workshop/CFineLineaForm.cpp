@@ -464,8 +464,10 @@ bool TFineLineaForm::WriteAndReadBack(const char* operation, const std::function
     // A failed write or read-back has shown its warning by the time the record goes.
     const bool written = write();
     const bool done = written && ReadBlock();
-    const EndOfLineBlock& after = done ? block_ : sent.value_or(before);
-    if (written || done)
+    // The numbers of the block the ECU holds as far as it told: the one read back, the one it
+    // took, or the one it had.
+    const EndOfLineBlock& after = done ? block_ : written ? sent.value_or(before) : before;
+    if (written)
         record.eolAfter = EndOfLineFields::ToJson(after);
     record.frameNumber = after.frameNumber;
     record.engineNumber = after.engineNumber;

@@ -28,4 +28,33 @@ std::vector<std::string> ProductionNotice(const ProductionRecord& record,
     return lines;
 }
 
+StatusNotice ProductionStatus(const ProductionRecord& record, const ProductionLog::Outcome& outcome,
+                              const NoticeTexts& texts) {
+    const std::vector<std::string> lines = ProductionNotice(record, outcome, texts);
+    StatusNotice notice;
+    if (outcome.kept == Kept::Stored && outcome.waiting == 0) {
+        if (!lines.empty())
+            notice.passing = lines.front();
+        return notice;
+    }
+    notice.panel = true;
+    notice.passing = outcome.kept == Kept::Stored && !lines.empty() ? lines.front() : "";
+    switch (outcome.kept) {
+    case Kept::Stored:
+        // Stored, while records others queued meanwhile still wait.
+        notice.text = notice.tip = texts.waiting + " " + std::to_string(outcome.waiting);
+        break;
+    case Kept::Queued:
+        // How many wait; the reason goes to the tooltip.
+        notice.text = lines[1];
+        notice.tip = lines[0];
+        break;
+    case Kept::Lost:
+        notice.text = texts.lost;
+        notice.tip = lines[0];
+        break;
+    }
+    return notice;
+}
+
 } // namespace platform

@@ -26,4 +26,16 @@ std::vector<std::string> ProductionNotice(const ProductionRecord& record,
                                           const ProductionLog::Outcome& outcome,
                                           const NoticeTexts& texts);
 
+// What a window's status bar shows of it: a lasting panel while records wait, or one was
+// lost (its short text, and the whole notice for its tooltip); else no panel, and a passing
+// message when waiting ones went.
+struct StatusNotice {
+    bool panel = false;
+    std::string text;
+    std::string tip;
+    std::string passing;
+};
+StatusNotice ProductionStatus(const ProductionRecord& record, const ProductionLog::Outcome& outcome,
+                              const NoticeTexts& texts);
+
 } // namespace platform

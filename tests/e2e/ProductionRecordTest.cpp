@@ -258,8 +258,9 @@ const RecordRow kRows[] = {
      111,
      [](const QJsonObject& r, const Station&, const std::string&) {
          EXPECT_EQ(S(Field(r, "eol_before", "engine_number")["text"]), "AM6-3344521");
-         // The block as it was to be written; the ECU never said it took it.
-         EXPECT_EQ(S(Field(r, "eol_after", "engine_number")["text"]), "AM6-900001");
+         // The ECU never said it took the block: no after, and the numbers it had.
+         EXPECT_TRUE(r["eol_after"].isNull());
+         EXPECT_EQ(S(r["engine_number"]), "AM6-3344521");
      }},
     {"troubleCodesClear", false, {"diagnostics", "--clear"}, {}, {}, 0, "trouble_codes_clear"},
     {"troubleCodesRead", false, {"diagnostics"}, {}, {}, 0, std::nullopt},

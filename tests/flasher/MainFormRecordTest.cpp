@@ -144,7 +144,7 @@ TEST_F(MainFormRecordTest, ARecordTheStoreRefusedWaitsAndGoesWithTheNextDownload
     const QString queued = "The production record waits in the queue: the store did not take it: " +
                            QString::fromStdString(station.outcomes[0].reason);
     EXPECT_TRUE(Label()->isVisible());
-    EXPECT_EQ(Label()->text(), queued + " - Production records waiting: 1");
+    EXPECT_EQ(Label()->text(), "Production records waiting: 1");
     EXPECT_EQ(Label()->toolTip(), queued);
     const auto waiting = station.QueueLines();
     ASSERT_EQ(waiting.size(), 1u);

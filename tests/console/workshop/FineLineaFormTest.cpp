@@ -603,7 +603,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  kNewFrame,
                                  kNewEngine},
                       // The block read is the last thing the ECU answers: the record keeps the
-                      // numbers the station was setting, and nothing as the ECU's block after.
+                      // numbers of the block it had, and nothing as the ECU's block after.
                       RecordCase{"blockWriteUnanswered",
                                  {"--mute-after", "1"},
                                  WriteNewNumbers,
@@ -611,8 +611,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  false,
                                  false,
                                  {},
-                                 kNewFrame,
-                                 kNewEngine},
+                                 kFrame,
+                                 kEngine},
                       // Written, but the block read back has a wrong checksum: the block sent
                       // stands for the one after.
                       RecordCase{"readBackRefused",
