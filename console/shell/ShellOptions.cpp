@@ -229,8 +229,9 @@ Options:
 
 A command takes the port and baud rate from C_Cns.cfg in the start folder when there is one,
 and never writes it. Every command that changes the ECU, and identify, leaves a production
-record; when the store cannot be reached, the record waits in a queue file beside the SQLite
-file and goes with the next one (standard error says so). Exit status of a command: 0 done; 1 the ECU or the link failed (the
+record; when the store cannot be reached, the record waits in a queue file in
+~/.local/share/dravina and goes with the next one (standard error says so).
+Exit status of a command: 0 done; 1 the ECU, the link or the production store failed (the
 message on standard error); 2 a wrong command line or a file that cannot be used.
 An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); "--" ends the options. Qt's
 own options (-platform NAME, -style NAME, ...) go to Qt.
