@@ -571,7 +571,9 @@ int HeadlessConsole::History() {
         }
         headOut = true;
         store.History(filter, [&](const ProductionRecord& record) {
-            const QJsonObject json = record.ToJson();
+            // The text listing needs no JSON of the record.
+            const QJsonObject json =
+                options_.json || options_.csv ? record.ToJson() : QJsonObject();
             if (options_.json) {
                 out_ << (count ? ",\n" : "\n")
                      << QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString();

@@ -3,6 +3,8 @@
 #include "platform/production/ProductionStore.h"
 #include "platform/production/RecordQueue.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <memory>
 #include <utility>
@@ -25,9 +27,14 @@ ProductionLog::Outcome ProductionLog::Write(ProductionRecord& record) {
         // The queue's lock is held only while the store is reachable: appending waits no
         // longer than the store takes to answer.
         queue.Send([&](const std::vector<ProductionRecord>& waiting) {
-            std::vector<ProductionRecord> all = waiting;
-            all.push_back(record);
-            store->Insert(all);
+            // A long outage's records go in transactions of a bounded size; a batch sent
+            // again after a failure is kept once.
+            constexpr std::size_t kBatch = 1000;
+            for (std::size_t from = 0; from < waiting.size(); from += kBatch)
+                store->Insert({waiting.begin() + static_cast<std::ptrdiff_t>(from),
+                               waiting.begin() + static_cast<std::ptrdiff_t>(
+                                                     std::min(waiting.size(), from + kBatch))});
+            store->Insert({record});
             outcome.sentFromQueue = static_cast<int>(waiting.size());
             stored = true;
         });

@@ -320,6 +320,26 @@ TEST_F(LocalStore, TheQueueMovesLinesThatAreNoRecordAsideAndSendsTheRest) {
               "not a record\n" + line.substr(0, 40) + "\n");
 }
 
+TEST_F(LocalStore, ALongOutagesQueueArrivesWholeInBatches) {
+    std::filesystem::create_directories(folder / "data/dravina");
+    std::string lines;
+    for (int i = 0; i < 2500; ++i) {
+        ProductionRecord record =
+            Record("eol_write", "2026-12-20T08:00:00.000Z", "E" + std::to_string(i));
+        lines += QJsonDocument(record.ToJson()).toJson(QJsonDocument::Compact).toStdString() + "\n";
+    }
+    WriteWholeFile(Settings().queuePath, lines);
+    ProductionRecord now = Record("identify", "2026-12-24T08:00:00.000Z");
+    const ProductionLog::Outcome outcome = ProductionLog(Settings()).Write(now);
+    EXPECT_EQ(outcome.kept, Kept::Stored);
+    EXPECT_EQ(outcome.sentFromQueue, 2500);
+    const auto records = History(Settings().store);
+    EXPECT_EQ(records.size(), 2501u);
+    EXPECT_EQ(records.front().uuid, now.uuid);
+    EXPECT_EQ(History(Settings().store, {"E2499", "", ""}).size(), 1u);
+    EXPECT_EQ(ReadWholeFile(Settings().queuePath), "");
+}
+
 TEST_F(LocalStore, ARecordNeitherStoreNorQueueTakesIsReportedLost) {
     WriteWholeFile(folder / "file", "");
     ProductionSettings settings = Settings();
