@@ -10,7 +10,9 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace platform {
 
@@ -103,10 +105,16 @@ ProductionStore::ProductionStore(const StoreAddress& address)
         throw StoreError(address.Shown() + ": " + reason.toStdString());
     }
     if (sqlite) {
+        // Readers and one writer at a time without blocking each other; kept in the file. The
+        // switch takes the file to itself, which the busy time-out does not wait for: a
+        // program making the file while another does the same tries again.
         QSqlQuery wal(db);
-        // Readers and one writer at a time without blocking each other; kept in the file.
-        if (!wal.exec("PRAGMA journal_mode=WAL"))
-            Fail("cannot use it", wal.lastError().text());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!wal.exec("PRAGMA journal_mode=WAL")) {
+            if (std::chrono::steady_clock::now() > until)
+                Fail("cannot use it", wal.lastError().text());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
 }
 

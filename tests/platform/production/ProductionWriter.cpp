@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
     for (int i = 0, count = std::stoi(argv[4]); i < count; ++i) {
         ProductionRecord record = ProductionRecord::Begin("dravina", "eol_write");
         record.engineNumber = settings.station + "-" + std::to_string(i);
-        ++kept[static_cast<int>(log.Write(record).kept)];
+        const ProductionLog::Outcome outcome = log.Write(record);
+        ++kept[static_cast<int>(outcome.kept)];
+        if (!outcome.reason.empty())
+            std::cerr << record.engineNumber << ": " << outcome.reason << "\n";
     }
     std::cout << "stored " << kept[0] << " queued " << kept[1] << " lost " << kept[2] << "\n";
     return kept[2] == 0 ? 0 : 1;
