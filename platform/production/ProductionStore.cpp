@@ -101,24 +101,40 @@ ProductionStore::ProductionStore(const StoreAddress& address)
     if (!db.open()) {
         const QString reason = db.lastError().text();
         db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(connection_);
+        Close();
         throw StoreError(address.Shown() + ": " + reason.toStdString());
     }
     if (sqlite) {
         // Readers and one writer at a time without blocking each other; kept in the file. The
         // switch takes the file to itself, which the busy time-out does not wait for: a
         // program making the file while another does the same tries again.
-        QSqlQuery wal(db);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (!wal.exec("PRAGMA journal_mode=WAL")) {
-            if (std::chrono::steady_clock::now() > until)
-                Fail("cannot use it", wal.lastError().text());
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        QString refused;
+        {
+            QSqlQuery wal(db);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (!wal.exec("PRAGMA journal_mode=WAL")) {
+                if (std::chrono::steady_clock::now() > until) {
+                    refused = wal.lastError().text();
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        if (!refused.isEmpty()) {
+            // No destructor runs for an object its constructor gave up: close it here, so a
+            // window's long run keeps no file open for every record the store refused.
+            db = QSqlDatabase();
+            Close();
+            Fail("cannot use it", refused);
         }
     }
 }
 
 ProductionStore::~ProductionStore() {
+    Close();
+}
+
+void ProductionStore::Close() {
     {
         QSqlDatabase db = Database(connection_);
         db.close();

@@ -52,6 +52,8 @@ public:
     void History(const Filter& filter, const std::function<void(const ProductionRecord&)>& each);
 
 private:
+    // Closes the connection and lets its name go.
+    void Close();
     [[noreturn]] void Fail(const std::string& doing, const QString& reason) const;
     void Execute(const std::string& sql, const std::string& doing);
     void Begin();
