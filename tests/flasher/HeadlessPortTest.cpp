@@ -99,11 +99,18 @@ TEST_P(HeadlessPortFailure, NamesTheDeviceAndTheCauseOnStandardError) {
     const std::string user = folder / "user";
     std::filesystem::create_directory(user);
     std::filesystem::permissions(user, std::filesystem::perms(0777));
-    std::string command = "env XDG_DATA_HOME=" + user + " XDG_CONFIG_HOME=" + user + " " +
-                          std::string(FESSOLT_PATH) + " --download " + folder / "p.kpg" +
-                          " --port COM1=" + device + " >/dev/null 2>" + err;
     // Root opens any device whatever its mode; an unprivileged user already meets the check.
-    if (c.unprivileged && RunningAsRoot())
+    const bool asNobody = c.unprivileged && RunningAsRoot();
+    std::string program = FESSOLT_PATH;
+    if (asNobody && !NobodyCannotRead({program}).empty()) {
+        // A checkout in a folder closed to others: nobody runs a copy from the test's folder.
+        std::filesystem::copy_file(program, folder / "fessolt");
+        program = folder / "fessolt";
+    }
+    std::string command = "env XDG_DATA_HOME=" + user + " XDG_CONFIG_HOME=" + user + " " + program +
+                          " --download " + folder / "p.kpg" + " --port COM1=" + device +
+                          " >/dev/null 2>" + err;
+    if (asNobody)
         command = "setpriv --reuid=nobody --regid=nogroup --clear-groups -- " + command;
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
