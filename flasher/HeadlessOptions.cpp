@@ -65,10 +65,9 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
 }
 
 std::string HeadlessOptions::Help() {
-    return R"(usage: fessolt [--port COMn=DEVICE]... [--trace FILE] [--record-db STORE]
-       fessolt --download FILE.kpg [--quiet] [--cpu CPU] [--com COMn] [--port COMn=DEVICE]...
-               [--trace FILE] [--record-db STORE]
-       fessolt --help | --version
+    return R"(Usage: fessolt [--port COMn=DEVICE]... [--trace FILE] [--record-db STORE]
+  or:  fessolt --download FILE.kpg [--quiet] [--cpu CPU] [--com COMn] [options]
+  or:  fessolt --help | --version
 
 Without --download, opens the flash programmer's window.
 

@@ -182,9 +182,9 @@ ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
 }
 
 std::string ShellOptions::Help() {
-    return R"(usage: dravina [--port COMn=DEVICE]... [--start-folder DIR] [--trace FILE]
-       dravina COMMAND [options]
-       dravina --help | --version
+    return R"(Usage: dravina [--port COMn=DEVICE]... [--start-folder DIR] [--trace FILE]
+  or:  dravina COMMAND [options]
+  or:  dravina --help | --version
 
 Without a command, opens the console's window. A command runs one job on the ECU without any
 window or display and ends:

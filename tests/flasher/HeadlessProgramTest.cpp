@@ -445,7 +445,7 @@ TEST(HeadlessProgram, VersionOptionValuesAndQtOptions) {
     EXPECT_EQ(version.out, std::string("fessolt ") + kProgramVersion + "\n");
     const ProgramRun bad = Fessolt(folder, "--download=x.kpg --cpu=Z80");
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.err.rfind("fessolt: unknown CPU Z80\nusage: fessolt", 0), 0u) << bad.err;
+    EXPECT_EQ(bad.err.rfind("fessolt: unknown CPU Z80\nUsage: fessolt", 0), 0u) << bad.err;
     const ProgramRun unknown = Fessolt(folder, "--downlaod x.kpg");
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.err.rfind("fessolt: unknown argument --downlaod\n", 0), 0u) << unknown.err;

@@ -241,7 +241,7 @@ ConsoleOptions ConsoleOptions::Parse(const std::vector<std::string>& args) {
 }
 
 std::string ConsoleOptions::Help() {
-    return R"(usage: ecusim console [options]
+    return R"(Usage: ecusim console [options]
 
 Serves the console protocol on a new pseudo-terminal. Prints "ready <slave path>" when it
 serves and runs until it is killed or its standard input closes.

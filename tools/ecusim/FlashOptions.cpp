@@ -127,7 +127,7 @@ FlashOptions FlashOptions::Parse(const std::vector<std::string>& args) {
 }
 
 std::string FlashOptions::Help() {
-    return R"(usage: ecusim flash --flash-out FILE [options]
+    return R"(Usage: ecusim flash --flash-out FILE [options]
 
 The microcontroller's serial boot mode and the boot kernel of the flash programmer: bit-rate
 matching (0x00, then 0x55 answered 0xAA), the kernel's length and bytes with echo (checked

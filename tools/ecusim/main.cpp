@@ -26,9 +26,9 @@ void OnSignal(int) {
     stopSignal = 1;
 }
 
-const char kHelp[] = R"(usage: ecusim MODE [options]
-       ecusim MODE --help
-       ecusim --help | --version
+const char kHelp[] = R"(Usage: ecusim MODE [options]
+  or:  ecusim MODE --help
+  or:  ecusim --help | --version
 
 A stand-in ECU on a pseudo-terminal, for tests and demonstrations.
 

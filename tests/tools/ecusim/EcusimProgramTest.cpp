@@ -222,9 +222,9 @@ TEST(EcusimProgram, RefusesUnknownOptionsAndBadValues) {
 TEST(EcusimProgram, HelpAndVersion) {
     const std::pair<std::vector<std::string>, std::string> table[] = {
         {{"--version"}, std::string("ecusim ") + kProgramVersion + "\n"},
-        {{"--help"}, "usage: ecusim MODE [options]\n"},
-        {{"console", "--frobnicate", "-h"}, "usage: ecusim console [options]\n"},
-        {{"flash", "--help"}, "usage: ecusim flash --flash-out FILE [options]\n"},
+        {{"--help"}, "Usage: ecusim MODE [options]\n"},
+        {{"console", "--frobnicate", "-h"}, "Usage: ecusim console [options]\n"},
+        {{"flash", "--help"}, "Usage: ecusim flash --flash-out FILE [options]\n"},
     };
     for (const auto& [args, first] : table) {
         Program ecusim(args);
