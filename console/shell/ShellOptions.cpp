@@ -234,9 +234,10 @@ Options:
                        (default: the current folder, or the user's data folder as below)
   --user-folder        work in the user's data folder, $XDG_DATA_HOME/dravina (default
                        ~/.local/share/dravina), made on first use and given a copy of the
-                       installed message and sample files while it has no C_Cns.cfg; also
-                       where the console works when the current folder has no C_Cns.cfg and
-                       cannot be written (the window and every command, not view)
+                       installed message and sample files while it has no C_Cns.cfg; the
+                       console also works there when the current folder has no C_Cns.cfg and
+                       cannot be written (the window and every command, not view;
+                       --start-folder goes first)
   --trace FILE         append every byte on the serial line, with its time and direction,
                        and the port's opening, settings and closing to FILE
   --device FILE        a command's console device file (default: the one the settings name,

@@ -53,9 +53,8 @@ int main(int argc, char** argv) {
         try {
             const StartFolder::Prepared prepared = StartFolder::Enter(options.userFolder);
             for (const std::string& missing : prepared.notSeeded)
-                std::cerr << "dravina: cannot copy an installed file into " << prepared.folder
-                          << ": " << missing << "\n";
-            if (CurrentFolder() != shell)
+                std::cerr << "dravina: cannot copy an installed file: " << missing << "\n";
+            if (!shell.empty() && CurrentFolder() != shell)
                 options.AnchorPaths(shell);
         } catch (const std::exception& error) {
             startError = error.what();
