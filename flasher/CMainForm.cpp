@@ -6,6 +6,7 @@
 #include "flasher/EFlashImage.h"
 #include "flasher/FlashDownload.h"
 #include "flasher/FlasherIcon.h"
+#include "flasher/LastFolder.h"
 #include "flasher/ProgramFile.h"
 #include "flasher/ProgramFileCheck.h"
 #include "platform/files/Files.h"
@@ -28,6 +29,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace flasher {
 
 using namespace platform;
@@ -46,7 +49,8 @@ QAction* AddItem(QMenu* menu, const char* name, const char* caption, const char*
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), openFolder_(LastFolder::Load(LastFolder::File())) {
     setObjectName("MainForm");
     setWindowTitle(kCaption + "  [:Senza Titolo]");
     setWindowIcon(FlasherIcon());
@@ -179,13 +183,19 @@ void TMainForm::SetFileMenu(bool open, bool close, bool download) {
 void TMainForm::ApriClick() {
     if (downloading_)
         return;
-    // The first time the dialog starts among the installed samples.
-    const std::string start = openFolder_.empty() ? InstalledDataFolder() : openFolder_;
+    const std::string start =
+        LastFolder::DialogStart(openFolder_, UserDataFolder(), InstalledDataFolder());
     const auto path =
         AppDialogs().OpenFile("Apri file Q31", "Files exec (*.kpg);;Tutti i Files (*)", start);
     if (!path)
         return;
     openFolder_ = QFileInfo(QString::fromStdString(*path)).absolutePath().toStdString();
+    // The window carries on whether or not the folder could be kept for the next run.
+    const std::string file = LastFolder::File();
+    const std::string unsaved = LastFolder::Save(file, openFolder_);
+    if (!unsaved.empty())
+        std::fprintf(stderr, "fessolt: cannot save the last folder in %s: %s\n", file.c_str(),
+                     unsaved.c_str());
     // A file the download could not program is refused here, before it can reach the ECU:
     // the window stays as it was, with the file it had, if any.
     ProgramLines lines;

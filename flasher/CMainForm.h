@@ -72,7 +72,8 @@ private:
     int sectorCount_ = 16;
     // Only a checked file is kept.
     std::optional<ProgramLines> fileLines_;
-    // Where the open dialog starts next: the folder of the last file opened.
+    // Where the open dialog starts next: the folder of the last file opened, in this run or
+    // (from fessolt.conf) an earlier one.
     std::string openFolder_;
     long ticks_ = 0;
     bool downloading_ = false;

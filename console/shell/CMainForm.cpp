@@ -63,6 +63,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <system_error>
 
@@ -96,9 +97,13 @@ QString PlainHint(const std::string& text) {
     return "<p style='white-space:pre'>" + Q(text).toHtmlEscaped() + "</p>";
 }
 
-// Where a file dialog with no file name starts: the installed data files, else the current
-// folder.
-std::string DialogStart() {
+// Where a file dialog with no file name starts: the user's data folder when the console works
+// there (it holds the user's copies of the installed files), else the installed data files,
+// else the current folder.
+std::string DialogStart(const std::string& startFolder) {
+    std::error_code error;
+    if (std::filesystem::equivalent(startFolder, UserDataFolder(), error))
+        return startFolder;
     const std::string shipped = InstalledDataFolder();
     return shipped.empty() ? CurrentFolder() : shipped;
 }
@@ -1023,8 +1028,8 @@ void TMainForm::SalvaClick() {
 }
 
 void TMainForm::SalvaComeClick() {
-    if (const auto path = AppDialogs().SaveFile(Message(Msg::SaveMapFileAs),
-                                                QtFilter(kMapSaveFilter), DialogStart()))
+    if (const auto path = AppDialogs().SaveFile(
+            Message(Msg::SaveMapFileAs), QtFilter(kMapSaveFilter), DialogStart(startFolder_)))
         SaveMapTo(WithMapExtension(*path), Msg::CannotSaveMap, Msg::MapSaved, Msg::SaveMap);
 }
 
@@ -1059,7 +1064,7 @@ void TMainForm::TPSCalClick() {
                              Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
         return;
     if (const auto path = AppDialogs().SaveFile(Message(Msg::SaveMapFile), QtFilter(kMapSaveFilter),
-                                                DialogStart()))
+                                                DialogStart(startFolder_)))
         SaveMapTo(WithMapExtension(*path), Msg::CannotSaveCalibratedMap, kNoMessage,
                   Msg::ThrottleCalibration);
 }
@@ -1214,7 +1219,8 @@ void TMainForm::Stopped() {
 
 std::optional<std::string> TMainForm::RunFileDialog(const FileDialogState& dialog) const {
     return AppDialogs().OpenFile(dialog.title, QtFilter(dialog.filter),
-                                 dialog.fileName.empty() ? DialogStart() : dialog.fileName);
+                                 dialog.fileName.empty() ? DialogStart(startFolder_)
+                                                         : dialog.fileName);
 }
 
 void TMainForm::ErrorBox(int text, int caption) const {

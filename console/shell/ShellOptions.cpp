@@ -88,6 +88,8 @@ void CheckFits(const ShellOptions& o, const std::vector<CommandLine::Given>& giv
             fits = command && kind == Kind::History;
         else if (option == "--trace")
             fits = !command || kind != Kind::History;
+        else if (option == "--user-folder")
+            fits = o.view.empty();
         if (!fits)
             throw std::invalid_argument(option + " does not go with " + where);
     }
@@ -119,6 +121,7 @@ ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
                                                  {"version"},
                                                  {"port", true},
                                                  {"start-folder", true},
+                                                 {"user-folder"},
                                                  {"trace", true},
                                                  {"device", true},
                                                  {"messages", true},
@@ -144,6 +147,8 @@ ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
             options.portMappings.push_back(value);
         else if (option == "--start-folder")
             options.startFolder = value;
+        else if (option == "--user-folder")
+            options.userFolder = true;
         else if (option == "--trace")
             options.trace = value;
         else if (option == "--device")
@@ -181,8 +186,21 @@ ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
     return options;
 }
 
+void ShellOptions::AnchorPaths(const std::string& base) {
+    auto anchor = [&](std::string& path) {
+        if (!path.empty() && path.front() != '/')
+            path = base + "/" + path;
+    };
+    for (std::string* path : {&trace, &device, &messages, &folder, &view})
+        anchor(*path);
+    if (command)
+        anchor(command->file);
+    if (!recordDb.empty() && StoreAddress::Parse(recordDb).kind == StoreAddress::Kind::SQLite)
+        anchor(recordDb);
+}
+
 std::string ShellOptions::Help() {
-    return R"(Usage: dravina [--port COMn=DEVICE]... [--start-folder DIR] [--trace FILE]
+    return R"(Usage: dravina [--port COMn=DEVICE]... [--start-folder DIR | --user-folder] [--trace FILE]
   or:  dravina COMMAND [options]
   or:  dravina --help | --version
 
@@ -213,7 +231,13 @@ window or display and ends:
 Options:
   --port COMn=DEVICE   serve the port COMn by DEVICE (repeatable)
   --start-folder DIR   the folder of the settings file C_Cns.cfg and of the data logger files
-                       (default: the current folder)
+                       (default: the current folder, or the user's data folder as below)
+  --user-folder        work in the user's data folder, $XDG_DATA_HOME/dravina (default
+                       ~/.local/share/dravina), made on first use and given a copy of the
+                       installed message and sample files while it has no C_Cns.cfg; the
+                       console also works there when the current folder has no C_Cns.cfg and
+                       cannot be written (the window and every command, not view;
+                       --start-folder goes first)
   --trace FILE         append every byte on the serial line, with its time and direction,
                        and the port's opening, settings and closing to FILE
   --device FILE        a command's console device file (default: the one the settings name,

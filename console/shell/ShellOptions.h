@@ -21,6 +21,8 @@ struct HeadlessCommand {
 struct ShellOptions {
     std::vector<std::string> portMappings;
     std::string startFolder;
+    // --user-folder: the console works in the user's data folder (unless a start folder is given).
+    bool userFolder = false;
     bool help = false;
     bool version = false;
     // Every byte on the serial line goes to this file; empty: none.
@@ -53,6 +55,9 @@ struct ShellOptions {
     // The arguments after the program's name; throws std::invalid_argument naming what is wrong,
     // an option that does not go with the command too.
     static ShellOptions Parse(const std::vector<std::string>& args);
+    // Makes the relative file names of the command line absolute against `base`, the folder
+    // they were written in, before the program works in another.
+    void AnchorPaths(const std::string& base);
     static std::string Help();
     static std::string Version();
 };

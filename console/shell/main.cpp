@@ -4,6 +4,7 @@
 #include "console/shell/CMainForm.h"
 #include "console/shell/LoadMessages.h"
 #include "console/shell/ShellOptions.h"
+#include "console/shell/StartFolder.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionSettings.h"
 #include "platform/production/RecordSender.h"
@@ -44,6 +45,26 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Without a start folder the console may work in the user's data folder; the names on the
+    // command line still mean what they meant in the shell's folder.
+    std::string startError;
+    if (options.startFolder.empty() && options.view.empty()) {
+        const std::string shell = CurrentFolder();
+        try {
+            const StartFolder::Prepared prepared = StartFolder::Enter(options.userFolder);
+            for (const std::string& missing : prepared.notSeeded)
+                std::cerr << "dravina: cannot copy an installed file: " << missing << "\n";
+            if (!shell.empty() && CurrentFolder() != shell)
+                options.AnchorPaths(shell);
+        } catch (const std::exception& error) {
+            startError = error.what();
+        }
+    }
+    if (options.command && !startError.empty()) {
+        std::cerr << "dravina: " << startError << "\n";
+        return 2;
+    }
+
     if (!options.trace.empty()) {
         std::string reason;
         if (!SerialTrace::Start(options.trace, "dravina", reason)) {
@@ -64,6 +85,10 @@ int main(int argc, char** argv) {
     Application::SetTitle("Tollmar");
     app.setWindowIcon(ConsoleIcon());
     InitFormatsFromSystemLocale();
+    if (!startError.empty()) {
+        Application::ShowError(startError);
+        return 1;
+    }
     if (!options.view.empty()) {
         // The texts of the installed English file; the viewer has its own where it lacks them.
         MessageList messages;

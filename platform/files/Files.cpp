@@ -42,6 +42,20 @@ bool CreateFolder(const std::string& path) {
     return errno == EEXIST && FolderExists(path);
 }
 
+int CreateFolders(const std::string& path, unsigned mode) {
+    if (FolderExists(path))
+        return 0;
+    // Each part from the top down; one that exists (or appears meanwhile) is taken as it is.
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string part = path.substr(0, end);
+        if (!part.empty() && part.back() != '/' && ::mkdir(part.c_str(), mode) != 0 &&
+            !(errno == EEXIST && FolderExists(part)))
+            return errno == EEXIST ? ENOTDIR : errno;
+        if (end == std::string::npos)
+            return 0;
+    }
+}
+
 std::string InstalledDataFolder() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -51,6 +65,18 @@ std::string InstalledDataFolder() {
         std::filesystem::canonical(program.parent_path() / ".." / "share" / "dravina", error);
     return !error && std::filesystem::is_directory(shipped, error) ? shipped.string()
                                                                    : std::string();
+}
+
+std::string XdgBaseFolder(const char* variable, const char* underHome) {
+    const char* set = std::getenv(variable);
+    if (set && set[0] == '/')
+        return set;
+    const char* home = std::getenv("HOME");
+    return std::string(home && home[0] ? home : "/tmp") + underHome;
+}
+
+std::string UserDataFolder() {
+    return XdgBaseFolder("XDG_DATA_HOME", "/.local/share") + "/dravina";
 }
 
 std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name) {

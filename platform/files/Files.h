@@ -12,6 +12,9 @@ std::string CurrentFolder();
 bool SetCurrentFolder(const std::string& path);
 // Creates one folder (its parent must exist); true when it exists afterwards.
 bool CreateFolder(const std::string& path);
+// Creates a folder and those of its parents that are missing, each one made with `mode` (less
+// the umask); 0 when the folder exists afterwards, else the system's error number.
+int CreateFolders(const std::string& path, unsigned mode);
 
 // The name of a file in `folder` whose name equals `name` ignoring ASCII case, preferring the
 // exact spelling; files copied from a Windows PC keep whatever case they had there.
@@ -23,6 +26,13 @@ std::string FileNamePart(const std::string& path);
 // The folder of the installed data files (share/dravina beside the program's bin/), or empty when
 // the program runs from elsewhere, a build tree for instance.
 std::string InstalledDataFolder();
+
+// A base folder of the XDG rules: $VARIABLE when it is an absolute path (a relative one is
+// ignored), else $HOME + underHome.
+std::string XdgBaseFolder(const char* variable, const char* underHome);
+// The user's own data folder: $XDG_DATA_HOME/dravina when that is an absolute path, else
+// $HOME/.local/share/dravina. Whether it exists is not checked.
+std::string UserDataFolder();
 
 // Local time stamps for file names: "ddmmyyyy" and "hhnnss".
 struct LocalStamp {

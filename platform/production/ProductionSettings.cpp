@@ -1,5 +1,7 @@
 #include "platform/production/ProductionSettings.h"
 
+#include "platform/files/Files.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -9,14 +11,6 @@
 namespace platform {
 
 namespace {
-
-std::string XdgFolder(const char* variable, const char* underHome) {
-    const char* set = std::getenv(variable);
-    if (set && set[0] == '/')
-        return set;
-    const char* home = std::getenv("HOME");
-    return std::string(home && home[0] ? home : "/tmp") + underHome;
-}
 
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r");
@@ -35,11 +29,11 @@ std::string HostName() {
 } // namespace
 
 std::string ProductionSettings::DataFolder() {
-    return XdgFolder("XDG_DATA_HOME", "/.local/share") + "/dravina";
+    return UserDataFolder();
 }
 
 std::string ProductionSettings::ConfigFile() {
-    return XdgFolder("XDG_CONFIG_HOME", "/.config") + "/dravina/production.conf";
+    return XdgBaseFolder("XDG_CONFIG_HOME", "/.config") + "/dravina/production.conf";
 }
 
 ProductionSettings ProductionSettings::Load(const std::string& recordDb) {

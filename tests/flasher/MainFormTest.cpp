@@ -9,6 +9,7 @@
 #include "tests/support/PortDialogs.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/UserDataHome.h"
 #include "tools/ecusim/FlashSim.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,8 @@ protected:
     }
 
     TempFolder folder;
+    // The window reads and writes fessolt.conf in a data folder of this test's.
+    UserDataHome dataHome{folder / "data"};
     std::string kpg;
     ScriptedDialogs dialogs;
     TMainForm form;
@@ -162,6 +165,46 @@ TEST_F(MainFormTest, OpenDialogStartsAmongTheSamplesThenWhereTheLastFileWas) {
     ASSERT_EQ(dialogs.asked.size(), 5u);
     EXPECT_EQ(dialogs.asked[3].start, folder.Path());
     EXPECT_EQ(dialogs.asked[4].start, folder / "other");
+}
+
+// Each window below is a run of its own: it reads fessolt.conf when it is made.
+TEST_F(MainFormTest, TheNextRunStartsWhereTheLastFileWasWhileThatFolderIsThere) {
+    const std::string data = folder / "data/dravina";
+    std::filesystem::create_directory(folder / "programs");
+    const std::string program = folder / "programs/p.kpg";
+    std::filesystem::copy_file(kpg, program);
+    Open(program);
+    ASSERT_TRUE(form.HasFile());
+    EXPECT_EQ(ReadWholeFile(data + "/fessolt.conf"), "OPEN_FOLDER=" + folder / "programs" + "\n");
+
+    auto startOfNextRun = [&] {
+        TMainForm next;
+        next.findChild<QAction*>("Apri")->trigger();
+        return dialogs.asked.back().start;
+    };
+    EXPECT_EQ(startOfNextRun(), folder / "programs");
+    std::filesystem::remove_all(folder / "programs");
+    EXPECT_EQ(startOfNextRun(), data); // vanished: the user's data folder
+    std::filesystem::remove(data + "/fessolt.conf");
+    EXPECT_EQ(startOfNextRun(), data); // none remembered
+    std::filesystem::remove_all(folder / "data");
+    EXPECT_EQ(startOfNextRun(), InstalledDataFolder());
+}
+
+TEST_F(MainFormTest, AFolderThatCannotBeKeptDisturbsNothing) {
+    WriteWholeFile(folder / "data", "a file where the data folder should be");
+    testing::internal::CaptureStderr();
+    Open(kpg);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "fessolt: cannot save the last folder in " +
+                       folder / "data/dravina/fessolt.conf" + ": Not a directory\n");
+    EXPECT_TRUE(form.HasFile());
+    EXPECT_EQ(form.windowTitle(),
+              QString::fromStdString("Fessolt Marvessa v. 0.0.0.1 [:" + kpg + "]"));
+    ASSERT_EQ(dialogs.asked.size(), 1u); // no box
+    Item("Chiudi")->trigger();
+    Item("Apri")->trigger();
+    EXPECT_EQ(dialogs.asked.back().start, folder.Path()); // this run still remembers it
 }
 
 TEST_F(MainFormTest, WindowsShowTheProgramsOwnIcon) {

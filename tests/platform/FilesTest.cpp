@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -40,6 +41,61 @@ TEST(Files, FoldersAndCurrentFolder) {
     EXPECT_EQ(std::filesystem::canonical(CurrentFolder()), std::filesystem::canonical(sub));
     EXPECT_FALSE(SetCurrentFolder(tmp / "missing"));
     ASSERT_TRUE(SetCurrentFolder(before));
+}
+
+TEST(Files, CreateFoldersMakesTheMissingParentsWithTheModeGiven) {
+    TempFolder tmp;
+    const mode_t mask = ::umask(022);
+    EXPECT_EQ(CreateFolders(tmp / "a/b/c", 0700), 0);
+    EXPECT_EQ(CreateFolders(tmp / "a/b/c", 0700), 0); // already there
+    EXPECT_EQ(CreateFolders(tmp / "a/b/d/", 0750), 0);
+    ::umask(mask);
+    for (const char* made : {"a", "a/b", "a/b/c"})
+        EXPECT_EQ(std::filesystem::status(tmp / made).permissions(),
+                  std::filesystem::perms::owner_all)
+            << made;
+    EXPECT_EQ(std::filesystem::status(tmp / "a/b/d").permissions(), std::filesystem::perms(0750));
+    // A folder that was there keeps its mode.
+    EXPECT_EQ(std::filesystem::status(tmp.Path()).permissions(), std::filesystem::perms(0700));
+
+    WriteWholeFile(tmp / "plain", "x");
+    EXPECT_EQ(CreateFolders(tmp / "plain", 0700), ENOTDIR);
+    EXPECT_EQ(CreateFolders(tmp / "plain/sub", 0700), ENOTDIR);
+    EXPECT_EQ(ReadWholeFile(tmp / "plain"), "x");
+}
+
+TEST(Files, TheUsersDataFolderFollowsTheXdgRules) {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string savedData = data ? data : "", savedHome = home ? home : "";
+    const struct {
+        const char* data; // nullptr: unset
+        const char* home;
+        std::string folder;
+    } table[] = {
+        {"/srv/u/data", "/home/w", "/srv/u/data/dravina"},
+        // A relative value is no base folder at all.
+        {"data", "/home/w", "/home/w/.local/share/dravina"},
+        {"", "/home/w", "/home/w/.local/share/dravina"},
+        {nullptr, "/home/w", "/home/w/.local/share/dravina"},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.data ? c.data : "(unset)");
+        if (c.data)
+            ::setenv("XDG_DATA_HOME", c.data, 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        ::setenv("HOME", c.home, 1);
+        EXPECT_EQ(UserDataFolder(), c.folder);
+    }
+    if (data)
+        ::setenv("XDG_DATA_HOME", savedData.c_str(), 1);
+    else
+        ::unsetenv("XDG_DATA_HOME");
+    if (home)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 TEST(Files, FindsNamesWhateverTheirCase) {

@@ -217,6 +217,54 @@ TEST(ShellOptions, ViewOpensARecordingInTheWindowToolkit) {
     EXPECT_NE(ShellOptions::Help().find("view FILE"), std::string::npos);
 }
 
+TEST(ShellOptions, TheUsersFolderForTheWindowAndEveryCommandButView) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+        bool userFolder = false;
+        std::string startFolder = {};
+    } table[] = {
+        {{}, ""},
+        {{"--user-folder"}, "", true},
+        {{"identify", "--user-folder", "--json"}, "", true},
+        {{"--user-folder", "history"}, "", true},
+        // Both given: the start folder wins when the program starts.
+        {{"--user-folder", "--start-folder", "/srv/c"}, "", true, "/srv/c"},
+        {{"view", "a.tut", "--user-folder"}, "--user-folder does not go with view"},
+        {{"--user-folder=yes"}, "unknown argument \"--user-folder=yes\""},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(ArgsLine(c.args));
+        const auto o = ParsedOrRefused(ShellOptions::Parse, c.args, c.error);
+        if (!o)
+            continue;
+        EXPECT_EQ(o->userFolder, c.userFolder);
+        EXPECT_EQ(o->startFolder, c.startFolder);
+    }
+    EXPECT_NE(ShellOptions::Help().find("--user-folder"), std::string::npos);
+}
+
+TEST(ShellOptions, FileNamesKeepTheirMeaningWhenTheProgramWorksElsewhere) {
+    ShellOptions o = ShellOptions::Parse({"eol", "write", "fields.json", "--device", "d/CNS.DCN",
+                                          "--messages", "/usr/share/dravina/English.dvl", "--trace",
+                                          "t.txt", "--record-db", "p.sqlite"});
+    o.AnchorPaths("/home/w/bench");
+    EXPECT_EQ(o.command->file, "/home/w/bench/fields.json");
+    EXPECT_EQ(o.device, "/home/w/bench/d/CNS.DCN");
+    EXPECT_EQ(o.messages, "/usr/share/dravina/English.dvl");
+    EXPECT_EQ(o.trace, "/home/w/bench/t.txt");
+    EXPECT_EQ(o.recordDb, "/home/w/bench/p.sqlite");
+
+    ShellOptions record = ShellOptions::Parse(
+        {"record", "--folder", "rec", "--record-db", "postgresql://eol@db/line"});
+    record.AnchorPaths("/home/w");
+    EXPECT_EQ(record.folder, "/home/w/rec");
+    EXPECT_EQ(record.recordDb, "postgresql://eol@db/line");
+    // Names not given stay empty: their defaults are the start folder's.
+    EXPECT_TRUE(record.device.empty());
+    EXPECT_TRUE(record.trace.empty());
+}
+
 TEST(ShellOptions, HelpNamesEveryCommandAndTheExitStatus) {
     const std::string help = ShellOptions::Help();
     for (const char* word :
