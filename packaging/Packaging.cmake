@@ -60,6 +60,8 @@ Every operation that changes a unit leaves a production record.")
 
 set(CPACK_DEBIAN_ECUSIM_PACKAGE_NAME dravina-ecusim)
 set(CPACK_DEBIAN_ECUSIM_PACKAGE_SECTION electronics)
+# Its console mode streams what a console device file describes, such as dravina's sample.
+set(CPACK_DEBIAN_ECUSIM_PACKAGE_SUGGESTS dravina)
 set(CPACK_DEBIAN_ECUSIM_DESCRIPTION
     "stand-in engine control unit for Dravina and Fessolt
 ecusim serves the console's and the flash programmer's serial protocols on a
