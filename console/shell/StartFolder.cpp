@@ -4,15 +4,14 @@
 #include "platform/files/Files.h"
 #include "platform/files/SafeFileWriter.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <stdexcept>
 
 namespace console {
@@ -72,20 +71,18 @@ StartFolder::Prepared StartFolder::Prepare(const std::string& folder, const std:
     // A folder with settings has been the console's before: what is there is the user's.
     if (shipped.empty() || FileExists(ConsoleSettings::PathIn(folder)))
         return prepared;
-    struct CloseDir {
-        void operator()(DIR* d) const { ::closedir(d); }
-    };
-    std::unique_ptr<DIR, CloseDir> dir(::opendir(shipped.c_str()));
-    if (!dir) {
-        prepared.notSeeded.push_back(shipped + ": " + std::strerror(errno));
+    std::error_code error;
+    std::filesystem::directory_iterator entries(shipped, error);
+    if (error) {
+        prepared.notSeeded.push_back(shipped + ": " + error.message());
         return prepared;
     }
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string source = shipped + "/" + entry->d_name;
-        const std::string target = folder + "/" + entry->d_name;
-        if (!FileExists(source) || AnyEntry(target))
+    for (const std::filesystem::directory_entry& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        const std::string target = folder + "/" + name;
+        if (!FileExists(entry.path().string()) || AnyEntry(target))
             continue;
-        const std::string reason = CopyIn(source, target);
+        const std::string reason = CopyIn(entry.path().string(), target);
         if (!reason.empty())
             prepared.notSeeded.push_back(target + ": " + reason);
     }
