@@ -1,33 +1,20 @@
 #include "flasher/DownloadRecord.h"
 
 #include "flasher/kernels/Kernels.h"
+#include "platform/digest/Digest.h"
 #include "platform/serial/PortNames.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <QFileInfo>
 
 namespace flasher {
 
 using namespace platform;
 
-namespace {
-
-std::string Sha256Of(const std::string& path) {
-    QFile file(QString::fromStdString(path));
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return {};
-    return hash.result().toHex().toStdString();
-}
-
-} // namespace
-
 ProductionRecord BeginDownloadRecord(const std::string& path, int cpuCode,
                                      const std::string& portName) {
     ProductionRecord record = ProductionRecord::Begin("fessolt", "download");
     record.programFile = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
-    record.programSha256 = Sha256Of(path);
+    record.programSha256 = Sha256HexOfFile(path);
     record.cpu = cpuCode >= 0 && cpuCode < CpuCount ? KernelFor(cpuCode).name : "";
     record.portDevice = PortNames::Resolve(portName).value_or(portName);
     return record;
