@@ -326,7 +326,7 @@ bool SerialPort::Read(void* buffer, std::size_t count, std::size_t& done) {
 bool SerialPort::ReadBytes(void* buffer, std::size_t count, std::size_t& done,
                            Clock::time_point& firstByte) {
     done = 0;
-    if (fd_ < 0)
+    if (fd_ < 0 || StopAsked())
         return false;
     auto* bytes = static_cast<unsigned char*>(buffer);
     const auto start = Clock::now();
@@ -364,16 +364,18 @@ bool SerialPort::ReadBytes(void* buffer, std::size_t count, std::size_t& done,
         }
         if (wait == 0)
             break;
-        pollfd p{fd_, POLLIN, 0};
-        const int ready = ::poll(&p, 1, wait);
+        short revents = 0;
+        const int ready = PollWith(POLLIN, wait, revents);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
+        if (StopAsked())
+            return false;
         if (ready == 0)
             continue;
-        if (p.revents & POLLIN) {
+        if (revents & POLLIN) {
             const ssize_t got = ::read(fd_, bytes + done, count - done);
             if (got > 0) {
                 if (done == 0)
@@ -387,10 +389,17 @@ bool SerialPort::ReadBytes(void* buffer, std::size_t count, std::size_t& done,
             // End of file or an I/O error: the other side has gone.
             return false;
         }
-        if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+        if (revents & (POLLHUP | POLLERR | POLLNVAL))
             return false;
     }
     return true;
+}
+
+int SerialPort::PollWith(short events, int timeoutMs, short& revents) const {
+    pollfd p[2] = {{fd_, events, 0}, {stop_ ? stop_->Fd() : -1, POLLIN, 0}};
+    const int ready = ::poll(p, stop_ ? 2 : 1, timeoutMs);
+    revents = p[0].revents;
+    return ready;
 }
 
 bool SerialPort::Write(const void* buffer, std::size_t count, std::size_t& done) {
@@ -408,7 +417,7 @@ bool SerialPort::Write(const void* buffer, std::size_t count, std::size_t& done)
 
 bool SerialPort::WriteBytes(const void* buffer, std::size_t count, std::size_t& done) {
     done = 0;
-    if (!Alive())
+    if (!Alive() || StopAsked())
         return false;
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     const auto start = Clock::now();
@@ -428,11 +437,13 @@ bool SerialPort::WriteBytes(const void* buffer, std::size_t count, std::size_t& 
         const int wait = hasTotal ? MillisecondsUntil(start + total) : -1;
         if (wait == 0)
             break;
-        pollfd p{fd_, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, wait);
+        short revents = 0;
+        const int ready = PollWith(POLLOUT, wait, revents);
         if (ready < 0 && errno != EINTR)
             return false;
-        if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        if (StopAsked())
+            return false;
+        if (ready > 0 && (revents & (POLLHUP | POLLERR | POLLNVAL)))
             return false;
     }
     return true;
@@ -452,7 +463,7 @@ bool SerialPort::Flush() {
             return Alive();
         if (pending <= 0)
             return Alive();
-        if (Clock::now() >= deadline || !Alive())
+        if (Clock::now() >= deadline || !Alive() || StopAsked())
             return false;
         Sleep(1);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/StopRequest.h"
 #include "platform/serial/PortOpenError.h"
 #include "platform/serial/PortState.h"
 #include "platform/serial/PortTimeouts.h"
@@ -56,6 +57,11 @@ public:
 
     static void Sleep(int milliseconds);
 
+    // From now on a read, a write or a flush fails at once when `stop` is asked, instead of
+    // waiting out its time-outs; none: they wait as usual.
+    void StopOn(const StopRequest* stop) { stop_ = stop; }
+    bool StopAsked() const { return stop_ && stop_->Requested(); }
+
     // Of every frame of `frameLength` bytes written from now on, bytes [begin, end) are secret:
     // the serial trace shows them as stars. Until EndHiding; TraceSecret does both.
     void HideInTrace(std::size_t frameLength, std::size_t begin, std::size_t end) {
@@ -73,7 +79,11 @@ private:
     bool Alive() const;
     bool Refuse(PortOpenCause cause, std::string device, int systemError);
 
+    // The poll set of a wait: the device, and the stop request when there is one.
+    int PollWith(short events, int timeoutMs, short& revents) const;
+
     int fd_ = -1;
+    const StopRequest* stop_ = nullptr;
     PortTimeouts timeouts_{};
     PortOpenError openError_{};
     PortTrace trace_;
