@@ -23,11 +23,14 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <QApplication>
 
 #include <cstdio>
 
@@ -116,9 +119,16 @@ TMainForm::TMainForm(QWidget* parent)
     progressBar_->setObjectName("DownLoadProgressBar");
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
+    flashState_ = new QLabel(central);
+    flashState_->setObjectName("FlashState");
+    flashState_->setTextFormat(Qt::PlainText);
+    flashState_->setWordWrap(true);
+    flashState_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    flashState_->setVisible(false);
     layout->addWidget(vistaFile_);
     layout->addWidget(progressMonitor_, 2);
     layout->addWidget(stat_, 1);
+    layout->addWidget(flashState_);
     layout->addWidget(progressBar_);
     setCentralWidget(central);
 
@@ -146,6 +156,9 @@ TMainForm::TMainForm(QWidget* parent)
     tempo_->setInterval(1000);
     connect(tempo_, &QTimer::timeout, this, [this] { ++ticks_; });
     tempo_->start();
+
+    stopNotifier_ = new QSocketNotifier(stop_.Fd(), QSocketNotifier::Read, this);
+    connect(stopNotifier_, &QSocketNotifier::activated, this, &TMainForm::StopAsked);
 
     resize(560, 480);
 }
@@ -236,17 +249,17 @@ void TMainForm::ChiudiClick() {
 
 void TMainForm::DownLoadClick() {
     // The waits serve window messages: a second click must not start a download inside this one.
-    if (!fileLines_ || downloading_)
+    if (!fileLines_ || downloading_ || stop_.Requested())
         return;
     downloading_ = true;
+    flashState_->clear();
+    flashState_->setVisible(false);
     ProductionRecord record = BeginDownloadRecord(filePath_, cpuCode_, settings_.portName);
-    errorText_.clear();
-    bool done = false;
     {
         BusyCursor busy;
-        FlashDownload download(*this);
+        FlashDownload download(*this, &stop_);
         try {
-            done = download.Run(*fileLines_, cpuCode_, settings_, sectorCount_);
+            download.Run(*fileLines_, cpuCode_, settings_, sectorCount_);
         } catch (const std::exception& error) {
             downloading_ = false;
             record.Finish();
@@ -254,12 +267,24 @@ void TMainForm::DownLoadClick() {
             SendRecord(record);
             throw;
         }
+        FinishDownloadRecord(record, download.Outcome(), stop_.Requested());
     }
     downloading_ = false;
-    record.Finish();
-    if (!done)
-        record.Failed(std::nullopt, errorText_);
     SendRecord(record);
+    if (closeAfterDownload_)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TMainForm::StopAsked() {
+    stopNotifier_->setEnabled(false);
+    if (!downloading_) {
+        close();
+        return;
+    }
+    // The download ends at once; a box it shows must not wait for a click.
+    closeAfterDownload_ = true;
+    if (QWidget* box = QApplication::activeModalWidget())
+        box->close();
 }
 
 void TMainForm::SendRecord(const ProductionRecord& record) {
@@ -282,11 +307,26 @@ void TMainForm::EsciClick() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // The download runs on this window's stack; it ends on its own within its time limits.
-    if (downloading_)
-        event->ignore();
-    else
+    if (!downloading_) {
         event->accept();
+        return;
+    }
+    // The download runs on this window's stack: it is stopped, and the window closes after it.
+    event->ignore();
+    if (closeAfterDownload_)
+        return;
+    // The download's time limits do not run while the question is read.
+    tempo_->stop();
+    const bool stop =
+        AppDialogs().Message("A download is running. Stopped now, the ECU may not start until "
+                             "a download succeeds.\nStop the download and close Fessolt?",
+                             FlashDownload::ErrorCaption, Dialogs::Icon::Warning,
+                             Dialogs::Buttons::YesNo, Dialogs::Answer::No) == Dialogs::Answer::Yes;
+    tempo_->start();
+    if (!stop || !downloading_)
+        return;
+    closeAfterDownload_ = true;
+    stop_.Request();
 }
 
 void TMainForm::PortaComClick() {
@@ -333,8 +373,16 @@ void TMainForm::SetProgressPosition(int position) {
 }
 
 void TMainForm::ShowError(const std::string& text, const std::string& caption) {
-    errorText_ = text;
     AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+}
+
+void TMainForm::StateKnown(const DownloadOutcome& outcome) {
+    flashState_->setText(QString::fromStdString(outcome.StateText()));
+    flashState_->setVisible(true);
+    // A stop from a terminal is answered there too.
+    if (outcome.ending == DownloadOutcome::Ending::Interrupted && stop_.Signal() != 0)
+        std::fprintf(stderr, "fessolt: %s\n%s\n", outcome.text.c_str(),
+                     outcome.StateText().c_str());
 }
 
 void TMainForm::ServeMessages() {

@@ -4,6 +4,7 @@
 #include "flasher/ProgramLines.h"
 #include "flasher/SerialSettings.h"
 #include "flasher/kernels/Kernels.h"
+#include "platform/StopRequest.h"
 #include "platform/production/ProductionLog.h"
 
 #include <QMainWindow>
@@ -17,6 +18,7 @@ class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
+class QSocketNotifier;
 class QTimer;
 class QToolButton;
 
@@ -35,6 +37,9 @@ public:
     int CpuCode() const { return cpuCode_; }
     int SectorCount() const { return sectorCount_; }
     bool HasFile() const { return fileLines_.has_value(); }
+    // Where a stop is asked: the program binds its stop signals to it. A stop ends a download
+    // at once, then the window closes.
+    platform::StopRequest& StopRequests() { return stop_; }
 
     void ApriClick();
     void ChiudiClick();
@@ -59,10 +64,13 @@ private:
     void SetProgressRange(int max) override;
     void SetProgressPosition(int position) override;
     void ShowError(const std::string& text, const std::string& caption) override;
+    void StateKnown(const DownloadOutcome& outcome) override;
     long Ticks() override { return ticks_; }
     void ServeMessages() override;
     void DownloadEnded(bool success) override;
 
+    // A stop signal: it ends the download if one runs, and the window after it.
+    void StopAsked();
     void SendRecord(const platform::ProductionRecord& record);
     void ShowRecordOutcome(const platform::ProductionRecord& record,
                            const platform::ProductionLog::Outcome& outcome);
@@ -77,6 +85,9 @@ private:
     std::string openFolder_;
     long ticks_ = 0;
     bool downloading_ = false;
+    // Closing waits for the download's end.
+    bool closeAfterDownload_ = false;
+    platform::StopRequest stop_;
 
     QAction* apri_;
     QAction* chiudi_;
@@ -87,9 +98,11 @@ private:
     QPlainTextEdit* stat_;
     QLabel* statusText_;
     QLabel* productionText_;
-    // The program file open, and the text of the last error box, for the production record.
+    // What the ECU's flash holds after the last download; it outlives the ending's clear.
+    QLabel* flashState_;
+    QSocketNotifier* stopNotifier_;
+    // The program file open, for the production record.
     std::string filePath_;
-    std::string errorText_;
     QProgressBar* progressBar_;
     QTimer* tempo_;
     std::unique_ptr<TPortaComForm> portaComForm_;

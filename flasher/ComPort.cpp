@@ -66,7 +66,7 @@ bool ComPort::Send(const unsigned char* buffer, int count) {
         if (port_.Write(buffer, static_cast<std::size_t>(count), done) &&
             done == static_cast<std::size_t>(count))
             return port_.Flush();
-        if (!port_.ClearErrors())
+        if (port_.StopAsked() || !port_.ClearErrors())
             return false;
         ClearInput();
         ClearOutput();
@@ -85,7 +85,7 @@ bool ComPort::Receive(unsigned char* buffer, int count) {
         if (port_.Read(buffer, static_cast<std::size_t>(count), done) &&
             done == static_cast<std::size_t>(count))
             return true;
-        if (!port_.ClearErrors())
+        if (port_.StopAsked() || !port_.ClearErrors())
             return false;
         ClearInput();
         ClearOutput();

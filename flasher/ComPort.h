@@ -30,6 +30,11 @@ public:
     // Clears the port's error state only.
     bool ClearErrors();
 
+    // Sends and receives end at once, without their retries, once `stop` is asked.
+    void StopOn(const platform::StopRequest* stop) { port_.StopOn(stop); }
+    // The device went away (hang-up, adapter pulled out): nothing more will pass.
+    bool LineGone() { return status_ == 0 && !port_.ClearErrors(); }
+
 private:
     SerialSettings settings_;
     int status_ = 0;

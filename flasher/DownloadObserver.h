@@ -1,5 +1,7 @@
 #pragma once
 
+#include "flasher/DownloadOutcome.h"
+
 #include <string>
 
 namespace flasher {
@@ -34,6 +36,9 @@ public:
     // Whether an error ending waits a few ticks with "Uscita in corso..." on show: a window
     // keeps the text readable for a moment, a front end without a status bar need not wait.
     virtual bool KeepsExitPause() const { return true; }
+    // How the download ended and what the flash holds now: after the error box, or at a stop,
+    // before the ending's pause; after success, once the port is closed.
+    virtual void StateKnown(const DownloadOutcome& /*outcome*/) {}
     // The download is over, after its success or error ending.
     virtual void DownloadEnded(bool success) = 0;
 };

@@ -6,6 +6,8 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+
 namespace flasher {
 
 using namespace platform;
@@ -18,6 +20,29 @@ ProductionRecord BeginDownloadRecord(const std::string& path, int cpuCode,
     record.cpu = cpuCode >= 0 && cpuCode < CpuCount ? KernelFor(cpuCode).name : "";
     record.portDevice = PortNames::Resolve(portName).value_or(portName);
     return record;
+}
+
+void FinishDownloadRecord(ProductionRecord& record, const DownloadOutcome& outcome,
+                          bool stopAsked) {
+    record.Finish();
+    record.flashState = DownloadOutcome::StateName(outcome.flash);
+    record.blocksDone = outcome.blocksDone;
+    record.blocksTotal = outcome.blocksToDo;
+    if (outcome.failedBlock)
+        record.failedBlockAddress = *outcome.failedBlock;
+    if (outcome.imageCrc32) {
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(*outcome.imageCrc32));
+        record.imageCrc32 = crc;
+    }
+    // A stop that came after the kernel confirmed the end changed nothing.
+    if (outcome.ending == DownloadOutcome::Ending::Programmed)
+        return;
+    std::optional<int> message;
+    if (outcome.message)
+        message = static_cast<int>(*outcome.message);
+    const bool interrupted = stopAsked || outcome.ending == DownloadOutcome::Ending::Interrupted;
+    record.Failed(message, outcome.text, interrupted ? "interrupted" : "failed", outcome.detail);
 }
 
 NoticeTexts DownloadNoticeTexts() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "flasher/DownloadOutcome.h"
 #include "platform/production/ProductionNotice.h"
 #include "platform/production/ProductionRecord.h"
 
@@ -11,6 +12,11 @@ namespace flasher {
 // port's device, begun now.
 platform::ProductionRecord BeginDownloadRecord(const std::string& path, int cpuCode,
                                                const std::string& portName);
+// Ends it as the download ended: its result (interrupted whenever a stop was asked before the
+// flash was programmed), the message and its detail, the flash's state and the blocks
+// programmed.
+void FinishDownloadRecord(platform::ProductionRecord& record, const DownloadOutcome& outcome,
+                          bool stopAsked);
 // fessolt's words for what became of a record.
 platform::NoticeTexts DownloadNoticeTexts();
 

@@ -5,8 +5,6 @@
 #include "flasher/ProgramFileCheck.h"
 #include "platform/production/ProductionLog.h"
 
-#include <atomic>
-#include <csignal>
 #include <exception>
 #include <ostream>
 
@@ -18,35 +16,6 @@ namespace {
 constexpr const char* LineStart = "\r";
 constexpr const char* ClearToEnd = "\033[K";
 constexpr int PercentStep = 5;
-constexpr const char* InterruptedText = "Download interrupted by a stop signal";
-
-std::atomic<bool> stopAsked{false};
-
-extern "C" void OnStopSignal(int) {
-    stopAsked = true;
-    // A second signal ends the program at once.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
-}
-
-// Leaves the download through its waits, unwinding it so that the port is closed and restored.
-struct Interrupted {};
-
-// Stop signals are noticed while it lives.
-class StopSignals {
-public:
-    StopSignals() {
-        stopAsked = false;
-        std::signal(SIGINT, OnStopSignal);
-        std::signal(SIGTERM, OnStopSignal);
-    }
-    ~StopSignals() {
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-};
 
 } // namespace
 
@@ -61,7 +30,7 @@ int HeadlessDownload::Run(const std::string& path, int cpuCode, const std::strin
         lines = ProgramFileCheck::Load(path);
     } catch (const std::exception& error) {
         err_ << error.what() << std::endl;
-        return 1;
+        return 2;
     }
     SerialSettings settings;
     settings.portName = portName;
@@ -69,37 +38,25 @@ int HeadlessDownload::Run(const std::string& path, int cpuCode, const std::strin
     std::optional<platform::ProductionRecord> record;
     if (production_)
         record = BeginDownloadRecord(path, cpuCode, portName);
-    bool done = false;
-    bool interrupted = false;
+    DownloadOutcome outcome;
     {
-        const StopSignals stopSignals;
-        try {
-            FlashDownload download(*this);
-            done = download.Run(lines, cpuCode, settings, sectors);
-        } catch (const Interrupted&) {
-            interrupted = true;
-            EndProgressLine();
-            err_ << InterruptedText << std::endl;
-        }
+        const platform::StopSignals stopSignals(stop_);
+        FlashDownload download(*this, &stop_);
+        download.Run(lines, cpuCode, settings, sectors);
+        outcome = download.Outcome();
     }
     if (record) {
-        record->Finish();
-        if (interrupted)
-            record->Failed(std::nullopt, InterruptedText, "interrupted");
-        else if (!done)
-            record->Failed(std::nullopt, errorText_);
+        FinishDownloadRecord(*record, outcome, stop_.Requested());
         platform::ProductionLog log(*production_);
-        const auto outcome = log.Write(*record);
+        const auto kept = log.Write(*record);
         for (const std::string& line :
-             platform::ProductionNotice(*record, outcome, DownloadNoticeTexts()))
+             platform::ProductionNotice(*record, kept, DownloadNoticeTexts()))
             err_ << line << std::endl;
     }
-    return done ? 0 : 1;
-}
-
-void HeadlessDownload::ServeMessages() {
-    if (stopAsked)
-        throw Interrupted{};
+    // A second stop asks for the way out, not for the flash's state.
+    if (stop_.Count() > 1 && stop_.Signal() != 0)
+        return 128 + stop_.Signal();
+    return outcome.ExitStatus();
 }
 
 std::string HeadlessDownload::ProgressText(int done, int count, std::chrono::milliseconds elapsed) {
@@ -174,9 +131,19 @@ void HeadlessDownload::SetStatusText(const std::string& text) {
 }
 
 void HeadlessDownload::ShowError(const std::string& text, const std::string&) {
-    errorText_ = text;
     EndProgressLine();
     err_ << text << std::endl;
+}
+
+void HeadlessDownload::StateKnown(const DownloadOutcome& outcome) {
+    if (outcome.ending == DownloadOutcome::Ending::Programmed) {
+        PrintLine(outcome.StateText());
+        return;
+    }
+    EndProgressLine();
+    if (outcome.message == DownloadMessage::Interrupted)
+        err_ << outcome.text << std::endl;
+    err_ << outcome.StateText() << std::endl;
 }
 
 long HeadlessDownload::Ticks() {

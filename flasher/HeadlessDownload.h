@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flasher/DownloadObserver.h"
+#include "platform/StopRequest.h"
 #include "platform/production/ProductionSettings.h"
 
 #include <chrono>
@@ -29,8 +30,10 @@ public:
     // Every download that reaches for the ECU leaves a production record in this store.
     void KeepRecords(platform::ProductionSettings settings) { production_ = std::move(settings); }
 
-    // Reads and checks the file and downloads it; the process's exit status: 0 success, 1 error.
-    // SIGINT or SIGTERM stops it at its next wait, as a failure; a second one ends the process.
+    // Reads and checks the file and downloads it; the process's exit status: 0 programmed, 1
+    // failed with the flash untouched, 2 the file refused, 3 the flash erased or partly
+    // programmed. SIGINT, SIGTERM or SIGHUP stops it at once, with the port put back and the
+    // record written; after a second one the status is 128 + that signal.
     int Run(const std::string& path, int cpuCode, const std::string& portName);
 
     // "Blocks 12/128 (9 %), time left 5 s": the time left is what the blocks done so far took,
@@ -46,9 +49,9 @@ public:
     void SetProgressPosition(int) override {}
     void BlocksProgrammed(int done, int count) override;
     void ShowError(const std::string& text, const std::string& caption) override;
+    void StateKnown(const DownloadOutcome& outcome) override;
     long Ticks() override;
-    // Where a stop signal is noticed.
-    void ServeMessages() override;
+    void ServeMessages() override {}
     // Nobody reads a status bar here.
     bool KeepsExitPause() const override { return false; }
     void DownloadEnded(bool) override {}
@@ -69,8 +72,7 @@ private:
     // Lines: the last 5 % step printed.
     int printedStep_ = 0;
     std::optional<platform::ProductionSettings> production_;
-    // The text of the download's error box, for the record.
-    std::string errorText_;
+    platform::StopRequest stop_;
 };
 
 } // namespace flasher

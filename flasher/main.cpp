@@ -2,6 +2,7 @@
 #include "flasher/FlasherIcon.h"
 #include "flasher/HeadlessDownload.h"
 #include "flasher/HeadlessOptions.h"
+#include "platform/StopRequest.h"
 #include "platform/production/ProductionSettings.h"
 #include "platform/production/RecordSender.h"
 #include "platform/serial/PortNames.h"
@@ -64,8 +65,13 @@ int main(int argc, char** argv) {
     RecordSender records(ProductionSettings::Load(options.recordDb));
     try {
         TMainForm window;
+        // A stop signal stops a download and closes the window, whatever it shows.
+        const StopSignals stopSignals(window.StopRequests());
         window.show();
-        return app.exec();
+        const int status = app.exec();
+        if (const int signal = window.StopRequests().Signal(); signal != 0)
+            return 128 + signal;
+        return status;
     } catch (const std::exception& error) {
         Application::ShowError(error.what());
         return 1;

@@ -53,7 +53,28 @@ constexpr TextField kTextFields[] = {
     {"cpu", &ProductionRecord::cpu},
     {"result", &ProductionRecord::result},
     {"failure_text", &ProductionRecord::failureText},
+    {"failure_detail", &ProductionRecord::failureDetail},
+    {"kernel_source", &ProductionRecord::kernelSource},
+    {"kernel_label", &ProductionRecord::kernelLabel},
+    {"kernel_sha256", &ProductionRecord::kernelSha256},
+    {"flash_state", &ProductionRecord::flashState},
+    {"image_crc32", &ProductionRecord::imageCrc32},
 };
+
+// The numbers that may be unknown, each under its column's name.
+struct NumberField {
+    const char* key;
+    std::optional<std::int64_t> ProductionRecord::*member;
+};
+constexpr NumberField kNumberFields[] = {
+    {"blocks_done", &ProductionRecord::blocksDone},
+    {"blocks_total", &ProductionRecord::blocksTotal},
+    {"failed_block_address", &ProductionRecord::failedBlockAddress},
+};
+
+QJsonValue Number(const std::optional<std::int64_t>& value) {
+    return value ? QJsonValue(static_cast<qint64>(*value)) : QJsonValue();
+}
 
 } // namespace
 
@@ -75,16 +96,19 @@ void ProductionRecord::Finish() {
 }
 
 void ProductionRecord::Failed(std::optional<int> message, const std::string& text,
-                              const std::string& ending) {
+                              const std::string& ending, const std::string& detail) {
     result = ending;
     messageNumber = message;
     failureText = text;
+    failureDetail = detail;
 }
 
 const std::vector<std::string>& ProductionRecord::Columns() {
     static const std::vector<std::string> columns = [] {
         std::vector<std::string> names;
         for (const TextField& field : kTextFields)
+            names.push_back(field.key);
+        for (const NumberField& field : kNumberFields)
             names.push_back(field.key);
         for (const char* other : {"eol_before", "eol_after", "message_number", "duration_ms"})
             names.push_back(other);
@@ -93,10 +117,19 @@ const std::vector<std::string>& ProductionRecord::Columns() {
     return columns;
 }
 
+bool ProductionRecord::IsNumberColumn(const std::string& column) {
+    for (const NumberField& field : kNumberFields)
+        if (column == field.key)
+            return true;
+    return column == "message_number" || column == "duration_ms";
+}
+
 QJsonObject ProductionRecord::ToJson() const {
     QJsonObject object;
     for (const TextField& field : kTextFields)
         object[field.key] = Q(this->*field.member);
+    for (const NumberField& field : kNumberFields)
+        object[field.key] = Number(this->*field.member);
     object["eol_before"] = eolBefore.isEmpty() ? QJsonValue() : QJsonValue(eolBefore);
     object["eol_after"] = eolAfter.isEmpty() ? QJsonValue() : QJsonValue(eolAfter);
     object["message_number"] = messageNumber ? QJsonValue(*messageNumber) : QJsonValue();
@@ -110,6 +143,9 @@ std::optional<ProductionRecord> ProductionRecord::FromJson(const QJsonObject& ob
         record.*field.member = object[field.key].toString().toStdString();
     if (record.uuid.empty() || record.recordedAt.empty())
         return std::nullopt;
+    for (const NumberField& field : kNumberFields)
+        if (object[field.key].isDouble())
+            record.*field.member = object[field.key].toInteger();
     record.eolBefore = object["eol_before"].toObject();
     record.eolAfter = object["eol_after"].toObject();
     if (object["message_number"].isDouble())

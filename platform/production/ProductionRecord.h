@@ -33,6 +33,18 @@ struct ProductionRecord {
     std::string programFile;
     std::string programSha256;
     std::string cpu;
+    // A download's: which boot kernel went over ("built-in" or its file), its S0 label and
+    // SHA-256; what the flash holds at the end ("untouched", "erased", "programmed"); of the
+    // blocks to program, those the kernel took; the block it did not take; the CRC-32 of the
+    // image to program, as 8 hex digits.
+    std::string kernelSource;
+    std::string kernelLabel;
+    std::string kernelSha256;
+    std::string flashState;
+    std::optional<std::int64_t> blocksDone;
+    std::optional<std::int64_t> blocksTotal;
+    std::optional<std::int64_t> failedBlockAddress;
+    std::string imageCrc32;
     // The end-of-line fields as JSON objects, before and after a write.
     QJsonObject eolBefore;
     QJsonObject eolAfter;
@@ -40,6 +52,8 @@ struct ProductionRecord {
     std::string result = "ok";
     std::optional<int> messageNumber;
     std::string failureText;
+    // Where and why it failed, when the text alone does not say.
+    std::string failureDetail;
     std::int64_t durationMs = 0;
 
     // When the operation began, for its duration; not kept.
@@ -52,10 +66,12 @@ struct ProductionRecord {
     void Finish();
     // The described message number of the failure, if it has one, and its text.
     void Failed(std::optional<int> message, const std::string& text,
-                const std::string& ending = "failed");
+                const std::string& ending = "failed", const std::string& detail = {});
 
     // The store's columns, in order: the keys of ToJson.
     static const std::vector<std::string>& Columns();
+    // Whether a column holds a number (or null), not text.
+    static bool IsNumberColumn(const std::string& column);
     // One JSON object, keys as the store's columns: the queue's lines and history's output.
     QJsonObject ToJson() const;
     // False for an object that is no record (no uuid, no time).

@@ -51,7 +51,7 @@ QJsonValue Read(const QVariant& value, const std::string& column) {
         return QJsonValue();
     if (column == "eol_before" || column == "eol_after")
         return QJsonDocument::fromJson(value.toString().toUtf8()).object();
-    if (column == "message_number" || column == "duration_ms")
+    if (ProductionRecord::IsNumberColumn(column))
         return QJsonValue(value.toLongLong());
     return value.toString();
 }

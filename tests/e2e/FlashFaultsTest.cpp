@@ -40,6 +40,8 @@ struct FlashRow {
     std::string error;
     // Blocks programmed, in order from the first.
     int blocks;
+    // 0 programmed, 1 untouched, 3 erased or partly programmed.
+    int exitStatus;
     std::vector<std::string> statLines = {};
     bool lineGone = false;
 };
@@ -85,7 +87,10 @@ TEST_P(FlashFaults, EndsWithItsBoxTheAbortStateAndThePortReleased) {
         EXPECT_FALSE(ok);
         EXPECT_FALSE(observer.succeeded);
         ASSERT_EQ(observer.errors.size(), 1u);
-        EXPECT_EQ(observer.errors[0].first, row.error);
+        const std::string& box = observer.errors[0].first;
+        // The message, and under it the line that says where and why.
+        EXPECT_EQ(box.substr(0, box.find('\n')), row.error);
+        EXPECT_NE(box.find('\n'), std::string::npos) << box;
         EXPECT_EQ(observer.errors[0].second, FlashDownload::ErrorCaption);
         ASSERT_GE(observer.statusTexts.size(), 2u);
         EXPECT_EQ(observer.statusTexts[observer.statusTexts.size() - 2], "Uscita in corso...");
@@ -93,6 +98,14 @@ TEST_P(FlashFaults, EndsWithItsBoxTheAbortStateAndThePortReleased) {
         EXPECT_TRUE(observer.progress.empty());
         EXPECT_TRUE(observer.stat.empty());
         EXPECT_FALSE(sim.Ecu().Ended());
+    }
+
+    // What the flash holds is told once, and it is what the kernel was made to do.
+    ASSERT_EQ(observer.states.size(), 1u);
+    const DownloadOutcome& outcome = observer.states[0];
+    EXPECT_EQ(outcome.ExitStatus(), row.exitStatus) << outcome.StateText();
+    if (row.exitStatus == 3) {
+        EXPECT_EQ(outcome.blocksDone, row.blocks);
     }
 
     // Nothing programmed is undone, and nothing after the fault is programmed.
@@ -117,22 +130,27 @@ INSTANTIATE_TEST_SUITE_P(
         FlashRow{"NoAnswerToSync",
                  {"--no-sync-answer"},
                  "Error receiving 0x00 for autobudrate: Timeout. Check connection.",
-                 0},
-        FlashRow{
-            "WrongSyncEcho", {"--bad-sync-echo"}, "Error 0x0000: Error receiving eco. Retry.", 0},
-        FlashRow{"EraseError", {"--erase-error", "3"}, "Error Deleting sector n. 3", 0},
-        FlashRow{"CountReport", {"--report", "120=3"}, "", 3, {"BAdrr: 000120 : 3"}},
-        FlashRow{"RefusedF1", {"--refuse-f1", "120"}, k0006, 1},
-        FlashRow{"RefusedC", {"--refuse-c", "100"}, k0006, 0},
-        FlashRow{"RefusedF2", {"--refuse-f2", "140"}, k0006, 2},
+                 0,
+                 1},
+        FlashRow{"WrongSyncEcho",
+                 {"--bad-sync-echo"},
+                 "Error 0x0000: Error receiving eco. Retry.",
+                 0,
+                 1},
+        FlashRow{"EraseError", {"--erase-error", "3"}, "Error Deleting sector n. 3", 0, 3},
+        FlashRow{"CountReport", {"--report", "120=3"}, "", 3, 0, {"BAdrr: 000120 : 3"}},
+        FlashRow{"RefusedF1", {"--refuse-f1", "120"}, k0006, 1, 3},
+        FlashRow{"RefusedC", {"--refuse-c", "100"}, k0006, 0, 3},
+        FlashRow{"RefusedF2", {"--refuse-f2", "140"}, k0006, 2, 3},
         // The report line of a block refused afterwards is shown, then cleared by the abort.
         FlashRow{"CountReportThenRefused",
                  {"--report", "100=5", "--refuse-c", "120"},
                  k0006,
                  1,
+                 3,
                  {"BAdrr: 000100 : 5"}},
-        FlashRow{"KernelStalls", {"--stall-after", "1"}, k0006, 1},
-        FlashRow{"LineClosedMidDownload", {"--close-after", "2"}, k0006, 2, {}, true}),
+        FlashRow{"KernelStalls", {"--stall-after", "1"}, k0006, 1, 3},
+        FlashRow{"LineClosedMidDownload", {"--close-after", "2"}, k0006, 2, 3, {}, true}),
     RowName<FlashRow>);
 
 } // namespace

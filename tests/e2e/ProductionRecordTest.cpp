@@ -274,29 +274,46 @@ const RecordRow kRows[] = {
      "download",
      "ok",
      {},
-     [](const QJsonObject&, const Station& station, const std::string&) {
+     [](const QJsonObject& r, const Station& station, const std::string&) {
          EXPECT_TRUE(std::filesystem::exists(station.folder / "flash.bin"));
+         EXPECT_EQ(S(r["flash_state"]), "programmed");
+         // 16 KiB less the generated image's blank run of 4 blocks.
+         EXPECT_EQ(r["blocks_done"].toInt(), 508);
+         EXPECT_EQ(r["blocks_total"].toInt(), 508);
+         EXPECT_TRUE(r["failed_block_address"].isNull());
+         EXPECT_EQ(S(r["image_crc32"]).size(), 8u);
      }},
     {"downloadBlockRefused",
      true,
      {"--quiet"},
      {},
      [](FlashOptions& o) { o.faults.refuseF1.insert(0x800); },
-     1,
+     3,
      "download",
      "failed",
-     {},
+     16,
      [](const QJsonObject& r, const Station&, const std::string&) {
-         EXPECT_THAT(S(r["failure_text"]), ::testing::HasSubstr("Error"));
+         EXPECT_EQ(S(r["failure_text"]), "Error 0x0006: Error downloading user program. Retry.");
+         EXPECT_EQ(S(r["failure_detail"]), "Block 000800: The kernel refused it with F1");
+         EXPECT_EQ(S(r["flash_state"]), "erased");
+         EXPECT_EQ(r["blocks_done"].toInt(), 0x800 / 32 - 4);
+         EXPECT_EQ(r["failed_block_address"].toInt(), 0x800);
      }},
     {"downloadLineClosed",
      true,
      {"--quiet"},
      {},
      [](FlashOptions& o) { o.faults.closeAfter = 40; },
-     1,
+     3,
      "download",
-     "failed"},
+     "failed",
+     16,
+     [](const QJsonObject& r, const Station&, const std::string&) {
+         EXPECT_THAT(S(r["failure_detail"]),
+                     ::testing::StartsWith("Block 000580: The line hung up"));
+         EXPECT_EQ(S(r["flash_state"]), "erased");
+         EXPECT_EQ(r["blocks_done"].toInt(), 40);
+     }},
     {"downloadStopped",
      true,
      {"--quiet"},
@@ -305,9 +322,12 @@ const RecordRow kRows[] = {
      1,
      "download",
      "interrupted",
-     {},
+     18,
      [](const QJsonObject& r, const Station&, const std::string&) {
          EXPECT_EQ(S(r["failure_text"]), "Download interrupted by a stop signal");
+         // Stopped in the kernel's transfer: the flash was not reached.
+         EXPECT_EQ(S(r["flash_state"]), "untouched");
+         EXPECT_EQ(r["blocks_done"].toInt(), 0);
      },
      1500ms},
 };

@@ -186,7 +186,8 @@ TEST_P(ProgramFiles, GivenToFessoltDownload) {
         ExpectProgrammed();
         return;
     }
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    // A refused file is the caller's to mend, like a wrong command line.
+    EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(ReadWholeFile(err), refusal + "\n");
     EXPECT_EQ(ReadWholeFile(out), "");
     ExpectEcuUntouched();

@@ -114,8 +114,10 @@ TEST_P(HeadlessPortFailure, NamesTheDeviceAndTheCauseOnStandardError) {
         command = "setpriv --reuid=nobody --regid=nogroup --clear-groups -- " + command;
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-    EXPECT_EQ(ReadWholeFile(err),
-              "COM Port opening Error. Retry.\n" + device + ": " + c.cause + "\n");
+    // A port that did not open left the flash as it was, and says so.
+    EXPECT_EQ(ReadWholeFile(err), "COM Port opening Error. Retry.\n" + device + ": " + c.cause +
+                                      "\nThe ECU's flash is untouched: the ECU keeps the program "
+                                      "it had.\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, HeadlessPortFailure, ::testing::ValuesIn(kCases),

@@ -189,7 +189,13 @@ TEST_F(PacedProgress, OnAPipeALineEveryFivePercent) {
     }
     ASSERT_NE(at, lines.end());
     EXPECT_EQ(*at, "DownLoading Programma terminato");
-    EXPECT_EQ(lines.back(), "DownLoad Completato con successo!!!");
+    // The last word, then the summary of what was programmed.
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "DownLoad Completato con successo!!!");
+    EXPECT_TRUE(std::regex_match(
+        lines.back(), std::regex("Programmed " + Count() +
+                                 " blocks in [0-9]+\\.[0-9] s, image CRC-32 [0-9A-F]{8}")))
+        << lines.back();
 
     // Fewer than 20 blocks to a step: every step of 5 % has its line, from 5 % to 100 %.
     ASSERT_EQ(progress.size(), 20u) << run.out;
@@ -276,11 +282,14 @@ TEST_F(PacedProgress, OnATerminalOneLineRewrittenInPlace) {
 
 TEST_F(PacedProgress, OnATerminalAnErrorStartsOnALineOfItsOwn) {
     const ProgramRun run = Download(true, {"--refuse-f1", "800"});
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 3);
     // Standard error is the same terminal: the error comes after the progress line's end.
     const std::regex ending("\\rBlocks (\\d+)/" + Count() +
                             " \\(\\d+ %\\), time left \\d+ s\033\\[K\\n"
-                            "Error 0x0006: Error downloading user program. Retry.\\n$");
+                            "Error 0x0006: Error downloading user program. Retry.\\n"
+                            "Block 000800: The kernel refused it with F1\\n"
+                            "The ECU's flash is erased and \\d+ of " +
+                            Count() + " blocks are programmed: [^\\n]*\\n$");
     std::smatch m;
     ASSERT_TRUE(std::regex_search(run.out, m, ending)) << run.out;
     // The blocks before the refused one, at 0x800.
@@ -301,8 +310,16 @@ TEST(HeadlessProgram, QuietPrintsOnlyTheError) {
         const ProgramRun run =
             Fessolt(folder, "--quiet --download " + image.kpgPath + " --port COM1=" + ecu.Slave());
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.status, refused ? 1 : 0);
-        EXPECT_EQ(run.err, refused ? "Error 0x0006: Error downloading user program. Retry.\n" : "");
+        EXPECT_EQ(run.status, refused ? 3 : 0);
+        EXPECT_EQ(run.err,
+                  refused ? "Error 0x0006: Error downloading user program. Retry.\n"
+                            "Block 000800: The kernel refused it with F1\n"
+                            "The ECU's flash is erased and 60 of " +
+                                std::to_string(image.nonBlankBlocks) +
+                                " blocks are programmed: the ECU will not start until a download "
+                                "succeeds. Keep it powered and in boot mode and download "
+                                "again.\n"
+                          : "");
         EXPECT_EQ(ecu.Stop(), 0);
     }
     EXPECT_EQ(ReadWholeFile(folder / "flash.bin"),
@@ -332,7 +349,7 @@ TEST(HeadlessProgram, DownloadsAGeneratedImageBitExact) {
               std::string(image.expected.begin(), image.expected.end()));
 }
 
-TEST(HeadlessProgram, AnErrorGoesToStandardErrorWithStatusOne) {
+TEST(HeadlessProgram, AnErrorGoesToStandardErrorWithTheFlashState) {
     TempFolder folder;
     const std::string kpg = folder / "p.kpg";
     WriteWholeFile(kpg, "S1130100000102030405060708090A0B0C0D0E0F73\n");
@@ -343,8 +360,12 @@ TEST(HeadlessProgram, AnErrorGoesToStandardErrorWithStatusOne) {
     const ProgramRun run = Fessolt(folder, "--download " + kpg + " --port COM1=" + ecu.Slave());
     // No window to read "Uscita in corso..." on: the five-second pause is skipped.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "Error 0x0006: Error downloading user program. Retry.\n");
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(run.err, "Error 0x0006: Error downloading user program. Retry.\n"
+                       "Block 000100: The kernel refused it with F2 00 00 00 00\n"
+                       "The ECU's flash is erased and 0 of 1 blocks are programmed: the ECU will "
+                       "not start until a download succeeds. Keep it powered and in boot mode "
+                       "and download again.\n");
     EXPECT_NE(run.out.find("Programming...\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("Completato"), std::string::npos);
 }

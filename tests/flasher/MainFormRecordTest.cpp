@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 using namespace flasher;
@@ -82,8 +83,13 @@ protected:
 struct DownloadCase {
     const char* what;
     std::function<void(FlashFaults&)> faults;
-    // The error box's text; none for a download that went.
+    // The error box's text and the detail under it; none for a download that went.
     const char* error;
+    const char* detail;
+    std::optional<int> message;
+    const char* flashState;
+    int blocksDone;
+    std::optional<std::int64_t> failedBlock;
 };
 
 // The case's name in the test's output, not its bytes.
@@ -109,29 +115,53 @@ TEST_P(DownloadRecords, ADownloadLeavesOneRecordOfTheFileTheCpuAndHowItEnded) {
     EXPECT_EQ(r.programSha256.size(), 64u);
     EXPECT_EQ(r.cpu, "H8S2345");
     EXPECT_EQ(r.portDevice, sim->SlavePath());
-    EXPECT_EQ(r.messageNumber, std::nullopt);
+    EXPECT_EQ(r.messageNumber, c.message);
     EXPECT_TRUE(r.eolBefore.isEmpty());
     EXPECT_TRUE(r.eolAfter.isEmpty());
+    EXPECT_EQ(r.flashState, c.flashState);
+    EXPECT_EQ(r.blocksDone, c.blocksDone);
+    EXPECT_EQ(r.blocksTotal, 1);
+    EXPECT_EQ(r.failedBlockAddress, c.failedBlock);
+    EXPECT_EQ(r.imageCrc32.size(), 8u);
+    // The state of the flash stays on show after the ending's clear.
+    const QLabel* state = form->findChild<QLabel*>("FlashState");
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->isVisibleTo(form.get()));
+    EXPECT_EQ(state->textFormat(), Qt::PlainText);
     if (c.error) {
         ASSERT_EQ(dialogs.asked.size(), 2u);
-        EXPECT_EQ(dialogs.asked[1].text, c.error);
+        EXPECT_EQ(dialogs.asked[1].text, std::string(c.error) + "\n" + c.detail);
         EXPECT_EQ(r.result, "failed");
         EXPECT_EQ(r.failureText, c.error);
+        EXPECT_EQ(r.failureDetail, c.detail);
+        EXPECT_TRUE(state->text().startsWith("The ECU's flash is ")) << state->text().toStdString();
     } else {
         EXPECT_EQ(sim->Ecu().BlocksWritten(), 1);
         EXPECT_EQ(r.result, "ok");
         EXPECT_EQ(r.failureText, "");
+        EXPECT_EQ(r.failureDetail, "");
+        EXPECT_TRUE(state->text().startsWith("Programmed 1 blocks in "))
+            << state->text().toStdString();
+        EXPECT_TRUE(state->text().endsWith(QString::fromStdString(r.imageCrc32)));
     }
     EXPECT_FALSE(Label()->isVisibleTo(form.get()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ends, DownloadRecords,
-    ::testing::Values(DownloadCase{"done", {}, nullptr},
-                      DownloadCase{"badSyncEcho", [](FlashFaults& f) { f.badSyncEcho = true; },
-                                   "Error 0x0000: Error receiving eco. Retry."},
+    ::testing::Values(DownloadCase{"done", {}, nullptr, "", std::nullopt, "programmed", 1, {}},
+                      DownloadCase{"badSyncEcho",
+                                   [](FlashFaults& f) { f.badSyncEcho = true; },
+                                   "Error 0x0000: Error receiving eco. Retry.",
+                                   "The boot mode answered 55 with AB where AA was awaited",
+                                   6,
+                                   "untouched",
+                                   0,
+                                   {}},
                       DownloadCase{"blockRefused", [](FlashFaults& f) { f.refuseF1.insert(0x100); },
-                                   "Error 0x0006: Error downloading user program. Retry."}),
+                                   "Error 0x0006: Error downloading user program. Retry.",
+                                   "Block 000100: The kernel refused it with F1", 16, "erased", 0,
+                                   0x100}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(MainFormRecordTest, ARecordTheStoreRefusedWaitsAndGoesWithTheNextDownload) {

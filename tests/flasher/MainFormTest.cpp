@@ -333,13 +333,19 @@ TEST_F(MainFormTest, FailedDownloadShowsTheBoxAndClearsTheLines) {
     Open(kpg);
     form.findChild<QToolButton*>("DlSpeedButton")->click();
     ASSERT_EQ(dialogs.asked.size(), 2u);
-    EXPECT_EQ(dialogs.asked[1].text, "Error 0x0000: Error receiving eco. Retry.");
+    EXPECT_EQ(dialogs.asked[1].text, "Error 0x0000: Error receiving eco. Retry.\n"
+                                     "The boot mode answered 55 with AB where AA was awaited");
     EXPECT_EQ(dialogs.asked[1].caption, "Downloading...");
     EXPECT_EQ(dialogs.asked[1].icon, Dialogs::Icon::Error);
     EXPECT_TRUE(Text("ProgressMonitorRichEdit").isEmpty());
     EXPECT_TRUE(Text("StatRichEdit").isEmpty());
     EXPECT_TRUE(Status().isEmpty());
     ExpectFileMenu(true, false, false);
+    // What the ECU holds outlives the clear.
+    const QLabel* state = form.findChild<QLabel*>("FlashState");
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(state->isVisibleTo(&form));
+    EXPECT_EQ(state->text(), "The ECU's flash is untouched: the ECU keeps the program it had.");
 }
 
 } // namespace

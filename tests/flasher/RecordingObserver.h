@@ -28,6 +28,8 @@ public:
     std::vector<std::pair<int, int>> blocksProgrammed; // done, count; every report in order
     int ended = 0;
     bool succeeded = false;
+    // Every ending told, in order.
+    std::vector<DownloadOutcome> states;
 
     void AddProgressLine(const std::string& line) override {
         progress.push_back(line);
@@ -59,6 +61,7 @@ public:
                                  std::chrono::milliseconds(tickMs_));
     }
     void ServeMessages() override {}
+    void StateKnown(const DownloadOutcome& outcome) override { states.push_back(outcome); }
     void DownloadEnded(bool success) override {
         ++ended;
         succeeded = success;

@@ -66,7 +66,8 @@ void FlashEcu::OnByte(std::uint8_t byte, SimClock::time_point now, std::string& 
         break;
     case Phase::LengthHigh:
     case Phase::LengthLow:
-        out += static_cast<char>(byte);
+        out += static_cast<char>(
+            phase_ == Phase::LengthLow && options_.faults.badLengthEcho ? byte + 1 : byte);
         lengthBytes_.push_back(byte);
         if (phase_ == Phase::LengthHigh) {
             phase_ = Phase::LengthLow;
@@ -81,7 +82,9 @@ void FlashEcu::OnByte(std::uint8_t byte, SimClock::time_point now, std::string& 
         phase_ = kernelLength_ == 0 ? Phase::Dead : Phase::Kernel;
         break;
     case Phase::Kernel:
-        out += static_cast<char>(byte);
+        out += static_cast<char>(static_cast<int>(kernelReceived_) == options_.faults.badKernelEcho
+                                     ? byte ^ 0x01
+                                     : byte);
         if (kernelMatches_ && byte != kernel_[kernelReceived_]) {
             kernelMatches_ = false;
             char text[96];
@@ -102,7 +105,7 @@ void FlashEcu::OnByte(std::uint8_t byte, SimClock::time_point now, std::string& 
         if (byte == kKernelStartedAnswer) {
             phase_ = Phase::Erase;
             sector_ = options_.faults.firstSector;
-            Report(now, out);
+            EraseNext(now, out);
         }
         break;
     case Phase::Erase:
@@ -118,9 +121,12 @@ void FlashEcu::OnByte(std::uint8_t byte, SimClock::time_point now, std::string& 
             const std::size_t size = FlashSize / static_cast<std::size_t>(sectors_);
             std::fill_n(flash_.begin() + static_cast<long>(size) * sector_, size, 0xFF);
         }
-        if (++sector_ >= sectors_)
+        if (++sector_ >= sectors_) {
             phase_ = Phase::EraseEnd;
-        Report(now, out);
+            Report(now, out);
+        } else {
+            EraseNext(now, out);
+        }
         break;
     case Phase::EraseEnd:
         if (byte == kEraseEndAnswer) {
@@ -162,8 +168,10 @@ void FlashEcu::Command(std::uint8_t byte, std::string& out) {
         out += static_cast<char>(kWriteReady);
         phase_ = Phase::Block;
     } else if (first == kEndRequest[0] && byte == kEndRequest[1]) {
-        ended_ = true;
         SaveLocked();
+        if (options_.faults.noEndAnswer)
+            return;
+        ended_ = true;
         out += static_cast<char>(kEndAnswer);
     } else if (opensCommand(byte)) {
         frame_.push_back(byte);
@@ -217,16 +225,33 @@ void FlashEcu::Report(SimClock::time_point now, std::string& out) {
                    sector_});
         break;
     case Phase::EraseEnd:
-        out += Bytes({kEraseEnd});
+        if (!options_.faults.noEraseEnd)
+            out += Bytes({kEraseEnd});
         break;
     default:
         break;
     }
 }
 
+void FlashEcu::EraseNext(SimClock::time_point now, std::string& out) {
+    const FlashFaults& faults = options_.faults;
+    if (faults.eraseStallAfter >= 0 && sector_ - faults.firstSector >= faults.eraseStallAfter) {
+        phase_ = Phase::Stalled;
+        return;
+    }
+    // The report of a sector comes once it is erased; until then it is not repeated either.
+    reportDue_ = now + std::chrono::milliseconds(faults.eraseMs);
+    if (faults.eraseMs == 0)
+        Report(now, out);
+    else
+        lastReport_ = reportDue_ - std::chrono::milliseconds(options_.repeatMs);
+}
+
 void FlashEcu::OnTick(SimClock::time_point now, std::string& out) {
     std::lock_guard guard(lock_);
     if (phase_ != Phase::Start && phase_ != Phase::Erase && phase_ != Phase::EraseEnd)
+        return;
+    if (now < reportDue_)
         return;
     if (now - lastReport_ >= std::chrono::milliseconds(options_.repeatMs))
         Report(now, out);

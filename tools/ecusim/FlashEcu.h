@@ -52,6 +52,8 @@ private:
     };
 
     void Report(SimClock::time_point now, std::string& out);
+    // The erase of the next sector begins; its report comes when it is done.
+    void EraseNext(SimClock::time_point now, std::string& out);
     void Command(std::uint8_t byte, std::string& out);
     void Block(std::string& out);
     bool SaveLocked() const;
@@ -71,6 +73,8 @@ private:
     std::string problem_;
     int sector_ = 0;
     SimClock::time_point lastReport_{};
+    // No report goes out before this.
+    SimClock::time_point reportDue_{};
     std::vector<std::uint8_t> frame_;
     int blocks_ = 0;
     bool ended_ = false;

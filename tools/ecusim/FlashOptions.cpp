@@ -53,6 +53,12 @@ const CommandLine& Line() {
                                    {"repeat-ms", true},
                                    {"no-sync-answer"},
                                    {"bad-sync-echo"},
+                                   {"bad-length-echo"},
+                                   {"bad-kernel-echo", true},
+                                   {"erase-ms", true},
+                                   {"erase-stall-after", true},
+                                   {"no-erase-end"},
+                                   {"no-end-answer"},
                                    {"erase-error", true},
                                    {"first-sector", true},
                                    {"report", true},
@@ -96,6 +102,18 @@ FlashOptions FlashOptions::Parse(const std::vector<std::string>& args) {
             options.faults.noSyncAnswer = true;
         } else if (option == "--bad-sync-echo") {
             options.faults.badSyncEcho = true;
+        } else if (option == "--bad-length-echo") {
+            options.faults.badLengthEcho = true;
+        } else if (option == "--bad-kernel-echo") {
+            options.faults.badKernelEcho = Count(option, value);
+        } else if (option == "--erase-ms") {
+            options.faults.eraseMs = Count(option, value);
+        } else if (option == "--erase-stall-after") {
+            options.faults.eraseStallAfter = Count(option, value);
+        } else if (option == "--no-erase-end") {
+            options.faults.noEraseEnd = true;
+        } else if (option == "--no-end-answer") {
+            options.faults.noEndAnswer = true;
         } else if (option == "--erase-error") {
             options.faults.eraseErrorSector = Count(option, value);
         } else if (option == "--first-sector") {
@@ -150,6 +168,13 @@ Options:
 Faults (off unless given):
   --no-sync-answer    the 0x00 bytes get no answer
   --bad-sync-echo     0x55 is answered with 0xAB
+  --bad-length-echo   the kernel length's low byte is echoed one higher
+  --bad-kernel-echo N the echo of kernel byte N (from 0) has its lowest bit flipped
+  --erase-ms MS       erasing a sector takes MS
+  --erase-stall-after N
+                      the kernel falls silent after reporting N sectors erased
+  --no-erase-end      the erase end 0x04 never comes
+  --no-end-answer     the end request 'E' 0xFF gets no answer
   --erase-error N     erasing sector N fails (reported with 0x05 N)
   --first-sector N    the erase reports begin at sector N
   --report ADDR=N     the block at hex ADDR is answered "N" "T" N, then 0xF0 (repeatable)

@@ -16,6 +16,18 @@ struct FlashFaults {
     bool noSyncAnswer = false;
     // 0x55 is answered with 0xAB instead of 0xAA.
     bool badSyncEcho = false;
+    // The kernel length's low byte is echoed one higher.
+    bool badLengthEcho = false;
+    // The echo of the kernel's byte at this index has its lowest bit flipped.
+    int badKernelEcho = -1;
+    // Erasing a sector takes this long.
+    int eraseMs = 0;
+    // The kernel falls silent after reporting this many sectors erased.
+    int eraseStallAfter = -1;
+    // The erase end 0x04 never comes.
+    bool noEraseEnd = false;
+    // The end request gets no answer.
+    bool noEndAnswer = false;
     // The erase of this sector fails (reported with 0x05).
     int eraseErrorSector = -1;
     // The erase reports begin at this sector.

@@ -50,6 +50,7 @@ void FlashSim::Run() {
     auto inFree = SimClock::now();
     auto outFree = SimClock::now();
     std::string answer;
+    bool pullArmed = false;
     unsigned char buffer[4096];
     while (!stop_) {
         auto now = SimClock::now();
@@ -67,6 +68,12 @@ void FlashSim::Run() {
         now = SimClock::now();
         if (p.revents & POLLIN) {
             const ssize_t got = ::read(master, buffer, sizeof buffer);
+            if (got > 0 && pullArmed) {
+                // Like a cable pulled out once the last answer was out: what the programmer
+                // sends next finds the line gone.
+                pty_->CloseMaster();
+                break;
+            }
             if (got > 0) {
                 received_ += static_cast<std::size_t>(got);
                 if (log_)
@@ -112,11 +119,8 @@ void FlashSim::Run() {
                 break;
         }
         const int closeAfter = options_.faults.closeAfter;
-        if (closeAfter >= 0 && outbound_.empty() && ecu_.BlocksWritten() >= closeAfter) {
-            // Like a cable pulled out: the programmer's next operation finds the line gone.
-            pty_->CloseMaster();
-            break;
-        }
+        if (closeAfter >= 0 && outbound_.empty() && ecu_.BlocksWritten() >= closeAfter)
+            pullArmed = true;
     }
 }
 

@@ -85,6 +85,16 @@ TEST_P(Stores, KeepEveryFieldAndListNewestFirst) {
     download.programFile = "/srv/programs/Q31 v2.kpg";
     download.programSha256 = std::string(64, 'a');
     download.cpu = "H8S2345";
+    download.kernelSource = "built-in";
+    download.kernelLabel = "KERNEL H8S2345 V2.01";
+    download.kernelSha256 = std::string(64, 'c');
+    download.flashState = "erased";
+    download.blocksDone = 1000;
+    download.blocksTotal = 4096;
+    download.failedBlockAddress = 0x7D00;
+    download.imageCrc32 = "1A2B3C4D";
+    download.Failed(16, "Error 0x0006: Error downloading user program. Retry.", "failed",
+                    "Block 007D00: The kernel refused it with F1");
     ProductionRecord failed = Record("identify", "2026-12-24T08:45:10.000Z");
     failed.Failed(38, "Cannot open the serial port.\n/dev/ttyUSB0: busy");
 
@@ -101,6 +111,8 @@ TEST_P(Stores, KeepEveryFieldAndListNewestFirst) {
     EXPECT_EQ(records[1].ToJson(), failed.ToJson());
     EXPECT_EQ(records[2].ToJson(), eol.ToJson());
     EXPECT_EQ(records[1].messageNumber, 38);
+    EXPECT_EQ(records[0].failedBlockAddress, 0x7D00);
+    EXPECT_EQ(records[0].failureDetail, "Block 007D00: The kernel refused it with F1");
     EXPECT_EQ(records[2].eolAfter["engine_number"].toObject()["text"], "AM6-1");
 }
 
@@ -148,12 +160,22 @@ TEST_P(Stores, TakeAnOlderSchemaUpKeepingItsRecords) {
         ProductionStore older(Settings().store);
         older.Migrate(1);
         EXPECT_EQ(older.Version(), 1);
-        older.Insert({old});
     }
+    // Written as a program of the first schema wrote it: only the columns that schema had.
+    store->Execute("INSERT INTO production_record (uuid, recorded_at, station, operator, "
+                   "program, program_version, operation, engine_number, result, duration_ms) "
+                   "VALUES ('" +
+                   old.uuid + "', '" + old.recordedAt + "', 'EOL-0', 'op', 'dravina', '1.0', " +
+                   "'eol_write', 'E-OLD', 'ok', 7)");
     EXPECT_EQ(Write(Record("identify", "2026-12-24T08:00:00.000Z", "E-NEW")).kept, Kept::Stored);
     EXPECT_EQ(ProductionStore(Settings().store).Version(), StoreSchema::Current());
-    EXPECT_THAT(Uuids(History(Settings().store, {"E-OLD", "", ""})),
-                ::testing::ElementsAre(old.uuid));
+    const auto kept = History(Settings().store, {"E-OLD", "", ""});
+    EXPECT_THAT(Uuids(kept), ::testing::ElementsAre(old.uuid));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].durationMs, 7);
+    // The columns added since stand empty.
+    EXPECT_EQ(kept[0].flashState, "");
+    EXPECT_FALSE(kept[0].blocksDone.has_value());
     EXPECT_EQ(History(Settings().store).size(), 2u);
     EXPECT_THAT(store->Indexes(),
                 ::testing::IsSupersetOf({"production_record_engine", "production_record_frame",
