@@ -13,13 +13,17 @@
 #include <QApplication>
 #include <QByteArray>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
 
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,8 +63,10 @@ protected:
         PortNames::Clear();
     }
 
-    // A fresh stand-in ECU on COM1 for each download.
-    void Download(const std::function<void(FlashFaults&)>& faults = {}) {
+    // A fresh stand-in ECU on COM1 for each download; `during` runs once the kernel is erasing,
+    // from the window's own event loop.
+    void Download(const std::function<void(FlashFaults&)>& faults = {},
+                  const std::function<void()>& during = {}) {
         FlashOptions options;
         options.flashOut = station.folder / "flash.bin";
         if (faults)
@@ -68,7 +74,22 @@ protected:
         sim = std::make_unique<FlashSim>(options);
         sim->Start();
         PortNames::Map("COM1", sim->SlavePath());
+        if (during) {
+            // Once the kernel has reported its first sector erased.
+            auto* watch = new QTimer(form.get());
+            QObject::connect(watch, &QTimer::timeout, form.get(), [this, watch, during] {
+                if (!form->findChild<QPlainTextEdit*>("ProgressMonitorRichEdit")
+                         ->toPlainText()
+                         .contains("Sector n. 0 deleted."))
+                    return;
+                watch->stop();
+                stopAt = std::chrono::steady_clock::now();
+                during();
+            });
+            watch->start(5);
+        }
         form->findChild<QToolButton*>("DlSpeedButton")->click();
+        downloadEnd = std::chrono::steady_clock::now();
         station.Settle();
     }
     QLabel* Label() const { return form->findChild<QLabel*>("ProductionRecords"); }
@@ -78,6 +99,8 @@ protected:
     std::unique_ptr<TMainForm> form;
     std::unique_ptr<FlashSim> sim;
     std::string kpg;
+    std::chrono::steady_clock::time_point stopAt;
+    std::chrono::steady_clock::time_point downloadEnd;
 };
 
 struct DownloadCase {
@@ -163,6 +186,92 @@ INSTANTIATE_TEST_SUITE_P(
                                    "Block 000100: The kernel refused it with F1", 16, "erased", 0,
                                    0x100}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// Each way a download in the window is asked to stop, while the kernel erases slowly.
+struct StopCase {
+    const char* what;
+    // The answer to the question the window asks before it closes; none: a signal, no question.
+    std::optional<Dialogs::Answer> answer;
+    bool stops;
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class WindowStops : public MainFormRecordTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(WindowStops, StopTheDownloadAtOnceRecordItAndCloseTheWindow) {
+    const StopCase& c = GetParam();
+    form->show();
+    std::optional<StopSignals> stopSignals;
+    if (c.answer)
+        dialogs.answers.push_back(*c.answer);
+    else
+        stopSignals.emplace(form->StopRequests());
+    Download([](FlashFaults& f) { f.eraseMs = 150; },
+             [&] {
+                 if (c.answer)
+                     form->close();
+                 else
+                     ::raise(SIGTERM);
+             });
+    QCoreApplication::processEvents();
+    const auto rows = station.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const ProductionRecord& r = rows[0];
+    if (c.answer) {
+        // Asked first, and No is what Return gives.
+        ASSERT_EQ(dialogs.asked.size(), 2u);
+        EXPECT_EQ(dialogs.asked[1].text, "A download is running. Stopped now, the ECU may not "
+                                         "start until a download succeeds.\nStop the download "
+                                         "and close Fessolt?");
+        EXPECT_EQ(dialogs.asked[1].buttons, Dialogs::Buttons::YesNo);
+        EXPECT_EQ(dialogs.asked[1].preferred, Dialogs::Answer::No);
+    } else {
+        EXPECT_EQ(dialogs.asked.size(), 1u);
+        EXPECT_EQ(form->StopRequests().Signal(), SIGTERM);
+    }
+    const QLabel* state = form->findChild<QLabel*>("FlashState");
+    if (!c.stops) {
+        EXPECT_EQ(r.result, "ok");
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(state->text().startsWith("Programmed 1 blocks"));
+        return;
+    }
+    EXPECT_LT(downloadEnd - stopAt, std::chrono::seconds(2));
+    EXPECT_EQ(r.result, "interrupted");
+    EXPECT_EQ(r.messageNumber, 18);
+    EXPECT_EQ(r.failureText, "Download interrupted by a stop signal");
+    EXPECT_EQ(r.flashState, "erased");
+    EXPECT_EQ(r.blocksDone, 0);
+    // Stopped in the erase: before or after its first report.
+    EXPECT_TRUE(
+        state->text().contains(QRegularExpression("^The ECU's flash (is|may be) partly erased")))
+        << state->text().toStdString();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(sim->Ecu().BlocksWritten(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowStops,
+                         ::testing::Values(StopCase{"closeAnsweredNo", Dialogs::Answer::No, false},
+                                           StopCase{"closeAnsweredYes", Dialogs::Answer::Yes, true},
+                                           StopCase{"sigterm", std::nullopt, true}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+// Without a download a stop signal closes the window, and nothing is recorded.
+TEST_F(MainFormRecordTest, AStopSignalWithoutADownloadClosesTheWindow) {
+    form->show();
+    const StopSignals stopSignals(form->StopRequests());
+    QTimer::singleShot(0, [] { ::raise(SIGHUP); });
+    QElapsedTimer waited;
+    waited.start();
+    while (form->isVisible() && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(form->StopRequests().Signal(), SIGHUP);
+    EXPECT_TRUE(station.Rows().empty());
+}
 
 TEST_F(MainFormRecordTest, ARecordTheStoreRefusedWaitsAndGoesWithTheNextDownload) {
     form->show();

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -22,6 +23,8 @@ struct ProgramRun {
     int status = -1;
     std::string out;
     std::string err;
+    // From the signal to the program's end, when one was sent.
+    std::chrono::milliseconds signalToExit{-1};
 };
 
 struct RunSetting {
@@ -33,6 +36,11 @@ struct RunSetting {
     // Sent once this long has passed, when set.
     int signal = 0;
     std::chrono::milliseconds signalAfter{0};
+    // When set, signalAfter counts from the first line of its output that starts with it.
+    std::string signalAfterLine = {};
+    // Sent with the first while the program is held still, so that both have come before it
+    // can act on either.
+    int secondSignal = 0;
     // It is killed after this long; no run of a test should come near it.
     std::chrono::seconds limit{120};
     // Only the three standard streams are passed on: a program that leaves a server running
@@ -89,13 +97,31 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv, const RunSett
     if (pid < 0)
         return run;
     const auto start = std::chrono::steady_clock::now();
-    bool signalled = false;
+    std::optional<std::chrono::steady_clock::time_point> clockFrom;
+    if (setting.signalAfterLine.empty())
+        clockFrom = start;
+    std::optional<std::chrono::steady_clock::time_point> signalled;
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) == 0) {
-        const auto elapsed = std::chrono::steady_clock::now() - start;
-        if (setting.signal != 0 && !signalled && elapsed >= setting.signalAfter) {
-            ::kill(pid, setting.signal);
-            signalled = true;
+        const auto now = std::chrono::steady_clock::now();
+        const auto elapsed = now - start;
+        if (setting.signal != 0 && !clockFrom) {
+            const std::string out = ReadWholeFile(outPath);
+            if (out.rfind(setting.signalAfterLine, 0) == 0 ||
+                out.find("\n" + setting.signalAfterLine) != std::string::npos)
+                clockFrom = now;
+        }
+        if (setting.signal != 0 && !signalled && clockFrom &&
+            now - *clockFrom >= setting.signalAfter) {
+            if (setting.secondSignal != 0) {
+                ::kill(pid, SIGSTOP);
+                ::kill(pid, setting.signal);
+                ::kill(pid, setting.secondSignal);
+                ::kill(pid, SIGCONT);
+            } else {
+                ::kill(pid, setting.signal);
+            }
+            signalled = std::chrono::steady_clock::now();
         }
         if (elapsed > setting.limit) {
             ::kill(pid, SIGKILL);
@@ -104,6 +130,9 @@ inline ProgramRun RunProgram(const std::vector<std::string>& argv, const RunSett
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (signalled)
+        run.signalToExit = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - *signalled);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadWholeFile(outPath);
     run.err = ReadWholeFile(errPath);
