@@ -4,7 +4,7 @@
 
 namespace flasher {
 
-// Raised for a CPU code that has no kernel.
+// Raised for a CPU code that has no kernel, and for a kernel file or folder that cannot serve.
 class EKernel : public platform::Exception {
 public:
     using platform::Exception::Exception;

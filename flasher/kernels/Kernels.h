@@ -9,6 +9,8 @@
 
 namespace flasher {
 
+class BootKernel;
+
 // The CPUs the programmer can boot, by their menu code.
 enum Cpu : int {
     CpuH83048 = 0,
@@ -25,6 +27,8 @@ struct KernelCpu {
     int sectors;               // flash sectors the kernel erases
     int baudRate;              // the link's rate once the kernel runs
     std::span<const char* const> lines;
+    int dataRecordType; // its data lines: 2 (S2, 24-bit addresses) or 3 (S3, 32-bit)
+    int endRecordType;  // its end line: 9 (S9), 8 (S8) or 7 (S7)
 };
 
 // Every accessor raises EKernel "Unknown CPU code: <code>" for a code outside 0..CpuCount-1.
@@ -35,8 +39,10 @@ std::vector<std::string> KernelLines(int cpuCode);
 std::uint32_t KernelBaseAddress(int cpuCode);
 int KernelSectorCount(int cpuCode);
 
-// The image the boot transfer sends: the kernel's lines parsed and placed from its base
+// The image the boot transfer sends: the kernel's lines parsed and placed from its CPU's base
 // address; its ImageLength is the number of kernel bytes.
+DataStream BuildKernelImage(const BootKernel& kernel);
+// The same for the built-in kernel of the CPU.
 DataStream BuildKernelImage(int cpuCode);
 
 } // namespace flasher

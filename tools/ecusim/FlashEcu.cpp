@@ -3,6 +3,7 @@
 #include "flasher/FlashProtocol.h"
 #include "flasher/kernels/Kernels.h"
 #include "platform/files/SafeFileWriter.h"
+#include "tools/ecusim/ExpectedKernel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,9 +33,11 @@ FlashEcu::FlashEcu(FlashOptions options)
       kernelRate_(KernelFor(options_.cpuCode).baudRate),
       // Whatever program was there before: anything the erase misses shows up.
       flash_(FlashSize, 0x00) {
-    const DataStream image = BuildKernelImage(options_.cpuCode);
-    const auto bytes = image.Image();
-    kernel_.assign(bytes.begin(), bytes.begin() + image.ImageLength());
+    kernel_ =
+        options_.kernelPath.empty()
+            ? ExpectedKernel::FromLines(KernelLines(options_.cpuCode),
+                                        std::string("built-in ") + KernelFor(options_.cpuCode).name)
+            : ExpectedKernel::FromFile(options_.kernelPath);
 }
 
 int FlashEcu::WireRate() const {

@@ -18,6 +18,7 @@ public:
     static constexpr std::size_t FlashSize = 0x20000;
     static constexpr int BootRate = flasher::FlashProtocol::kBootRate;
 
+    // Throws std::runtime_error when the --kernel file cannot be read as a kernel.
     explicit FlashEcu(FlashOptions options);
 
     void OnByte(std::uint8_t byte, SimClock::time_point now, std::string& out);

@@ -46,6 +46,7 @@ std::string Refusal(const std::string& argument) {
 const CommandLine& Line() {
     static const CommandLine line({{"help", false, "h"},
                                    {"cpu", true},
+                                   {"kernel", true},
                                    {"flash-out", true},
                                    {"link", true},
                                    {"log", true},
@@ -88,6 +89,8 @@ FlashOptions FlashOptions::Parse(const std::vector<std::string>& args) {
                     options.cpuCode = code;
             if (options.cpuCode < 0)
                 throw std::invalid_argument("unknown CPU " + value);
+        } else if (option == "--kernel") {
+            options.kernelPath = value;
         } else if (option == "--flash-out") {
             options.flashOut = value;
         } else if (option == "--link") {
@@ -149,13 +152,17 @@ std::string FlashOptions::Help() {
 
 The microcontroller's serial boot mode and the boot kernel of the flash programmer: bit-rate
 matching (0x00, then 0x55 answered 0xAA), the kernel's length and bytes with echo (checked
-against the programmer's kernel for the CPU), then the kernel's start, sector erase reports,
-32-byte block programming and end. The flash (128 KiB, erased by sector) is saved to FILE
-after the erase and at the end command. Prints "ready <pseudo-terminal>" once it serves and
-runs until it is killed or its standard input closes.
+against the programmer's built-in kernel for the CPU, or against the --kernel file), then the
+kernel's start, sector erase reports, 32-byte block programming and end. The flash (128 KiB,
+erased by sector) is saved to FILE after the erase and at the end command. Prints
+"ready <pseudo-terminal>" once it serves and runs until it is killed or its standard input
+closes.
 
 Options:
   --cpu NAME          H83048, H8S2345 (default), H8S2345_14, SH7044 or SH7044F
+  --kernel FILE       the kernel the boot mode expects: the data bytes of the S-record FILE
+                      (S1, S2 or S3 lines in one run), instead of the programmer's built-in
+                      kernel for the CPU; any other kernel is echoed but never started
   --flash-out FILE    where the flash image is saved
   --link PATH         also make PATH a symbolic link to the pseudo-terminal
   --log FILE          append every read burst and every write of the line to FILE, a line

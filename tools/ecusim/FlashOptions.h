@@ -46,6 +46,9 @@ struct FlashFaults {
 
 struct FlashOptions {
     int cpuCode = flasher::CpuH8S2345;
+    // The S-record file of the kernel the boot mode expects; empty: the programmer's built-in
+    // kernel for the CPU.
+    std::string kernelPath;
     std::string flashOut;
     std::string linkPath;
     // Where every read burst and write of the line is appended; empty: nowhere.

@@ -19,6 +19,7 @@ namespace ecusim {
 // answer reaches the programmer one byte time after it was sent.
 class FlashSim {
 public:
+    // Throws std::runtime_error when the --kernel file cannot be read as a kernel.
     explicit FlashSim(FlashOptions options);
     ~FlashSim();
     FlashSim(const FlashSim&) = delete;

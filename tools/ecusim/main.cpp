@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -118,13 +119,16 @@ int RunFlash(const std::vector<std::string>& args) {
         return 0;
     }
     FlashOptions options;
+    std::unique_ptr<FlashSim> served;
     try {
         options = FlashOptions::Parse(args);
+        // Reads the --kernel file: one it cannot take is refused before anything is served.
+        served = std::make_unique<FlashSim>(options);
     } catch (const std::exception& error) {
         std::cerr << "ecusim flash: " << error.what() << "\n";
         return 2;
     }
-    FlashSim sim(options);
+    FlashSim& sim = *served;
     try {
         sim.Start();
     } catch (const std::exception& error) {

@@ -42,7 +42,17 @@ TEST(FlashOptions, CommandLine) {
          }},
         {{"--log=line.log", "--flash-out", "f.bin"},
          "",
-         [](const FlashOptions& o) { EXPECT_EQ(o.logPath, "line.log"); }},
+         [](const FlashOptions& o) {
+             EXPECT_EQ(o.logPath, "line.log");
+             EXPECT_EQ(o.kernelPath, "");
+         }},
+        {{"--kernel", "kernels/SH7044.kpg", "--cpu", "SH7044", "--flash-out", "f.bin"},
+         "",
+         [](const FlashOptions& o) {
+             EXPECT_EQ(o.kernelPath, "kernels/SH7044.kpg");
+             EXPECT_EQ(o.cpuCode, 3);
+         }},
+        {{"--flash-out", "f.bin", "--kernel"}, "--kernel needs a value"},
         {{"--flash-out", "f.bin", "--log"}, "--log needs a value"},
         {{}, "--flash-out FILE is required"},
         {{"--flash-out"}, "--flash-out needs a value"},

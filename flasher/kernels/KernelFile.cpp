@@ -1,0 +1,308 @@
+#include "flasher/kernels/KernelFile.h"
+
+#include "flasher/kernels/EKernel.h"
+#include "flasher/kernels/Kernels.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace flasher {
+
+namespace {
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr char kDosEndOfFile = 0x1A;
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::string Hex(std::uint64_t value, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
+// Address bytes of a record type, or 0 for S4, which has none defined.
+int AddressBytes(int type) {
+    switch (type) {
+    case 0:
+    case 1:
+    case 5:
+    case 9:
+        return 2;
+    case 2:
+    case 6:
+    case 8:
+        return 3;
+    case 3:
+    case 7:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+std::string Type(int type) {
+    return "S" + std::to_string(type);
+}
+
+// One S-record line taken apart: its type and its bytes from the count to the checksum.
+struct Decoded {
+    int type = 0;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Why the line is no whole S-record with a true checksum, or empty when it is one.
+std::string SyntaxFault(std::string_view line, Decoded& decoded) {
+    if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9')
+        return "not an S-record";
+    decoded.type = line[1] - '0';
+    for (std::size_t i = 2; i < line.size(); ++i)
+        if (HexValue(line[i]) < 0)
+            return "character " + std::to_string(i + 1) + " is not a hex digit";
+    if (line.size() < 4)
+        return "the line ends before its count";
+    const unsigned count = static_cast<unsigned>(HexValue(line[2]) << 4 | HexValue(line[3]));
+    const std::size_t wanted = 4 + 2 * std::size_t{count};
+    if (line.size() != wanted)
+        return std::to_string(line.size()) + " characters where its count " + Hex(count, 2) +
+               " wants " + std::to_string(wanted);
+    const int addressBytes = AddressBytes(decoded.type);
+    if (count < static_cast<unsigned>(addressBytes) + 1)
+        return "count " + Hex(count, 2) + " leaves no room for the address and the checksum";
+    decoded.bytes.clear();
+    for (std::size_t i = 2; i < line.size(); i += 2)
+        decoded.bytes.push_back(
+            static_cast<std::uint8_t>(HexValue(line[i]) << 4 | HexValue(line[i + 1])));
+    unsigned sum = 0;
+    for (std::size_t i = 0; i + 1 < decoded.bytes.size(); ++i)
+        sum += decoded.bytes[i];
+    const unsigned checksum = ~sum & 0xFFu;
+    if (decoded.bytes.back() != checksum)
+        return "checksum " + Hex(decoded.bytes.back(), 2) + " where the line's bytes give " +
+               Hex(checksum, 2);
+    return {};
+}
+
+// The kernel's own rules, line by line, for one CPU.
+class KernelModel {
+public:
+    explicit KernelModel(int cpuCode) : cpu_(KernelFor(cpuCode)) {}
+
+    // Why the line has no place where it stands in the kernel, or empty.
+    std::string Fault(const Decoded& line) {
+        if (ended_)
+            return "a line after the end line (" + Type(cpu_.endRecordType) + ")";
+        if (!headed_) {
+            if (line.type != 0)
+                return "the kernel begins with " + Type(line.type) +
+                       ", not with a header line (S0)";
+            headed_ = true;
+            return {};
+        }
+        if (line.type == 0)
+            return "a second header line (S0)";
+        if (line.type == cpu_.dataRecordType)
+            return DataFault(line);
+        if (line.type == cpu_.endRecordType) {
+            ended_ = true;
+            return {};
+        }
+        if (line.type >= 1 && line.type <= 3)
+            return "an " + Type(line.type) + " data line in a kernel of the " + cpu_.name +
+                   ", whose data lines are " + Type(cpu_.dataRecordType);
+        if (line.type >= 7)
+            return "an " + Type(line.type) + " end line in a kernel of the " + cpu_.name +
+                   ", which ends with " + Type(cpu_.endRecordType);
+        return "an " + Type(line.type) + " line, which a kernel does not hold";
+    }
+
+    // Why the kernel is not whole after its last line, or empty.
+    std::string EndFault() const {
+        if (!headed_)
+            return "no S-record in the file";
+        if (bytes_ == 0)
+            return "no data line (" + Type(cpu_.dataRecordType) + ")";
+        if (!ended_)
+            return "no end line (" + Type(cpu_.endRecordType) + ")";
+        return {};
+    }
+
+    std::size_t Bytes() const { return bytes_; }
+
+private:
+    std::string DataFault(const Decoded& line) {
+        const int addressBytes = AddressBytes(line.type);
+        const int digits = 2 * addressBytes;
+        // The count, the address and the checksum around the data.
+        const std::size_t length = line.bytes.size() - 2 - static_cast<std::size_t>(addressBytes);
+        if (length == 0)
+            return "a data line without data bytes";
+        if (length > KernelFile::MaxLineBytes)
+            return std::to_string(length) + " data bytes, more than " +
+                   std::to_string(KernelFile::MaxLineBytes) + " on a line";
+        std::uint64_t address = 0;
+        for (int i = 0; i < addressBytes; ++i)
+            address = address << 8 | line.bytes[1 + static_cast<std::size_t>(i)];
+        if (bytes_ == 0 && address != cpu_.baseAddress)
+            return "the kernel begins at " + Hex(address, digits) + ", not at the " + cpu_.name +
+                   "'s base address " + Hex(cpu_.baseAddress, digits);
+        // 64 bits: the last line of an SH kernel may end right at the top of the 32-bit space.
+        const std::uint64_t top = std::uint64_t{1} << (8 * addressBytes);
+        if (bytes_ != 0 && next_ == top)
+            return "a data line after the kernel reached the top address " + Hex(top - 1, digits);
+        if (bytes_ != 0 && address != next_)
+            return "address " + Hex(address, digits) + " where the kernel goes on at " +
+                   Hex(next_, digits);
+        if (address + length > top)
+            return "its " + std::to_string(length) + " data bytes from " + Hex(address, digits) +
+                   " run past " + Hex(top - 1, digits);
+        next_ = address + length;
+        bytes_ += length;
+        // The length goes out as two bytes. From today's base addresses the address space ends
+        // first (at 3328 bytes for the H83048), but that is the table's doing, not the rule's.
+        if (bytes_ > KernelFile::MaxKernelBytes)
+            return "the kernel grows to " + std::to_string(bytes_) + " bytes, more than the " +
+                   std::to_string(KernelFile::MaxKernelBytes) + " the boot transfer can carry";
+        return {};
+    }
+
+    const KernelCpu& cpu_;
+    bool headed_ = false;
+    bool ended_ = false;
+    std::uint64_t next_ = 0;
+    std::size_t bytes_ = 0;
+};
+
+bool IsBlank(std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+std::string ReadWhole(const std::string& path, const std::string& where) {
+    // Non-blocking, so that a FIFO planted under the kernel's name cannot hold the open.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (file.Get() < 0)
+        throw EKernel(where + ": cannot be opened: " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0)
+        throw EKernel(where + ": cannot be opened: " + std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        throw EKernel(where + ": not a regular file");
+    const std::string tooBig = where + ": over 4 MiB, too big for a kernel";
+    if (static_cast<std::uintmax_t>(info.st_size) > KernelFile::MaxFileSize)
+        throw EKernel(tooBig);
+    std::string bytes;
+    std::array<char, 64 * 1024> buffer;
+    for (;;) {
+        const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw EKernel(where + ": cannot be read: " + std::strerror(errno));
+        }
+        if (got == 0)
+            return bytes;
+        // The file may grow while it is read.
+        if (bytes.size() + static_cast<std::size_t>(got) > KernelFile::MaxFileSize)
+            throw EKernel(tooBig);
+        bytes.append(buffer.data(), static_cast<std::size_t>(got));
+    }
+}
+
+} // namespace
+
+std::string KernelFile::NameFor(int cpuCode) {
+    return std::string(KernelFor(cpuCode).name) + ".kpg";
+}
+
+std::string KernelFile::HeaderLabel(std::string_view line) {
+    // S0, the count, a two-byte address, the text, the checksum.
+    constexpr std::size_t kTextStart = 8;
+    if (line.size() < kTextStart + 2 || line.substr(0, 2) != "S0")
+        return {};
+    std::string label;
+    for (std::size_t at = kTextStart; at + 3 < line.size(); at += 2) {
+        const int high = HexValue(line[at]);
+        const int low = HexValue(line[at + 1]);
+        if (high < 0 || low < 0)
+            break;
+        const int byte = high << 4 | low;
+        if (byte == '"' || byte == '\\') {
+            label += '\\';
+            label += static_cast<char>(byte);
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            label += static_cast<char>(byte);
+        } else {
+            label += "\\x" + Hex(static_cast<unsigned>(byte), 2);
+        }
+    }
+    return label;
+}
+
+KernelFile KernelFile::Read(const std::string& path, int cpuCode) {
+    KernelModel model(cpuCode);
+    const std::string where = "Kernel file \"" + path + "\"";
+    KernelFile kernel;
+    kernel.bytes_ = ReadWhole(path, where);
+
+    std::string_view text = kernel.bytes_;
+    if (text.starts_with(kByteOrderMark))
+        text.remove_prefix(kByteOrderMark.size());
+    if (text.ends_with(kDosEndOfFile))
+        text.remove_suffix(1);
+
+    // CR, LF and CR LF each end a line; a last line without an end counts.
+    std::size_t number = 0;
+    Decoded decoded;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
+        const std::string_view line = text.substr(0, end);
+        std::size_t next = end;
+        if (next < text.size())
+            next += text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
+        text.remove_prefix(next);
+        ++number;
+        if (IsBlank(line))
+            continue;
+        std::string fault = SyntaxFault(line, decoded);
+        if (fault.empty())
+            fault = model.Fault(decoded);
+        if (!fault.empty())
+            throw EKernel(where + ", line " + std::to_string(number) + ": " + fault);
+        kernel.lines_.emplace_back(line);
+    }
+    if (const std::string fault = model.EndFault(); !fault.empty())
+        throw EKernel(where + ": " + fault);
+    kernel.kernelBytes_ = model.Bytes();
+    return kernel;
+}
+
+} // namespace flasher
