@@ -9,6 +9,7 @@
 #include "flasher/LastFolder.h"
 #include "flasher/ProgramFile.h"
 #include "flasher/ProgramFileCheck.h"
+#include "flasher/kernels/KernelFolders.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionNotice.h"
 #include "platform/production/RecordSender.h"
@@ -251,15 +252,24 @@ void TMainForm::DownLoadClick() {
     // The waits serve window messages: a second click must not start a download inside this one.
     if (!fileLines_ || downloading_ || stop_.Requested())
         return;
+    // A maker's kernel that cannot be used is refused before anything reaches the ECU.
+    std::optional<BootKernel> kernel;
+    try {
+        kernel = FindKernel(cpuCode_, kernelsFolder_);
+    } catch (const std::exception& error) {
+        AppDialogs().Message(error.what(), FlashDownload::ErrorCaption, Dialogs::Icon::Error,
+                             Dialogs::Buttons::Ok);
+        return;
+    }
     downloading_ = true;
     flashState_->clear();
     flashState_->setVisible(false);
-    ProductionRecord record = BeginDownloadRecord(filePath_, cpuCode_, settings_.portName);
+    ProductionRecord record = BeginDownloadRecord(filePath_, *kernel, settings_.portName);
     {
         BusyCursor busy;
         FlashDownload download(*this, &stop_);
         try {
-            download.Run(*fileLines_, cpuCode_, settings_, sectorCount_);
+            download.Run(*fileLines_, *kernel, settings_, sectorCount_);
         } catch (const std::exception& error) {
             downloading_ = false;
             record.Finish();

@@ -40,6 +40,9 @@ public:
     // Where a stop is asked: the program binds its stop signals to it. A stop ends a download
     // at once, then the window closes.
     platform::StopRequest& StopRequests() { return stop_; }
+    // The folder the command line names for the maker's kernel files; empty: the user's and the
+    // installed kernels folders.
+    void KernelsFrom(std::string folder) { kernelsFolder_ = std::move(folder); }
 
     void ApriClick();
     void ChiudiClick();
@@ -83,6 +86,7 @@ private:
     // Where the open dialog starts next: the folder of the last file opened, in this run or
     // (from fessolt.conf) an earlier one.
     std::string openFolder_;
+    std::string kernelsFolder_;
     long ticks_ = 0;
     bool downloading_ = false;
     // Closing waits for the download's end.

@@ -12,12 +12,15 @@ namespace flasher {
 
 using namespace platform;
 
-ProductionRecord BeginDownloadRecord(const std::string& path, int cpuCode,
+ProductionRecord BeginDownloadRecord(const std::string& path, const BootKernel& kernel,
                                      const std::string& portName) {
     ProductionRecord record = ProductionRecord::Begin("fessolt", "download");
     record.programFile = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
     record.programSha256 = Sha256HexOfFile(path);
-    record.cpu = cpuCode >= 0 && cpuCode < CpuCount ? KernelFor(cpuCode).name : "";
+    record.cpu = KernelFor(kernel.CpuCode()).name;
+    record.kernelSource = kernel.Origin();
+    record.kernelLabel = kernel.Label();
+    record.kernelSha256 = kernel.Sha256();
     record.portDevice = PortNames::Resolve(portName).value_or(portName);
     return record;
 }

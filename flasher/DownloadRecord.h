@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flasher/DownloadOutcome.h"
+#include "flasher/kernels/BootKernel.h"
 #include "platform/production/ProductionNotice.h"
 #include "platform/production/ProductionRecord.h"
 
@@ -8,9 +9,9 @@
 
 namespace flasher {
 
-// The production record of a download: the program file's name and SHA-256, the CPU and the
-// port's device, begun now.
-platform::ProductionRecord BeginDownloadRecord(const std::string& path, int cpuCode,
+// The production record of a download: the program file's name and SHA-256, the CPU, the
+// kernel sent and the port's device, begun now.
+platform::ProductionRecord BeginDownloadRecord(const std::string& path, const BootKernel& kernel,
                                                const std::string& portName);
 // Ends it as the download ended: its result (interrupted whenever a stop was asked before the
 // flash was programmed), the message and its detail, the flash's state and the blocks

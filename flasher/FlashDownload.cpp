@@ -71,16 +71,23 @@ bool FlashDownload::ReceiveByte(std::uint8_t& byte) {
 
 bool FlashDownload::Run(const ProgramLines& fileLines, int cpuCode, SerialSettings& settings,
                         int& sectorCount) {
+    return Run(fileLines, BootKernel::BuiltIn(cpuCode), settings, sectorCount);
+}
+
+bool FlashDownload::Run(const ProgramLines& fileLines, const BootKernel& kernel,
+                        SerialSettings& settings, int& sectorCount) {
     start_ = Clock::now();
     outcome_ = {};
+    outcome_.kernel = kernel.Summary();
     heard_.clear();
-    const bool done = Download(fileLines, cpuCode, settings, sectorCount);
+    const bool done = Download(fileLines, kernel, settings, sectorCount);
     outcome_.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
     return done;
 }
 
-bool FlashDownload::Download(const ProgramLines& fileLines, int cpuCode, SerialSettings& settings,
-                             int& sectorCount) {
+bool FlashDownload::Download(const ProgramLines& fileLines, const BootKernel& bootKernel,
+                             SerialSettings& settings, int& sectorCount) {
+    const int cpuCode = bootKernel.CpuCode();
     // The image is known before anything is sent, so that every ending can say how much of it
     // was programmed.
     auto image = std::make_unique<DataStream>();
@@ -107,6 +114,7 @@ bool FlashDownload::Download(const ProgramLines& fileLines, int cpuCode, SerialS
     observer_.ClearProgressLines();
     observer_.ClearStatLines();
     observer_.AddProgressLine("Attuale baudrate : " + std::to_string(settings.baudRate));
+    observer_.AddProgressLine(outcome_.kernel);
 
     // Bit-rate matching: 0x00 until the boot mode answers 0x00.
     const long syncStart = observer_.Ticks();
@@ -152,7 +160,7 @@ bool FlashDownload::Download(const ProgramLines& fileLines, int cpuCode, SerialS
                     "The boot mode answered 55 with " + Hex2(received) + " where AA was awaited");
     observer_.AddProgressLine("Sincronizzazione : Ok!!!");
 
-    auto kernel = std::make_unique<DataStream>(BuildKernelImage(cpuCode));
+    auto kernel = std::make_unique<DataStream>(BuildKernelImage(bootKernel));
     const int length = kernel->ImageLength();
     const std::uint8_t lengthBytes[2] = {static_cast<std::uint8_t>(length >> 8),
                                          static_cast<std::uint8_t>(length)};

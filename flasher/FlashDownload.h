@@ -7,6 +7,7 @@
 #include "flasher/DownloadOutcome.h"
 #include "flasher/ProgramLines.h"
 #include "flasher/SerialSettings.h"
+#include "flasher/kernels/BootKernel.h"
 #include "platform/StopRequest.h"
 
 #include <chrono>
@@ -30,6 +31,9 @@ public:
 
     // `settings` and `sectorCount` are the caller's: the download sets the baud rate to the
     // kernel's rate and the sector count to the CPU's. True on success.
+    bool Run(const ProgramLines& fileLines, const BootKernel& kernel, SerialSettings& settings,
+             int& sectorCount);
+    // With the CPU's built-in kernel.
     bool Run(const ProgramLines& fileLines, int cpuCode, SerialSettings& settings,
              int& sectorCount);
     // How the last Run ended.
@@ -41,7 +45,7 @@ public:
 private:
     enum class EraseReport { Erased, Error, None };
 
-    bool Download(const ProgramLines& fileLines, int cpuCode, SerialSettings& settings,
+    bool Download(const ProgramLines& fileLines, const BootKernel& kernel, SerialSettings& settings,
                   int& sectorCount);
     // The error ending; `suffix` follows the message's text (a sector number).
     bool Fail(DownloadMessage message, const std::string& detail, const std::string& suffix = {});

@@ -3,6 +3,7 @@
 #include "flasher/DownloadRecord.h"
 #include "flasher/FlashDownload.h"
 #include "flasher/ProgramFileCheck.h"
+#include "flasher/kernels/KernelFolders.h"
 #include "platform/production/ProductionLog.h"
 
 #include <exception>
@@ -32,17 +33,24 @@ int HeadlessDownload::Run(const std::string& path, int cpuCode, const std::strin
         err_ << error.what() << std::endl;
         return 2;
     }
+    std::optional<BootKernel> kernel;
+    try {
+        kernel = FindKernel(cpuCode, kernelsFolder_);
+    } catch (const std::exception& error) {
+        err_ << error.what() << std::endl;
+        return 2;
+    }
     SerialSettings settings;
     settings.portName = portName;
     int sectors = 16;
     std::optional<platform::ProductionRecord> record;
     if (production_)
-        record = BeginDownloadRecord(path, cpuCode, portName);
+        record = BeginDownloadRecord(path, *kernel, portName);
     DownloadOutcome outcome;
     {
         const platform::StopSignals stopSignals(stop_);
         FlashDownload download(*this, &stop_);
-        download.Run(lines, cpuCode, settings, sectors);
+        download.Run(lines, *kernel, settings, sectors);
         outcome = download.Outcome();
     }
     if (record) {

@@ -29,9 +29,12 @@ public:
 
     // Every download that reaches for the ECU leaves a production record in this store.
     void KeepRecords(platform::ProductionSettings settings) { production_ = std::move(settings); }
+    // The folder the command line names for the maker's kernel files; empty: the user's and the
+    // installed kernels folders.
+    void KernelsFrom(std::string folder) { kernelsFolder_ = std::move(folder); }
 
-    // Reads and checks the file and downloads it; the process's exit status: 0 programmed, 1
-    // failed with the flash untouched, 2 the file refused, 3 the flash erased or partly
+    // Reads and checks the file and the kernel and downloads it; the process's exit status: 0
+    // programmed, 1 failed with the flash untouched, 2 a file refused, 3 the flash erased or partly
     // programmed. SIGINT, SIGTERM or SIGHUP stops it at once, with the port put back and the
     // record written; after a second one the status is 128 + that signal.
     int Run(const std::string& path, int cpuCode, const std::string& portName);
@@ -72,6 +75,7 @@ private:
     // Lines: the last 5 % step printed.
     int printedStep_ = 0;
     std::optional<platform::ProductionSettings> production_;
+    std::string kernelsFolder_;
     platform::StopRequest stop_;
 };
 

@@ -28,6 +28,7 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
                                    {"port", true},
                                    {"com", true},
                                    {"trace", true},
+                                   {"kernels", true},
                                    {"record-db", true}},
                                   Refusal, true);
     HeadlessOptions options;
@@ -51,6 +52,8 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
             options.portMappings.push_back(value);
         } else if (option == "--trace") {
             options.tracePath = value;
+        } else if (option == "--kernels") {
+            options.kernelsFolder = value;
         } else if (option == "--record-db") {
             StoreAddress::Parse(value);
             options.recordDb = value;
@@ -65,7 +68,7 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
 }
 
 std::string HeadlessOptions::Help() {
-    return R"(Usage: fessolt [--port COMn=DEVICE]... [--trace FILE] [--record-db STORE]
+    return R"(Usage: fessolt [--port COMn=DEVICE]... [--kernels DIR] [--trace FILE] [--record-db STORE]
   or:  fessolt --download FILE.kpg [--quiet] [--cpu CPU] [--com COMn] [options]
   or:  fessolt --help | --version
 
@@ -91,6 +94,11 @@ Options:
   --com COMn         the port to use (default COM1)
   --port COMn=DEVICE the device behind a port name (default COMn is /dev/ttyS<n-1>);
                      may be given for several ports
+  --kernels DIR      the folder of the maker's boot kernel files (H83048.kpg, H8S2345.kpg,
+                     H8S2345_14.kpg, SH7044.kpg, SH7044F.kpg; window too); it must hold the
+                     CPU's file. Without it: ~/.local/share/dravina/kernels, then the
+                     installed share/dravina/kernels, then the built-in kernel, which only
+                     ecusim understands. A kernel file is checked before anything is sent
   --trace FILE       append a trace of the serial line to FILE, for support: every byte
                      each way in hex with a time stamp in milliseconds, and the port's
                      opening, settings and closing
@@ -106,10 +114,23 @@ Options:
 An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); "--" ends the options.
 Qt's own options (-platform NAME, -style NAME, ...) go to Qt for the window.
 
-Ctrl+C (SIGINT) or SIGTERM stops a download at its next step, recorded as interrupted.
+After an error its text goes to standard error with a line under it that says where and why
+(a block's address and what the kernel answered, or for how long nothing came), then what the
+ECU's flash holds now: untouched (the ECU keeps its program), or erased and partly programmed
+(the ECU will not start until a download succeeds). After a success the last line gives the
+blocks programmed, the time taken and the CRC-32 of the 128 KiB image.
 
-Exit status: 0 when the download ended with "DownLoad Completato con successo!!!", 1 on any
-error or a stop, 2 for a bad command line or a trace file that cannot be opened.
+Ctrl+C (SIGINT), SIGTERM or SIGHUP stops a download at once, in any step: the port is put back
+as it was found and the production record says interrupted. A second signal ends it as soon
+as that is done.
+
+Exit status:
+  0  the flash is programmed ("DownLoad Completato con successo!!!")
+  1  the download failed or was stopped before the flash was touched
+  2  a bad command line, or a file refused (the program, the kernel, the trace file)
+  3  the download failed or was stopped with the flash erased or partly programmed: keep the
+     ECU powered and in boot mode and download again
+  128+N  a second stop signal N came
 )";
 }
 

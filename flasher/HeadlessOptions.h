@@ -21,6 +21,8 @@ struct HeadlessOptions {
     std::vector<std::string> portMappings;
     // Where the serial trace goes; empty: no trace.
     std::string tracePath;
+    // Where the maker's kernel files are; empty: the user's and the installed kernels folders.
+    std::string kernelsFolder;
     // Where the production records go: a postgresql:// address or an SQLite file; empty: the
     // production settings' file, or the user's SQLite file.
     std::string recordDb;

@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
                                                           : HeadlessDownload::Style::Lines;
         HeadlessDownload download(std::cout, std::cerr, style);
         download.KeepRecords(ProductionSettings::Load(options.recordDb));
+        download.KernelsFrom(options.kernelsFolder);
         return download.Run(options.downloadFile, options.cpuCode, options.portName);
     }
 
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     RecordSender records(ProductionSettings::Load(options.recordDb));
     try {
         TMainForm window;
+        window.KernelsFrom(options.kernelsFolder);
         // A stop signal stops a download and closes the window, whatever it shows.
         const StopSignals stopSignals(window.StopRequests());
         window.show();

@@ -138,13 +138,16 @@ TEST_F(FlashDownloadTest, ProgressLinesSettingsAndKernelLength) {
     Download(outcome, SmallProgram(), CpuH8S2345);
     ASSERT_TRUE(outcome.ok);
 
-    std::vector<std::string> expected = {"Attuale baudrate : 38400", "Sincronizzazione : Ok!!!",
-                                         "User Program Residente.", "Erasing..."};
+    const BootKernel kernel = BootKernel::BuiltIn(CpuH8S2345);
+    std::vector<std::string> expected = {"Attuale baudrate : 38400", kernel.Summary(),
+                                         "Sincronizzazione : Ok!!!", "User Program Residente.",
+                                         "Erasing..."};
     for (int s = 0; s < 16; ++s)
         expected.push_back("Sector n. " + std::to_string(s) + " deleted.");
     expected.push_back("Programming...");
     expected.push_back("DownLoading Programma terminato");
     EXPECT_EQ(outcome.observer.progress, expected);
+    EXPECT_EQ(outcome.result.kernel, kernel.Summary());
     EXPECT_TRUE(outcome.observer.stat.empty());
     EXPECT_EQ(outcome.settings.baudRate, 38400);
     EXPECT_EQ(outcome.sectors, 16);

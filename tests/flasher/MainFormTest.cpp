@@ -348,4 +348,23 @@ TEST_F(MainFormTest, FailedDownloadShowsTheBoxAndClearsTheLines) {
     EXPECT_EQ(state->text(), "The ECU's flash is untouched: the ECU keeps the program it had.");
 }
 
+// A maker's kernel file that cannot be used stops the download before the port is opened.
+TEST_F(MainFormTest, ARefusedKernelFileReachesNoByteOfTheEcu) {
+    auto sim = StartEcu("COM1");
+    const std::string kernels = folder / "data/dravina/kernels";
+    std::filesystem::create_directories(kernels);
+    WriteWholeFile(kernels + "/H8S2345.kpg", "S00600004844521B\nS2 not a record\n");
+    Open(kpg);
+    form.findChild<QToolButton*>("DlSpeedButton")->click();
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(
+        dialogs.asked[1].text.rfind("Kernel file \"" + kernels + "/H8S2345.kpg\", line 2: ", 0), 0u)
+        << dialogs.asked[1].text;
+    EXPECT_EQ(dialogs.asked[1].caption, "Downloading...");
+    EXPECT_EQ(sim->BytesReceived(), 0u);
+    // Nothing was tried: the file stays ready for another go.
+    EXPECT_FALSE(form.findChild<QLabel*>("FlashState")->isVisibleTo(&form));
+    ExpectFileMenu(false, true, true);
+}
+
 } // namespace
