@@ -587,6 +587,14 @@ int HeadlessConsole::History() {
                     what += ", " + FileNamePart(record.programFile) + " " + record.cpu;
                 if (!record.failureText.empty())
                     what += ": " + record.failureText;
+                // A download that did not succeed: what it left in the flash.
+                if (!record.flashState.empty() && record.result != "ok") {
+                    what += " [flash " + record.flashState;
+                    if (record.blocksDone && record.blocksTotal && record.flashState != "untouched")
+                        what += ", " + std::to_string(*record.blocksDone) + " of " +
+                                std::to_string(*record.blocksTotal) + " blocks";
+                    what += "]";
+                }
                 // One line a record, whatever the failure's text holds.
                 std::replace(what.begin(), what.end(), '\n', ' ');
                 out_ << Padded(record.recordedAt, 25) << Padded(record.operation, 20)

@@ -252,7 +252,10 @@ const RecordRow kRows[] = {
      "download",
      "failed",
      16,
-     [](const QJsonObject& r, const Station&, const std::string&) {
+     [](const QJsonObject& r, const Station& station, const std::string&) {
+         // The text listing says what the flash was left with.
+         EXPECT_THAT(station.Run(DRAVINA_PATH, {"history"}).out,
+                     ::testing::HasSubstr("Retry. [flash erased, 60 of 508 blocks]\n"));
          EXPECT_EQ(S(r["failure_text"]), "Error 0x0006: Error downloading user program. Retry.");
          EXPECT_EQ(S(r["failure_detail"]), "Block 000800: The kernel refused it with F1");
          EXPECT_EQ(S(r["flash_state"]), "erased");
