@@ -287,14 +287,15 @@ void TMainForm::DownLoadClick() {
 
 void TMainForm::StopAsked() {
     stopNotifier_->setEnabled(false);
+    // A box or dialog on show must not wait for a click.
+    if (QWidget* box = QApplication::activeModalWidget())
+        box->close();
     if (!downloading_) {
         close();
         return;
     }
-    // The download ends at once; a box it shows must not wait for a click.
+    // The download ends at once, and the window after it.
     closeAfterDownload_ = true;
-    if (QWidget* box = QApplication::activeModalWidget())
-        box->close();
 }
 
 void TMainForm::SendRecord(const ProductionRecord& record) {
