@@ -23,6 +23,7 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
     static const CommandLine line({{"help", false, "h"},
                                    {"version"},
                                    {"download", true},
+                                   {"check", true},
                                    {"quiet"},
                                    {"cpu", true},
                                    {"port", true},
@@ -38,6 +39,8 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
             options.version = true;
         } else if (option == "--download") {
             options.downloadFile = value;
+        } else if (option == "--check") {
+            options.checkFile = value;
         } else if (option == "--quiet") {
             options.quiet = true;
         } else if (option == "--cpu") {
@@ -61,12 +64,15 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
             options.portName = value;
         }
     }
+    if (!options.downloadFile.empty() && !options.checkFile.empty())
+        throw std::invalid_argument("--check and --download exclude each other");
     return options;
 }
 
 std::string HeadlessOptions::Help() {
     return R"(Usage: fessolt [--port COMn=DEVICE]... [--trace FILE] [--record-db STORE]
   or:  fessolt --download FILE.kpg [--quiet] [--cpu CPU] [--com COMn] [options]
+  or:  fessolt --check FILE.kpg [--cpu CPU]
   or:  fessolt --help | --version
 
 Without --download, opens the flash programmer's window.
@@ -80,12 +86,24 @@ percentage and the time left show on one line rewritten in place when standard o
 terminal, and otherwise as a line every 5 %:
   Blocks 2048/4096 (50 %), time left 24 s
 The file is checked first, and refused before the port is opened, with its line number and
-the reason: a data line (S1, S2, S3) that is not whole hex of the length its count gives or
-whose checksum is wrong, a line that is neither an S-record nor blank, no data byte inside
-the 128 KiB image, or a file over 4 MiB.
+the reason: a line (S1 to S9, the header S0 aside) that is not whole hex of the length its
+count gives or whose checksum is wrong, a reserved S4 line, a count line (S5, S6) that is not
+the number of data lines (S1, S2, S3) before it, two data lines that write the same address
+(both named), data outside the 128 KiB image when some lie inside, a line that is neither an
+S-record nor blank, no data byte inside the image, a file over 4 MiB, or one that is not a
+regular file (a FIFO, a device, a socket). A UTF-8 byte-order mark at the start is passed
+over, and a DOS end of file (0x1A) ends the file.
+
+With --check, reads and checks FILE.kpg as --download does, with no device and no window,
+and prints what it holds: its S-record lines, data records and data bytes, the address
+ranges the data cover, the non-blank 32-byte blocks, the SHA-256 of the file, the CRC-32 of
+the 128 KiB image (0xFF where no data lie) and the time the download takes on the wire at
+9600 baud for the CPU's boot kernel and at 38400 baud for the erase and the blocks. It exits
+0, or 2 with the refusal on standard error.
 
 Options:
   --download FILE    the program to write
+  --check FILE       the program to check and sum up, without writing it
   --quiet            nothing on standard output; errors still go to standard error
   --cpu CPU          H83048, H8S2345 (default), H8S2345_14, SH7044 or SH7044F
   --com COMn         the port to use (default COM1)
@@ -109,7 +127,8 @@ Qt's own options (-platform NAME, -style NAME, ...) go to Qt for the window.
 Ctrl+C (SIGINT) or SIGTERM stops a download at its next step, recorded as interrupted.
 
 Exit status: 0 when the download ended with "DownLoad Completato con successo!!!", 1 on any
-error or a stop, 2 for a bad command line or a trace file that cannot be opened.
+error or a stop, 2 for a bad command line or a trace file that cannot be opened. The check
+exits 0 when the file can be programmed, 2 when it is refused.
 )";
 }
 

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace flasher {
+
+// fessolt --check: reads and checks the program file as a download would, with no device and no
+// window, and prints its summary for the CPU's kernel on `out`. The exit status: 0, or 2 with the
+// refusal (the text --download gives) on `err`.
+int RunHeadlessCheck(const std::string& path, int cpuCode, std::ostream& out, std::ostream& err);
+
+} // namespace flasher
