@@ -137,7 +137,7 @@ std::string ProgramFileCheck::PlaceData(std::string_view line) {
         inside = std::min(length, DataStream::ImageSize - offset);
 
     if (inside > 0) {
-        // Data outside the image before any inside: a fault now.
+        // An earlier line's data outside the image were no fault while none lay inside.
         if (outsideLine_ != 0) {
             faultLine_ = outsideLine_;
             return outsideFault_;
@@ -162,7 +162,8 @@ std::string ProgramFileCheck::PlaceData(std::string_view line) {
     if (inside < length) {
         const std::string fault = Addresses(std::uint64_t{record.Address()} + inside,
                                             std::uint64_t{record.Address()} + length - 1) +
-                                  " lie outside the 128 KiB image (" + ImageRange() + ")";
+                                  (inside + 1 == length ? " lies" : " lie") +
+                                  " outside the 128 KiB image (" + ImageRange() + ")";
         if (hasImageData_)
             return fault;
         if (outsideLine_ == 0) {

@@ -10,11 +10,11 @@
 namespace flasher {
 
 // Whether a program file can be written into the flash, before anything reaches the ECU, with
-// what S-record tools refuse refused too: every line but S0 (taken as the download reads it) is
-// whole hex of the length its count gives and its checksum holds; S4 is reserved; a count line
-// (S5, S6) gives the number of data lines (S1, S2, S3) before it; no two data lines write the
-// same byte; every other line is blank; at least one data byte lands in the image, and then
-// none lands outside it.
+// what S-record tools refuse refused too: every S-record line but S0 (taken as the download
+// reads it) is whole hex of the length its count gives and its checksum holds; S4 is reserved;
+// a count line (S5, S6) gives the number of data lines (S1, S2, S3) before it; no two data
+// lines write the same byte; a line that is no S-record is blank; at least one data byte lands
+// in the image, and then none lands outside it.
 class ProgramFileCheck {
 public:
     // Bigger than any file that fills the 128 KiB image: 4 MiB.
