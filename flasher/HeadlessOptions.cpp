@@ -75,7 +75,7 @@ std::string HeadlessOptions::Help() {
   or:  fessolt --check FILE.kpg [--cpu CPU]
   or:  fessolt --help | --version
 
-Without --download, opens the flash programmer's window.
+Without --download or --check, opens the flash programmer's window.
 
 With --download, programs FILE.kpg (Motorola S-records) into the ECU's flash without a
 window: bit-rate matching with the boot mode at 9600 baud, the CPU's boot kernel, then the
