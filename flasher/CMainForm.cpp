@@ -9,6 +9,8 @@
 #include "flasher/LastFolder.h"
 #include "flasher/ProgramFile.h"
 #include "flasher/ProgramFileCheck.h"
+#include "flasher/ProgramSummary.h"
+#include "flasher/kernels/EKernel.h"
 #include "flasher/kernels/KernelFolders.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionNotice.h"
@@ -231,9 +233,29 @@ void TMainForm::ApriClick() {
         text += QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())) + '\n';
     }
     vistaFile_->setPlainText(text);
+    ShowSummary(*path, lines);
     fileLines_ = std::move(lines);
     filePath_ = *path;
     SetFileMenu(false, true, true);
+}
+
+void TMainForm::ShowSummary(const std::string& path, const ProgramLines& lines) {
+    std::vector<std::string> summary;
+    try {
+        summary = ProgramSummary::Of(path, lines, FindKernel(cpuCode_, kernelsFolder_)).Lines();
+    } catch (const EKernel& refused) {
+        // The download will refuse the kernel; the file is summed up for the built-in one's
+        // length, and the refusal said.
+        summary = ProgramSummary::Of(path, lines, BuildKernelImage(cpuCode_).ImageLength(),
+                                     KernelSectorCount(cpuCode_))
+                      .Lines();
+        summary.push_back(refused.what());
+    } catch (const EFlashImage&) {
+        // Gone since it was read: the download says so.
+        return;
+    }
+    for (const std::string& line : summary)
+        progressMonitor_->appendPlainText(QString::fromStdString(line));
 }
 
 void TMainForm::ChiudiClick() {

@@ -58,6 +58,8 @@ private:
     QAction* AddCpu(QMenu* menu, const char* name, const char* caption, Cpu code, bool visible);
     void CpuClick(QAction* item, Cpu code);
     void SetFileMenu(bool open, bool close, bool download);
+    // What the file holds and what its download costs, for the kernel it would send.
+    void ShowSummary(const std::string& path, const ProgramLines& lines);
 
     void AddProgressLine(const std::string& line) override;
     void ClearProgressLines() override;

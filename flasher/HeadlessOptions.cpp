@@ -23,6 +23,7 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
     static const CommandLine line({{"help", false, "h"},
                                    {"version"},
                                    {"download", true},
+                                   {"check", true},
                                    {"quiet"},
                                    {"cpu", true},
                                    {"port", true},
@@ -39,6 +40,8 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
             options.version = true;
         } else if (option == "--download") {
             options.downloadFile = value;
+        } else if (option == "--check") {
+            options.checkFile = value;
         } else if (option == "--quiet") {
             options.quiet = true;
         } else if (option == "--cpu") {
@@ -64,15 +67,18 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
             options.portName = value;
         }
     }
+    if (!options.downloadFile.empty() && !options.checkFile.empty())
+        throw std::invalid_argument("--check and --download exclude each other");
     return options;
 }
 
 std::string HeadlessOptions::Help() {
     return R"(Usage: fessolt [--port COMn=DEVICE]... [--kernels DIR] [--trace FILE] [--record-db STORE]
   or:  fessolt --download FILE.kpg [--quiet] [--cpu CPU] [--com COMn] [options]
+  or:  fessolt --check FILE.kpg [--cpu CPU]
   or:  fessolt --help | --version
 
-Without --download, opens the flash programmer's window.
+Without --download or --check, opens the flash programmer's window.
 
 With --download, programs FILE.kpg (Motorola S-records) into the ECU's flash without a
 window: bit-rate matching with the boot mode at 9600 baud, the CPU's boot kernel, then the
@@ -83,12 +89,24 @@ percentage and the time left show on one line rewritten in place when standard o
 terminal, and otherwise as a line every 5 %:
   Blocks 2048/4096 (50 %), time left 24 s
 The file is checked first, and refused before the port is opened, with its line number and
-the reason: a data line (S1, S2, S3) that is not whole hex of the length its count gives or
-whose checksum is wrong, a line that is neither an S-record nor blank, no data byte inside
-the 128 KiB image, or a file over 4 MiB.
+the reason: a line (S1 to S9, the header S0 aside) that is not whole hex of the length its
+count gives or whose checksum is wrong, a reserved S4 line, a count line (S5, S6) that is not
+the number of data lines (S1, S2, S3) before it, two data lines that write the same address
+(both named), data outside the 128 KiB image when some lie inside, a line that is neither an
+S-record nor blank, no data byte inside the image, a file over 4 MiB, or one that is not a
+regular file (a FIFO, a device, a socket). A UTF-8 byte-order mark at the start is passed
+over, and a DOS end of file (0x1A) ends the file.
+
+With --check, reads and checks FILE.kpg as --download does, with no device and no window,
+and prints what it holds: its S-record lines, data records and data bytes, the address
+ranges the data cover, the non-blank 32-byte blocks, the SHA-256 of the file, the CRC-32 of
+the 128 KiB image (0xFF where no data lie) and the time the download takes on the wire at
+9600 baud for the CPU's boot kernel and at 38400 baud for the erase and the blocks. It exits
+0, or 2 with the refusal on standard error.
 
 Options:
   --download FILE    the program to write
+  --check FILE       the program to check and sum up, without writing it
   --quiet            nothing on standard output; errors still go to standard error
   --cpu CPU          H83048, H8S2345 (default), H8S2345_14, SH7044 or SH7044F
   --com COMn         the port to use (default COM1)
@@ -124,7 +142,7 @@ Ctrl+C (SIGINT), SIGTERM or SIGHUP stops a download at once, in any step: the po
 as it was found and the production record says interrupted. A second signal ends it as soon
 as that is done.
 
-Exit status:
+Exit status of --download:
   0  the flash is programmed ("DownLoad Completato con successo!!!")
   1  the download failed or was stopped before the flash was touched
   2  a bad command line, or a file refused (the program, the kernel, the trace file)

@@ -7,12 +7,14 @@
 
 namespace flasher {
 
-// The command line of fessolt: a download without a window, or the window.
+// The command line of fessolt: a download or a check without a window, or the window.
 struct HeadlessOptions {
     bool help = false;
     bool version = false;
     // Empty: open the window.
     std::string downloadFile;
+    // The program file to check and sum up, with no device; empty: none.
+    std::string checkFile;
     // Nothing on standard output; errors still on standard error.
     bool quiet = false;
     int cpuCode = CpuH8S2345;

@@ -33,21 +33,63 @@ private:
     throw EFlashImage(std::string(what) + " file \"" + path + "\": " + std::strerror(error));
 }
 
+// What a file that is neither a regular file nor a folder is, for its refusal.
+const char* SpecialKind(mode_t mode) {
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
+[[noreturn]] void RefuseSpecial(const std::string& path, mode_t mode) {
+    throw EFlashImage("File \"" + path + "\" is " + SpecialKind(mode) + ", not a regular file");
+}
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+// DOS's end of file: nothing after it belongs to the file.
+constexpr char EndOfFile = '\x1A';
+
 } // namespace
 
 bool ForEachProgramLine(const std::string& path, std::uintmax_t limit,
                         const std::function<void(std::string_view)>& line) {
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0)
-        Refuse("Cannot open", path, errno);
+    // Without O_NONBLOCK a FIFO with no writer would hold the open forever; a regular file
+    // reads the same either way.
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat info {};
+    if (file.Get() < 0) {
+        const int error = errno;
+        // A socket does not open at all; say what it is rather than ENXIO's text.
+        if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode))
+            RefuseSpecial(path, info.st_mode);
+        Refuse("Cannot open", path, error);
+    }
     if (::fstat(file.Get(), &info) != 0)
         Refuse("Cannot open", path, errno);
     // A folder opens on Linux but cannot be read as a file.
     if (S_ISDIR(info.st_mode))
         Refuse("Cannot open", path, EISDIR);
-    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > limit)
+    if (!S_ISREG(info.st_mode))
+        RefuseSpecial(path, info.st_mode);
+    if (static_cast<std::uintmax_t>(info.st_size) > limit)
         return false;
+    const int flags = ::fcntl(file.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        Refuse("Cannot read", path, errno);
+
+    // The first line loses a UTF-8 byte-order mark, and stays line 1.
+    bool first = true;
+    const auto deliver = [&](std::string_view text) {
+        if (first && text.substr(0, ByteOrderMark.size()) == ByteOrderMark)
+            text.remove_prefix(ByteOrderMark.size());
+        first = false;
+        line(text);
+    };
 
     std::array<char, 64 * 1024> buffer;
     std::string pending; // the start of a line that goes on in the next piece
@@ -63,12 +105,16 @@ bool ForEachProgramLine(const std::string& path, std::uintmax_t limit,
         if (got == 0)
             break;
         total += static_cast<std::uintmax_t>(got);
+        // The size said at the open is not a promise: the file may grow while it is read.
         if (total > limit)
             return false;
-        const std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
+        std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
+        const std::size_t endOfFile = piece.find(EndOfFile);
+        if (endOfFile != std::string_view::npos)
+            piece = piece.substr(0, endOfFile);
         std::size_t start = 0;
         // The LF of a CR LF split between two pieces.
-        if (afterCr && piece.front() == '\n')
+        if (afterCr && !piece.empty() && piece.front() == '\n')
             start = 1;
         afterCr = false;
         for (std::size_t i = start; i < piece.size(); ++i) {
@@ -76,10 +122,10 @@ bool ForEachProgramLine(const std::string& path, std::uintmax_t limit,
                 continue;
             const std::string_view tail = piece.substr(start, i - start);
             if (pending.empty()) {
-                line(tail);
+                deliver(tail);
             } else {
                 pending.append(tail);
-                line(pending);
+                deliver(pending);
                 pending.clear();
             }
             if (piece[i] == '\r') {
@@ -91,9 +137,11 @@ bool ForEachProgramLine(const std::string& path, std::uintmax_t limit,
             start = i + 1;
         }
         pending.append(piece.substr(start));
+        if (endOfFile != std::string_view::npos)
+            break;
     }
     if (!pending.empty())
-        line(pending);
+        deliver(pending);
     return true;
 }
 

@@ -13,10 +13,13 @@
 namespace flasher {
 
 // Hands every line of the file to `line`, in order: CR, LF and CR LF each end a line; a last
-// line without an end counts. The file is read in pieces, so memory follows the longest line,
-// not the file. False when the file holds more than `limit` bytes: at once by its size, or as
-// soon as more came (a device, a growing file). EFlashImage "Cannot open file "<path>": <the
-// system's reason>" (or "Cannot read file ...") when the file cannot be read.
+// line without an end counts. A UTF-8 byte-order mark before the first line is dropped, and a
+// DOS end of file (0x1A) ends the file: what follows it is not read. The file is read in pieces,
+// so memory follows the longest line, not the file. False when the file holds more than `limit`
+// bytes: at once by its size, or as soon as more came (a file that grows while it is read).
+// EFlashImage "Cannot open file "<path>": <the system's reason>" (or "Cannot read file ...")
+// when the file cannot be read, and "File "<path>" is a FIFO, not a regular file" (a character
+// device, a block device, a socket) at once, without waiting for a writer or a device.
 bool ForEachProgramLine(const std::string& path, std::uintmax_t limit,
                         const std::function<void(std::string_view)>& line);
 

@@ -1,5 +1,6 @@
 #include "flasher/CMainForm.h"
 #include "flasher/FlasherIcon.h"
+#include "flasher/HeadlessCheck.h"
 #include "flasher/HeadlessDownload.h"
 #include "flasher/HeadlessOptions.h"
 #include "platform/StopRequest.h"
@@ -39,6 +40,9 @@ int main(int argc, char** argv) {
         std::cout << HeadlessOptions::Version();
         return 0;
     }
+    if (!options.checkFile.empty())
+        return RunHeadlessCheck(options.checkFile, options.cpuCode, options.kernelsFolder,
+                                std::cout, std::cerr);
     if (!options.tracePath.empty()) {
         std::string reason;
         if (!SerialTrace::Start(options.tracePath, "fessolt", reason)) {

@@ -99,17 +99,28 @@ struct Case {
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "/tmp";
     const std::string first = DataLine(0x100, 16, 1);
+    // A data line without data: it writes no byte twice, so a valid file may hold any number.
+    const std::string empty = DataLine(0, 0, 0);
+    // Full S1 lines reach 65520 bytes of the image; past them the lines would write bytes again.
+    const std::size_t fullLines = 0x10000 / 252;
     const std::vector<Case> cases = {
         {"100 MB of empty lines", 100 * kMiB, [](std::size_t) { return std::string(); }, 1, 64},
         {"4 MiB + 1 of full S1 lines", kLimit + 1,
          [](std::size_t i) { return DataLine((i * 252) & 0xFFFF, 252, unsigned(i)); }, 1, 64},
-        {"/dev/zero (no size to look at)", 0, nullptr, 1, 64},
-        {"4 MiB of full S1 lines", kLimit,
-         [](std::size_t i) { return DataLine((i * 252) & 0xFFFF, 252, unsigned(i)); }, 0, 100},
-        {"4 MiB of 1-byte S1 lines", kLimit,
-         [](std::size_t i) { return DataLine(i & 0xFFFF, 1, unsigned(i)); }, 0, 100},
-        {"4 MiB of \"S5\" lines, one data line", kLimit,
-         [&](std::size_t i) { return i == 0 ? first : std::string("S5"); }, 0, 100},
+        {"/dev/zero (a device, refused before a byte is read)", 0, nullptr, 1, 64},
+        {"4 MiB of full S1 lines over the same 64 KiB (line 261 writes bytes again)", kLimit,
+         [](std::size_t i) { return DataLine((i * 252) & 0xFFFF, 252, unsigned(i)); }, 1, 64},
+        {"4 MiB: 64 KiB in full S1 lines, then S0 lines as long", kLimit,
+         [&](std::size_t i) {
+             return i < fullLines ? DataLine(unsigned(i * 252), 252, unsigned(i))
+                                  : "S0" + std::string(510, '0');
+         },
+         0, 100},
+        {"4 MiB: 64 KiB in 1-byte S1 lines, then S1 lines without data", kLimit,
+         [&](std::size_t i) { return i < 0x10000 ? DataLine(unsigned(i), 1, unsigned(i)) : empty; },
+         0, 100},
+        {"4 MiB of \"S0\" lines, one data line", kLimit,
+         [&](std::size_t i) { return i == 0 ? first : std::string("S0"); }, 0, 100},
         {"4 MiB of empty lines, one data line", kLimit,
          [&](std::size_t i) { return i == 0 ? first : std::string(); }, 0, 100},
     };

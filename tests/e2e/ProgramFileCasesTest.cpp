@@ -1,11 +1,14 @@
 // Program files the flasher must refuse before it talks to the ECU, each opened in the window and
 // given to `fessolt --download`, with the stand-in ECU on the line: a refused file reaches it
-// with no byte, and its flash keeps the program it had. A lower-case file programs bit-exactly.
+// with no byte, and its flash keeps the program it had. A lower-case file, and one with a
+// byte-order mark and a DOS end of file, program bit-exactly. `fessolt --check` refuses the same
+// files with the same text, and sums up the others.
 #include "flasher/CMainForm.h"
 #include "platform/serial/PortNames.h"
 #include "tests/e2e/FaultRow.h"
 #include "tests/flasher/GeneratedImage.h"
 #include "tests/flasher/SRecordText.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ecusim/FlashSim.h"
@@ -18,7 +21,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 using namespace flasher;
 using namespace ecusim;
@@ -26,7 +33,7 @@ using namespace platform;
 
 namespace {
 
-enum class Make { File, Folder, Missing, LowerCase };
+enum class Make { File, Folder, Missing, LowerCase, MarkedAndEnded, Fifo, Device, Socket };
 
 struct FileRow {
     const char* name;
@@ -85,20 +92,45 @@ protected:
             break;
         case Make::Missing:
             break;
-        case Make::LowerCase: {
+        case Make::LowerCase:
+        case Make::MarkedAndEnded: {
             const GeneratedImage image =
                 MakeGeneratedImage(folder.Path(), {{0x0, 0x600}, {0x1FFC0, 0x20000}});
             ASSERT_FALSE(image.kpgPath.empty()) << "srec_cat failed";
             const std::string upper = ReadWholeFile(image.kpgPath);
             ASSERT_NE(upper.find_first_of("ABCDEF"), std::string::npos);
-            WriteWholeFile(path, LowerCase(upper));
-            // srecord reads the lower-case file too: its image is the judge.
+            // srecord reads the lower-case file too, and the other one as it stands before its
+            // mark and its end: its image is the judge.
+            const std::string judged = folder / "judged.kpg";
+            if (row.make == Make::LowerCase) {
+                WriteWholeFile(path, LowerCase(upper));
+                WriteWholeFile(judged, LowerCase(upper));
+            } else {
+                WriteWholeFile(path, "\xEF\xBB\xBF" + upper + "\x1A" + "S9030000FF\r\n");
+                WriteWholeFile(judged, upper);
+            }
             const std::string bin = folder / "reference.bin";
-            const std::string command =
-                "srec_cat " + path + " -fill 0xFF 0 0x20000 -o " + bin + " -binary >/dev/null 2>&1";
+            const std::string command = "srec_cat " + judged + " -fill 0xFF 0 0x20000 -o " + bin +
+                                        " -binary >/dev/null 2>&1";
             ASSERT_EQ(std::system(command.c_str()), 0);
             reference = ReadWholeFile(bin);
             ASSERT_EQ(reference, std::string(image.expected.begin(), image.expected.end()));
+            break;
+        }
+        case Make::Fifo:
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+            break;
+        case Make::Device:
+            std::filesystem::create_symlink("/dev/null", path);
+            break;
+        case Make::Socket: {
+            const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+            ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                      0);
+            ::close(listener);
             break;
         }
         }
@@ -177,8 +209,10 @@ TEST_P(ProgramFiles, OpenedInTheWindow) {
 TEST_P(ProgramFiles, GivenToFessoltDownload) {
     Watchdog watchdog(GetParam().name, std::chrono::seconds(30));
     const std::string out = folder / "fessolt.out", err = folder / "fessolt.err";
-    const std::string command = std::string(FESSOLT_PATH) + " --download " + path +
-                                " --port COM1=" + sim->SlavePath() + " >" + out + " 2>" + err;
+    // Killed long before the watchdog would end the test, so that a hung run leaves nothing.
+    const std::string command = "timeout -s KILL 20 " + std::string(FESSOLT_PATH) + " --download " +
+                                path + " --port COM1=" + sim->SlavePath() + " >" + out + " 2>" +
+                                err;
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     if (refusal.empty()) {
@@ -193,7 +227,49 @@ TEST_P(ProgramFiles, GivenToFessoltDownload) {
     ExpectEcuUntouched();
 }
 
+TEST_P(ProgramFiles, GivenToFessoltCheck) {
+    Watchdog watchdog(GetParam().name, std::chrono::seconds(30));
+    // No display and no device: the check needs neither.
+    const ProgramRun run = RunProgram({FESSOLT_PATH, "--check", path},
+                                      {folder.Path(),
+                                       {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+                                       {},
+                                       0,
+                                       {},
+                                       std::chrono::seconds(20)});
+    if (refusal.empty()) {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        // The image's CRC-32 as srec_cat gives it for the image it read.
+        const std::string crc = folder / "crc.bin";
+        WriteWholeFile(folder / "reference.bin", reference);
+        const std::string command = "srec_cat " + (folder / "reference.bin") +
+                                    " -binary -crc32-b-e 0x20000 -crop 0x20000 0x20004 -offset "
+                                    "-0x20000 -o " +
+                                    crc + " -binary >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        const std::string bytes = ReadWholeFile(crc);
+        ASSERT_EQ(bytes.size(), 4u);
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X", static_cast<unsigned char>(bytes[0]),
+                      static_cast<unsigned char>(bytes[1]), static_cast<unsigned char>(bytes[2]),
+                      static_cast<unsigned char>(bytes[3]));
+        EXPECT_NE(run.out.find("\nCRC-32 of the 128 KiB image: " + std::string(hex) + "\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("\nAddress ranges: 000000-0005FF, 01FFC0-01FFFF\n"),
+                  std::string::npos)
+            << run.out;
+    } else {
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, refusal + "\n");
+        EXPECT_EQ(run.out, "");
+    }
+    ExpectEcuUntouched();
+}
+
 const std::string kNoData = " has no data byte for the image (addresses 000000 to 01FFFF)";
+const std::string kOutside = " lie outside the 128 KiB image (000000 to 01FFFF)";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ProgramFiles,
@@ -224,7 +300,22 @@ INSTANTIATE_TEST_SUITE_P(
                 " is over 4 MiB: too big for a program of the 128 KiB image"},
         FileRow{"Missing", Make::Missing, "", "Cannot open file ", ": No such file or directory"},
         FileRow{"Folder", Make::Folder, "", "Cannot open file ", ": Is a directory"},
-        FileRow{"LowerCaseHex", Make::LowerCase, "", "", ""}),
+        FileRow{"LowerCaseHex", Make::LowerCase, "", "", ""},
+        FileRow{"CountOfRecords", Make::File, Lines({kHeader, kLine1, kLine2, "S5030003F9", kEnd}),
+                "File ", ", line 4: S5 counts 3 data records, the file has 2 before it"},
+        FileRow{"EndWithABadChecksum", Make::File, Lines({kHeader, kLine1, kLine2, "S9030000FF"}),
+                "File ", ", line 4: checksum FF where the line's bytes give FC"},
+        FileRow{"ReservedS4", Make::File, Lines({kHeader, "S4030000FC", kLine1, kEnd}), "File ",
+                ", line 2: S4 is a reserved record type"},
+        FileRow{"WrittenTwice", Make::File, Lines({kHeader, kLine1, kLine2, kLine1, kEnd}), "File ",
+                ", line 4: writes addresses 000100 to 00010F, which line 2 writes too"},
+        FileRow{"PartlyOutside", Make::File,
+                Lines({kHeader, kLine1, MakeSRecord("S2", 0x1FFF8, 3, Bytes(1, 16)), kEnd}),
+                "File ", ", line 3: addresses 020000 to 020007" + kOutside},
+        FileRow{"Fifo", Make::Fifo, "", "File ", " is a FIFO, not a regular file"},
+        FileRow{"Device", Make::Device, "", "File ", " is a character device, not a regular file"},
+        FileRow{"Socket", Make::Socket, "", "File ", " is a socket, not a regular file"},
+        FileRow{"MarkAndDosEnd", Make::MarkedAndEnded, "", "", ""}),
     RowName<FileRow>);
 
 } // namespace

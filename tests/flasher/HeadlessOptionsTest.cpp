@@ -23,6 +23,7 @@ struct HeadlessCase {
     bool quiet = false;
     std::string trace = {};
     std::string recordDb = {};
+    std::string checkFile = {};
 };
 
 TEST(HeadlessOptions, CommandLine) {
@@ -107,6 +108,21 @@ TEST(HeadlessOptions, CommandLine) {
         {{"--record-db", "postgres://u:pw@h"},
          "a postgresql:// address names one database: postgres://..."},
         {{"--", "--download", "p.kpg"}, "unknown argument --download"},
+        {{"--check", "p.kpg", "--cpu", "SH7044"},
+         "",
+         "",
+         3,
+         "COM1",
+         {},
+         false,
+         false,
+         false,
+         "",
+         "",
+         "p.kpg"},
+        {{"--check=p.kpg"}, "", "", 1, "COM1", {}, false, false, false, "", "", "p.kpg"},
+        {{"--check"}, "--check needs a value"},
+        {{"--check", "a.kpg", "--download", "b.kpg"}, "--check and --download exclude each other"},
     };
     for (const HeadlessCase& c : table) {
         SCOPED_TRACE(ArgsLine(c.args));
@@ -122,6 +138,7 @@ TEST(HeadlessOptions, CommandLine) {
         EXPECT_EQ(o->quiet, c.quiet);
         EXPECT_EQ(o->tracePath, c.trace);
         EXPECT_EQ(o->recordDb, c.recordDb);
+        EXPECT_EQ(o->checkFile, c.checkFile);
     }
 }
 

@@ -1,3 +1,5 @@
+#include "flasher/HeadlessCheck.h"
+#include "flasher/kernels/Kernels.h"
 #include "tests/flasher/GeneratedImage.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <termios.h>
@@ -51,10 +54,13 @@ struct ProgramRun {
     std::string err;
 };
 
-ProgramRun Fessolt(const TempFolder& folder, const std::string& arguments) {
+// `environment`: what env(1) changes for it, such as "-u DISPLAY".
+ProgramRun Fessolt(const TempFolder& folder, const std::string& arguments,
+                   const std::string& environment = "") {
     const std::string out = folder / "fessolt.out", err = folder / "fessolt.err";
-    const std::string command =
-        std::string(FESSOLT_PATH) + " " + arguments + " >" + out + " 2>" + err;
+    const std::string command = (environment.empty() ? "" : "env " + environment + " ") +
+                                std::string(FESSOLT_PATH) + " " + arguments + " >" + out + " 2>" +
+                                err;
     ProgramRun run;
     const int status = std::system(command.c_str());
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -477,6 +483,54 @@ TEST(HeadlessProgram, VersionOptionValuesAndQtOptions) {
         std::string(FESSOLT_PATH) + " -platform offscreen >/dev/null 2>&1";
     const int status = std::system(command.c_str());
     EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 124);
+}
+
+TEST(HeadlessProgram, CheckNeedsNoDeviceAndNoDisplay) {
+    TempFolder folder;
+    const GeneratedImage image = MakeGeneratedImage(folder.Path(), {{0x0, 0x1000}});
+    ASSERT_FALSE(image.kpgPath.empty()) << "srec_cat failed";
+    const std::string sample = FLASHER_SAMPLE_KPG;
+    const std::string twice = folder / "twice.kpg";
+    const std::string line = "S1130100000102030405060708090A0B0C0D0E0F73";
+    WriteWholeFile(twice, line + "\r\n" + line + "\r\n");
+    // What the command must print: the same as the check run in this process.
+    const auto inProcess = [](const std::string& path, int cpu) {
+        std::ostringstream out, err;
+        EXPECT_EQ(flasher::RunHeadlessCheck(path, cpu, "", out, err), 0) << err.str();
+        return out.str();
+    };
+    const struct {
+        std::string args;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {"--check " + sample, 0, inProcess(sample, flasher::CpuH8S2345), ""},
+        {"--check=" + image.kpgPath + " --cpu SH7044F", 0,
+         inProcess(image.kpgPath, flasher::CpuSH7044F), ""},
+        {"--check " + twice, 2, "",
+         "File \"" + twice +
+             "\", line 2: writes addresses 000100 to 00010F, which line 1 writes too\n"},
+        {"--check " + folder / "missing.kpg", 2, "",
+         "Cannot open file \"" + folder / "missing.kpg" + "\": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const ProgramRun run =
+            Fessolt(folder, c.args, "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.out, c.out);
+        EXPECT_EQ(run.err, c.err);
+    }
+    EXPECT_NE(inProcess(image.kpgPath, flasher::CpuSH7044F), inProcess(image.kpgPath, 0));
+
+    const ProgramRun both = Fessolt(folder, "--check " + sample + " --download " + sample);
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err.rfind("fessolt: --check and --download exclude each other\nUsage:", 0), 0u)
+        << both.err;
+    const ProgramRun help = Fessolt(folder, "--help");
+    EXPECT_NE(help.out.find("  or:  fessolt --check FILE.kpg [--cpu CPU]\n"), std::string::npos);
+    EXPECT_NE(help.out.find("  --check FILE "), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "flasher/CMainForm.h"
 #include "flasher/CPortaComForm.h"
 #include "flasher/EFlashImage.h"
+#include "flasher/ProgramFileCheck.h"
+#include "flasher/ProgramSummary.h"
 #include "platform/files/Files.h"
 #include "platform/serial/PortNames.h"
 #include "platform/ui/Application.h"
@@ -365,6 +367,31 @@ TEST_F(MainFormTest, ARefusedKernelFileReachesNoByteOfTheEcu) {
     // Nothing was tried: the file stays ready for another go.
     EXPECT_FALSE(form.findChild<QLabel*>("FlashState")->isVisibleTo(&form));
     ExpectFileMenu(false, true, true);
+}
+
+// Open sums the file up as fessolt --check does, for the kernel a download would send.
+TEST_F(MainFormTest, OpenShowsTheSummaryOfTheFile) {
+    Open(kpg);
+    const QString shown = Text("ProgressMonitorRichEdit");
+    QString expected;
+    for (const std::string& line :
+         ProgramSummary::Of(kpg, ProgramFileCheck::Load(kpg), BootKernel::BuiltIn(CpuH8S2345))
+             .Lines())
+        expected += QString::fromStdString(line) + "\n";
+    expected.chop(1);
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(shown.contains("Non-blank blocks: 1 of 4096")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Kernel H8S2345: built-in")) << shown.toStdString();
+
+    // A kernel file the download would refuse is said at once.
+    const std::string kernels = folder / "data/dravina/kernels";
+    std::filesystem::create_directories(kernels);
+    WriteWholeFile(kernels + "/H8S2345.kpg", "S00600004844521B\n");
+    Item("Chiudi")->trigger();
+    Open(kpg);
+    const QStringList lines = Text("ProgressMonitorRichEdit").split('\n');
+    EXPECT_TRUE(lines.last().startsWith("Kernel file \"" + QString::fromStdString(kernels)))
+        << lines.last().toStdString();
 }
 
 } // namespace

@@ -36,16 +36,16 @@ struct RunSetting {
     // Sent once this long has passed, when set.
     int signal = 0;
     std::chrono::milliseconds signalAfter{0};
-    // When set, signalAfter counts from the first line of its output that starts with it.
-    std::string signalAfterLine = {};
-    // Sent with the first while the program is held still, so that both have come before it
-    // can act on either.
-    int secondSignal = 0;
     // It is killed after this long; no run of a test should come near it.
     std::chrono::seconds limit{120};
     // Only the three standard streams are passed on: a program that leaves a server running
     // would otherwise hold the test's pipes and terminals open after it ends.
     bool closeOthers = false;
+    // When set, signalAfter counts from the first line of its output that starts with it.
+    std::string signalAfterLine = {};
+    // Sent with the first while the program is held still, so that both have come before it
+    // can act on either.
+    int secondSignal = 0;
 };
 
 // Runs `argv` with its standard input closed and waits for it.
