@@ -411,6 +411,10 @@ void TMainForm::ShowError(const std::string& text, const std::string& caption) {
 
 void TMainForm::StateKnown(const DownloadOutcome& outcome) {
     flashState_->setText(QString::fromStdString(outcome.StateText()));
+    // What the technician must act on stands out; the success summary does not need to.
+    QFont font = flashState_->font();
+    font.setBold(outcome.ending != DownloadOutcome::Ending::Programmed);
+    flashState_->setFont(font);
     flashState_->setVisible(true);
     // A stop from a terminal is answered there too.
     if (outcome.ending == DownloadOutcome::Ending::Interrupted && stop_.Signal() != 0)
