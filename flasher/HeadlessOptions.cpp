@@ -95,7 +95,7 @@ the number of data lines (S1, S2, S3) before it, two data lines that write the s
 (both named), data outside the 128 KiB image when some lie inside, a line that is neither an
 S-record nor blank, no data byte inside the image, a file over 4 MiB, or one that is not a
 regular file (a FIFO, a device, a socket). A UTF-8 byte-order mark at the start is passed
-over, and a DOS end of file (0x1A) ends the file.
+over, and a DOS end of file (0x1A) may end the file.
 
 With --check, reads and checks FILE.kpg as --download does, with no device and no window,
 and prints what it holds: its S-record lines, data records and data bytes, the address

@@ -13,8 +13,9 @@
 namespace flasher {
 
 // Hands every line of the file to `line`, in order: CR, LF and CR LF each end a line; a last
-// line without an end counts. A UTF-8 byte-order mark before the first line is dropped, and a
-// DOS end of file (0x1A) ends the file: what follows it is not read. The file is read in pieces,
+// line without an end counts (LineSplitter). A UTF-8 byte-order mark before the first line is
+// dropped, and a DOS end of file (0x1A) ends the text: EFlashImage "File "<path>", line N: more
+// follows the DOS end of file (0x1A)" when anything but line ends does. The file is read in pieces,
 // so memory follows the longest line, not the file. False when the file holds more than `limit`
 // bytes: at once by its size, or as soon as more came (a file that grows while it is read).
 // EFlashImage "Cannot open file "<path>": <the system's reason>" (or "Cannot read file ...")

@@ -1,38 +1,18 @@
 #include "flasher/kernels/KernelFile.h"
 
+#include "flasher/LineSplitter.h"
 #include "flasher/kernels/EKernel.h"
 #include "flasher/kernels/Kernels.h"
+#include "platform/files/RegularFile.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace flasher {
 
 namespace {
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int Get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr char kDosEndOfFile = 0x1A;
 
 int HexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -207,27 +187,25 @@ bool IsBlank(std::string_view line) {
 }
 
 std::string ReadWhole(const std::string& path, const std::string& where) {
-    // Non-blocking, so that a FIFO planted under the kernel's name cannot hold the open.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.Get() < 0)
-        throw EKernel(where + ": cannot be opened: " + std::strerror(errno));
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0)
-        throw EKernel(where + ": cannot be opened: " + std::strerror(errno));
-    if (!S_ISREG(info.st_mode))
+    platform::RegularFile file(path);
+    switch (file.Refused()) {
+    case platform::RegularFile::Refusal::None:
+        break;
+    case platform::RegularFile::Refusal::Special:
+    case platform::RegularFile::Refusal::Folder:
         throw EKernel(where + ": not a regular file");
+    case platform::RegularFile::Refusal::CannotOpen:
+        throw EKernel(where + ": cannot be opened: " + std::strerror(file.Error()));
+    }
     const std::string tooBig = where + ": over 4 MiB, too big for a kernel";
-    if (static_cast<std::uintmax_t>(info.st_size) > KernelFile::MaxFileSize)
+    if (file.Size() > KernelFile::MaxFileSize)
         throw EKernel(tooBig);
     std::string bytes;
     std::array<char, 64 * 1024> buffer;
     for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer.data(), buffer.size());
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw EKernel(where + ": cannot be read: " + std::strerror(errno));
-        }
+        const ssize_t got = file.Read(buffer.data(), buffer.size());
+        if (got < 0)
+            throw EKernel(where + ": cannot be read: " + std::strerror(file.Error()));
         if (got == 0)
             return bytes;
         // The file may grow while it is read.
@@ -273,32 +251,24 @@ KernelFile KernelFile::Read(const std::string& path, int cpuCode) {
     KernelFile kernel;
     kernel.bytes_ = ReadWhole(path, where);
 
-    std::string_view text = kernel.bytes_;
-    if (text.starts_with(kByteOrderMark))
-        text.remove_prefix(kByteOrderMark.size());
-    if (text.ends_with(kDosEndOfFile))
-        text.remove_suffix(1);
-
-    // CR, LF and CR LF each end a line; a last line without an end counts.
     std::size_t number = 0;
     Decoded decoded;
-    while (!text.empty()) {
-        const std::size_t end = std::min(text.find_first_of("\r\n"), text.size());
-        const std::string_view line = text.substr(0, end);
-        std::size_t next = end;
-        if (next < text.size())
-            next += text.compare(next, 2, "\r\n") == 0 ? 2 : 1;
-        text.remove_prefix(next);
+    LineSplitter lines([&](std::string_view line) {
         ++number;
         if (IsBlank(line))
-            continue;
+            return;
         std::string fault = SyntaxFault(line, decoded);
         if (fault.empty())
             fault = model.Fault(decoded);
         if (!fault.empty())
             throw EKernel(where + ", line " + std::to_string(number) + ": " + fault);
         kernel.lines_.emplace_back(line);
-    }
+    });
+    lines.Feed(kernel.bytes_);
+    lines.Finish();
+    if (const std::size_t line = lines.TextAfterEnd(); line != 0)
+        throw EKernel(where + ", line " + std::to_string(line) +
+                      ": more follows the DOS end of file (0x1A)");
     if (const std::string fault = model.EndFault(); !fault.empty())
         throw EKernel(where + ": " + fault);
     kernel.kernelBytes_ = model.Bytes();

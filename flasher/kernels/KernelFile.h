@@ -14,7 +14,7 @@ namespace flasher {
 // the CPU's kernel base address; exactly one end line of the CPU's type (S9 for the H83048, S8
 // for the H8S2345s, S7 for the SH7044s), last; whole hex and a true checksum on every line; and
 // a length the boot transfer can carry. Blank lines, a UTF-8 byte-order mark at the start and a
-// DOS end-of-file 0x1A as the last byte are let through; nothing else is.
+// DOS end of file (0x1A) at the end are let through, as in program files; nothing else is.
 class KernelFile {
 public:
     // Far above any kernel the boot transfer can carry (65535 bytes, 16 a line).

@@ -23,13 +23,6 @@ using namespace ecusim;
 
 namespace {
 
-std::string Sha256(const std::string& path) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(ReadWholeFile(path)),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
-
 struct KernelRow {
     const char* name;
     // Puts the kernel files where the row wants them; the arguments fessolt gets for them, and

@@ -34,13 +34,6 @@ namespace {
 
 constexpr std::uint32_t kEndOfLine = 0x00020800;
 
-std::string Sha256(const std::string& path) {
-    return QCryptographicHash::hash(QByteArray::fromStdString(ReadWholeFile(path)),
-                                    QCryptographicHash::Sha256)
-        .toHex()
-        .toStdString();
-}
-
 struct RecordRow {
     const char* name;
     // dravina: the command's words; fessolt: the download's options after the file.

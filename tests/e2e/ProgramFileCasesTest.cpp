@@ -106,7 +106,7 @@ protected:
                 WriteWholeFile(path, LowerCase(upper));
                 WriteWholeFile(judged, LowerCase(upper));
             } else {
-                WriteWholeFile(path, "\xEF\xBB\xBF" + upper + "\x1A" + "S9030000FF\r\n");
+                WriteWholeFile(path, "\xEF\xBB\xBF" + upper + "\x1A\r\n");
                 WriteWholeFile(judged, upper);
             }
             const std::string bin = folder / "reference.bin";

@@ -4,6 +4,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,6 +24,14 @@ inline std::string S(const QJsonValue& value) {
 
 inline QJsonObject Json(const std::string& text) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
+}
+
+// A file's SHA-256 as 64 lower-case hex digits.
+inline std::string Sha256(const std::string& path) {
+    return QCryptographicHash::hash(QByteArray::fromStdString(ReadWholeFile(path)),
+                                    QCryptographicHash::Sha256)
+        .toHex()
+        .toStdString();
 }
 
 inline const std::string kDevice = "CNS_DEMO0001$01.DCN";

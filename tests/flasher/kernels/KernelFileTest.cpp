@@ -108,6 +108,8 @@ TEST(KernelFile, AcceptsKernelsInEveryEndingAndAtTheTopOfTheAddressSpace) {
          "\xEF\xBB\xBF" + Joined(Lines(h8.begin(), h8.begin() + 40), "\r\n") + "\r\n \t\r\n" +
              Joined(Lines(h8.begin() + 40, h8.end()), "\r\n") + "\x1A",
          h8, 1474},
+        {"a 0x1A padded with more and line ends", CpuH8S2345, Joined(h8) + "\x1A\x1A\r\n", h8,
+         1474},
         {"CR alone, the last line unended", CpuH8S2345,
          Joined(Erased(h8, h8.size() - 1), "\r") + h8.back(), h8, 1474},
         {"lower-case hex", CpuH8S2345, Joined(lowered), lowered, 1474},
@@ -191,9 +193,9 @@ TEST(KernelFile, RefusesEachFaultNamingTheLineAndTheReason) {
          ", line 6: checksum 00 where the line's bytes give " + rightChecksum},
         {"a byte-order mark on the second line", CpuH8S2345, Joined(With(h8, 1, bom + h8[1])),
          ", line 2: not an S-record"},
+        // A DOS end of file ends the text: lines after it would be lost without a word.
         {"a 0x1A inside the file", CpuH8S2345, Joined(Inserted(h8, 2, "\x1A")),
-         ", line 3: not an S-record"},
-        {"two 0x1A at the end", CpuH8S2345, Joined(h8) + "\x1A\x1A", ", line 96: not an S-record"},
+         ", line 3: more follows the DOS end of file (0x1A)"},
 
         // The header line.
         {"no header line", CpuH8S2345, Joined(Erased(h8, 0)),
