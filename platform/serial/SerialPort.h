@@ -72,10 +72,13 @@ private:
     bool WriteBytes(const void* buffer, std::size_t count, std::size_t& done);
     bool Alive() const;
     bool Refuse(PortOpenCause cause, std::string device, int systemError);
+    // Asks the driver for low latency; 0 when it is on, else errno of the refusal.
+    static int AskLowLatency(int fd);
 
     int fd_ = -1;
     PortTimeouts timeouts_{};
     PortOpenError openError_{};
+    int lowLatencyError_ = 0;
     PortTrace trace_;
 };
 
