@@ -81,8 +81,11 @@ private:
     void Run() {
         char buffer[512];
         while (!stop_ && !script_.Empty()) {
-            pollfd p{pty_.Master(), POLLIN, 0};
+            pollfd p = pty_.Waiting(POLLIN);
             if (::poll(&p, 1, 5) <= 0)
+                continue;
+            // An opening, or the port closed: the next open goes on with the script.
+            if (!pty_.Woke(p) || !(p.revents & POLLIN))
                 continue;
             const ssize_t got = ::read(pty_.Master(), buffer, sizeof buffer);
             if (got <= 0)

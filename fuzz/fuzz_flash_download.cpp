@@ -73,13 +73,19 @@ private:
         // echoed bytes take few input bytes.
         unsigned echoes = 0;
         while (!stop_ && !Empty()) {
-            pollfd p{pty_.Master(), POLLIN, 0};
+            // The engine closes its port between the boot mode and the kernel: wait for it.
+            pollfd p = pty_.Waiting(POLLIN);
             const int ready = ::poll(&p, 1, kQuietMs);
             if (ready < 0)
                 break;
+            const bool line = pty_.Woke(p);
             std::string reply;
             if (ready == 0) {
+                if (!pty_.SlaveOpen())
+                    continue;
                 reply = Bytes(1 + Byte() % 2);
+            } else if (!line || !(p.revents & POLLIN)) {
+                continue;
             } else {
                 const ssize_t got = ::read(pty_.Master(), buffer, sizeof buffer);
                 if (got <= 0)

@@ -29,6 +29,10 @@ foreach(component dravina ecusim)
 endforeach()
 add_custom_target(package_changelogs ALL DEPENDS ${changelogs})
 
+# Keeps ModemManager's probing off the common USB serial adapters (see the rule's comments).
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/udev/70-dravina-serial-adapters.rules"
+        DESTINATION lib/udev/rules.d COMPONENT dravina)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME dravina)
 set(CPACK_PACKAGE_VENDOR "OSTREL PRAX")

@@ -1,6 +1,9 @@
 // A full 128 KiB image through the download against ecusim's flash mode: wall time against
-// the wire time of the bytes the protocol must move, paced and unpaced, and the cost per block.
+// the wire time of the bytes the protocol must move, paced and unpaced, and the cost per block;
+// then, paced, the full image and the sample program behind a USB adapter's latency timer.
+#include "flasher/DataStream.h"
 #include "flasher/FlashDownload.h"
+#include "flasher/ProgramFile.h"
 #include "flasher/kernels/Kernels.h"
 #include "tools/ecusim/FlashSim.h"
 
@@ -72,14 +75,16 @@ struct Result {
     double wall = 0;
     double programming = 0;
     bool ok = false;
-    bool exact = false;
+    int blocks = 0;
 };
 
-Result RunOnce(const std::vector<std::string>& lines, bool paced, const std::string& flashOut) {
+Result RunOnce(const std::vector<std::string>& lines, bool paced, const std::string& flashOut,
+               int adapterLatencyMs = 0) {
     FlashOptions options;
     options.cpuCode = CpuH8S2345;
     options.flashOut = flashOut;
     options.baudPace = paced;
+    options.adapterLatencyMs = adapterLatencyMs;
     FlashSim sim(options);
     sim.Start();
     SerialSettings settings;
@@ -95,38 +100,88 @@ Result RunOnce(const std::vector<std::string>& lines, bool paced, const std::str
         std::chrono::duration<double>(observer.programmingEnd - observer.programmingStart).count();
     if (!result.ok)
         std::fprintf(stderr, "download failed: %s\n", observer.error.c_str());
-    result.exact = sim.Ecu().BlocksWritten() == 4096;
+    result.blocks = sim.Ecu().BlocksWritten();
     return result;
+}
+
+// The blocks the download sends: those not blank.
+int BlocksToSend(const std::vector<std::string>& lines) {
+    const auto records = ParseDataRecords(lines);
+    DataStream image;
+    image.Build(records.data(), static_cast<int>(records.size()), 0);
+    int blocks = 0;
+    for (int b = 0; b < image.BlockCount(); ++b)
+        blocks += image.IsBlockBlank(b) ? 0 : 1;
+    return blocks;
+}
+
+// The bytes the protocol must move for `blocks` blocks, both directions at 10 bits a byte:
+// the boot mode's at 9600 baud, the kernel's at 38400.
+struct Wire {
+    long bootBytes;
+    long kernelBytes;
+    double seconds;
+};
+
+Wire WireFor(int blocks) {
+    const int kernel = BuildKernelImage(CpuH8S2345).ImageLength();
+    const int sectors = KernelSectorCount(CpuH8S2345);
+    Wire wire{};
+    wire.bootBytes = 2 + 2 + 2 * 2 + 2L * kernel;
+    wire.kernelBytes = 2 + 3L * sectors + 2 + 41L * blocks + 3;
+    wire.seconds = wire.bootBytes * 10.0 / 9600 + wire.kernelBytes * 10.0 / 38400;
+    return wire;
 }
 
 } // namespace
 
+// bench_flash [FLASH-FILE [SAMPLE.kpg]]
 int main(int argc, char** argv) {
     const std::string flashOut = argc > 1 ? argv[1] : "/tmp/bench_flash.bin";
+    const std::string samplePath = argc > 2 ? argv[2] : DRAVINA_SAMPLE_KPG;
     const auto lines = FullImage();
     const int kernelBytes = BuildKernelImage(CpuH8S2345).ImageLength();
-    const int sectors = KernelSectorCount(CpuH8S2345);
     const int blocks = 4096;
-    // Both directions, in protocol order; 10 bits a byte.
-    const long bootBytes = 2 + 2 + 2 * 2 + 2L * kernelBytes;
-    const long kernelPhaseBytes = 2 + 3L * sectors + 2 + 41L * blocks + 3;
-    const double wire = bootBytes * 10.0 / 9600 + kernelPhaseBytes * 10.0 / 38400;
+    const Wire full = WireFor(blocks);
     const double blockWire = 41 * 10.0 / 38400;
 
     std::printf("image: 128 KiB, %d blocks, none blank; kernel H8S2345, %d bytes\n", blocks,
                 kernelBytes);
     std::printf("bytes on the wire: %ld at 9600 baud, %ld at 38400 baud; wire time %.3f s\n",
-                bootBytes, kernelPhaseBytes, wire);
+                full.bootBytes, full.kernelBytes, full.seconds);
 
+    bool allOk = true;
+    const auto check = [&](const Result& r, int expected) {
+        const bool ok = r.ok && r.blocks == expected;
+        allOk = allOk && ok;
+        return ok ? "ok" : "FAILED";
+    };
     const Result unpaced = RunOnce(lines, false, flashOut);
     std::printf("unpaced: %s, wall %.3f s, programming %.3f s, %.1f us per block\n",
-                unpaced.ok && unpaced.exact ? "ok" : "FAILED", unpaced.wall, unpaced.programming,
+                check(unpaced, blocks), unpaced.wall, unpaced.programming,
                 unpaced.programming / blocks * 1e6);
 
     const Result paced = RunOnce(lines, true, flashOut);
     std::printf("paced:   %s, wall %.3f s, programming %.3f s, %.3f ms per block (wire %.3f ms)\n",
-                paced.ok && paced.exact ? "ok" : "FAILED", paced.wall, paced.programming,
+                check(paced, blocks), paced.wall, paced.programming,
                 paced.programming / blocks * 1e3, blockWire * 1e3);
-    std::printf("paced wall / wire time: %.4f (goal <= 1.05)\n", paced.wall / wire);
-    return unpaced.ok && paced.ok && unpaced.exact && paced.exact ? 0 : 1;
+    std::printf("paced wall / wire time: %.4f (goal <= 1.05)\n", paced.wall / full.seconds);
+
+    // Behind an FTDI-type adapter's latency timer, paced like the wire.
+    const auto sample = ReadProgramLines(samplePath);
+    const int sampleBlocks = BlocksToSend(sample);
+    const Wire sampleWire = WireFor(sampleBlocks);
+    std::printf("sample: %s, %d blocks, wire time %.3f s\n", samplePath.c_str(), sampleBlocks,
+                sampleWire.seconds);
+    std::printf("adapter latency | full image wall / wire | sample wall / wire\n");
+    for (const int latency : {0, 1, 16}) {
+        const Result image = RunOnce(lines, true, flashOut, latency);
+        const Result small = RunOnce(sample, true, flashOut, latency);
+        std::printf("%2d ms: %s %.3f s / %.3f s = %.3f | %s %.3f s / %.3f s = %.3f\n", latency,
+                    check(image, blocks), image.wall, full.seconds, image.wall / full.seconds,
+                    check(small, sampleBlocks), small.wall, sampleWire.seconds,
+                    small.wall / sampleWire.seconds);
+        std::fflush(stdout);
+    }
+    return allOk ? 0 : 1;
 }

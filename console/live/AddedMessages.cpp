@@ -82,6 +82,7 @@ const std::vector<MessageText>& AddedMessageTexts() {
          "Impossibile conservare il record di produzione"},
         {ProductionRecordsSent,
          "Production records sent from the queue:", "Record di produzione inviati dalla coda:"},
+        {PortHeldBy, PortHoldersText(), "È in uso da"},
     };
     return texts;
 }

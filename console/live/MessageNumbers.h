@@ -225,7 +225,10 @@
     /* Followed by ": " and why; the record itself follows on a line of its own. */ \
     X(ProductionRecordLost, 252) \
     /* Followed by " " and how many. */ \
-    X(ProductionRecordsSent, 253)
+    X(ProductionRecordsSent, 253) \
+    /* After the cause of a busy port: followed by " ", the other processes that hold it, */ \
+    /* each "name (pid N)", comma separated, and ".". */ \
+    X(PortHeldBy, 254)
 // clang-format on
 
 namespace console {

@@ -44,7 +44,8 @@ std::string Text(const MessageList& messages, int number) {
 std::string PortOpenDetail(const PortOpenError& error, const MessageList& messages) {
     if (error.cause == PortOpenCause::None)
         return {};
-    return PortOpenDetail(error, Text(messages, CauseMessage(error.cause)));
+    return PortOpenDetail(error, Text(messages, CauseMessage(error.cause)),
+                          Text(messages, Msg::PortHeldBy));
 }
 
 } // namespace console

@@ -9,7 +9,8 @@ namespace console {
 class MessageList;
 
 // The line shown under message 38 when a port does not open: the device, ": " and the cause in
-// the list's language. Empty when the port opened and a later step failed.
+// the list's language, then the other processes that hold a busy one. Empty when the port
+// opened and a later step failed.
 std::string PortOpenDetail(const platform::PortOpenError& error, const MessageList& messages);
 
 } // namespace console

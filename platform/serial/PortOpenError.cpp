@@ -23,13 +23,33 @@ std::string_view PortOpenCauseText(PortOpenCause cause) {
     return "The device cannot be opened: ";
 }
 
-std::string PortOpenDetail(const PortOpenError& error, std::string_view causeText) {
+std::string_view PortHoldersText() {
+    return "It is in use by";
+}
+
+std::string PortHolderList(const std::vector<PortHolder>& holders) {
+    std::string list;
+    for (const PortHolder& holder : holders) {
+        if (!list.empty())
+            list += ", ";
+        list += holder.name + " (pid " + std::to_string(holder.pid) + ")";
+    }
+    return list;
+}
+
+std::string PortOpenDetail(const PortOpenError& error, std::string_view causeText,
+                           std::string_view holdersText) {
     if (error.cause == PortOpenCause::None)
         return {};
     std::string line = error.device + ": ";
     line += causeText;
     if (error.cause == PortOpenCause::Other)
         line += std::system_category().message(error.systemError);
+    if (!error.holders.empty()) {
+        line += ' ';
+        line += holdersText;
+        line += ' ' + PortHolderList(error.holders) + '.';
+    }
     return line;
 }
 

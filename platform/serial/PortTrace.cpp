@@ -64,6 +64,12 @@ void PortTrace::Opened(const std::string& name, const std::string& device) {
     Event(Clock::now(), "open " + device + (name != device ? " (" + name + ")" : std::string()));
 }
 
+void PortTrace::LowLatency(int error) {
+    Event(Clock::now(), error == 0
+                            ? std::string("low latency on")
+                            : "low latency not offered: " + std::system_category().message(error));
+}
+
 void PortTrace::OpenFailed(const PortOpenError& error) {
     std::string text = "open failed: " + PortOpenDetail(error);
     // The text of an Other cause ends with the system's reason already.

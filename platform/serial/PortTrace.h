@@ -15,6 +15,8 @@ namespace platform {
 class PortTrace {
 public:
     void Opened(const std::string& name, const std::string& device);
+    // `error`: 0 when the driver gave low latency, else errno of its refusal.
+    void LowLatency(int error);
     void OpenFailed(const PortOpenError& error);
     void Closing();
     void StateSet(const PortState& state, bool ok);

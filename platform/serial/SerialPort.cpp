@@ -1,5 +1,6 @@
 #include "platform/serial/SerialPort.h"
 
+#include "platform/serial/PortHolders.h"
 #include "platform/serial/PortNames.h"
 #include "platform/serial/SerialTrace.h"
 
@@ -93,9 +94,10 @@ SerialPort::~SerialPort() {
 bool SerialPort::Open(const std::string& name) {
     const bool opened = OpenDevice(name);
     if (SerialTrace::Active()) [[unlikely]] {
-        if (opened)
+        if (opened) {
             trace_.Opened(name, PortNames::Resolve(name).value_or(name));
-        else
+            trace_.LowLatency(lowLatencyError_);
+        } else
             trace_.OpenFailed(openError_);
     }
     return opened;
@@ -133,20 +135,34 @@ bool SerialPort::OpenDevice(const std::string& name) {
         return refuse(PortOpenCause::Busy, EBUSY);
     if (::ioctl(fd, TIOCEXCL) != 0)
         return refuse(PortOpenCause::Other, errno);
-    // Ask for low latency where the driver has it; a pseudo-terminal refuses, which is fine.
-    serial_struct serial{};
-    if (::ioctl(fd, TIOCGSERIAL, &serial) == 0) {
-        serial.flags |= ASYNC_LOW_LATENCY;
-        ::ioctl(fd, TIOCSSERIAL, &serial);
-    }
+    lowLatencyError_ = AskLowLatency(fd);
     fd_ = fd;
     timeouts_ = {};
     return true;
 }
 
 bool SerialPort::Refuse(PortOpenCause cause, std::string device, int systemError) {
-    openError_ = {cause, std::move(device), systemError};
+    // Asked after our own descriptor is closed; only a busy device has holders to name.
+    std::vector<PortHolder> holders;
+    if (cause == PortOpenCause::Busy)
+        holders = PortHolders::Of(device);
+    openError_ = {cause, std::move(device), systemError, std::move(holders)};
     return false;
+}
+
+// A USB adapter holds received bytes up to its latency timer (16 ms by default) unless the
+// driver is asked for low latency; the boot protocol's echoed bytes would each wait that long.
+// A driver without it (a pseudo-terminal, a plain UART) is fine: the trace says which.
+int SerialPort::AskLowLatency(int fd) {
+    serial_struct serial{};
+    if (::ioctl(fd, TIOCGSERIAL, &serial) != 0)
+        return errno;
+    if ((serial.flags & ASYNC_LOW_LATENCY) == 0) {
+        serial.flags |= ASYNC_LOW_LATENCY;
+        if (::ioctl(fd, TIOCSSERIAL, &serial) != 0)
+            return errno;
+    }
+    return 0;
 }
 
 void SerialPort::Close() {

@@ -78,6 +78,8 @@ private:
     bool WriteBytes(const void* buffer, std::size_t count, std::size_t& done);
     bool Alive() const;
     bool Refuse(PortOpenCause cause, std::string device, int systemError);
+    // Asks the driver for low latency; 0 when it is on, else errno of the refusal.
+    static int AskLowLatency(int fd);
 
     // The poll set of a wait: the device, and the stop request when there is one.
     int PollWith(short events, int timeoutMs, short& revents) const;
@@ -86,6 +88,7 @@ private:
     const StopRequest* stop_ = nullptr;
     PortTimeouts timeouts_{};
     PortOpenError openError_{};
+    int lowLatencyError_ = 0;
     PortTrace trace_;
 };
 

@@ -76,7 +76,6 @@ TEST_P(AcquisitionFaults, EndsAsItShouldWithTheLinkClosedAndTheFilesWhole) {
     ASSERT_FALSE(settingsBefore.empty());
 
     StartEcu(row.flags);
-    const int ownDescriptors = OpenCount(sim_->SlavePath());
     MakeWorker();
     // The main window's averaging timer, so that the .med file gets lines too.
     averageTicker_ = std::make_unique<Ticker>(averageTicks_);
@@ -108,7 +107,7 @@ TEST_P(AcquisitionFaults, EndsAsItShouldWithTheLinkClosedAndTheFilesWhole) {
     ExpectStopped();
     EXPECT_EQ(CurrentFolder(), start_.Path());
 
-    EXPECT_EQ(OpenCount(sim_->SlavePath()), ownDescriptors) << "the worker's port is still open";
+    EXPECT_EQ(OpenCount(sim_->SlavePath()), 0) << "the worker's port is still open";
     if (!row.lineGone) {
         ComPort again(Settings());
         EXPECT_EQ(again.Status(), 0) << "the worker still holds the port";

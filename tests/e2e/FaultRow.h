@@ -59,7 +59,7 @@ private:
     std::thread thread_;
 };
 
-// How many descriptors of this process are open on `path`; the stand-in keeps one of its own.
+// How many descriptors of this process are open on `path`; the stand-in keeps none of its own.
 // A hung-up pseudo-terminal's name disappears, and the link then reads "... (deleted)".
 inline int OpenCount(const std::string& path) {
     const std::string gone = path + " (deleted)";

@@ -62,7 +62,6 @@ TEST_P(FlashFaults, EndsWithItsBoxTheAbortStateAndThePortReleased) {
     args.insert(args.end(), {"--flash-out", folder / "flash.bin"});
     FlashSim sim(FlashOptions::Parse(args));
     sim.Start();
-    const int ownDescriptors = OpenCount(sim.SlavePath());
 
     SerialSettings settings;
     settings.portName = sim.SlavePath();
@@ -116,7 +115,7 @@ TEST_P(FlashFaults, EndsWithItsBoxTheAbortStateAndThePortReleased) {
         EXPECT_EQ(std::vector<std::uint8_t>(at, at + 32), BlockData(b)) << "block " << b;
     }
 
-    EXPECT_EQ(OpenCount(sim.SlavePath()), ownDescriptors) << "the download's port is still open";
+    EXPECT_EQ(OpenCount(sim.SlavePath()), 0) << "the download's port is still open";
     if (!row.lineGone) {
         ComPort again(settings);
         EXPECT_EQ(again.Status(), 0);

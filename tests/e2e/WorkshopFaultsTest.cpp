@@ -56,7 +56,6 @@ TEST_P(WorkshopFaults, FailingCommandWarnsOnceClosesTheDialogAndFreesThePort) {
     sim.Start();
     SerialSettings settings;
     settings.portName = sim.SlavePath();
-    const int ownDescriptors = OpenCount(sim.SlavePath());
     const MessageList messages = NumberedMessages();
     ScriptedDialogs dialogs;
 
@@ -116,7 +115,7 @@ TEST_P(WorkshopFaults, FailingCommandWarnsOnceClosesTheDialogAndFreesThePort) {
         EXPECT_EQ(std::vector<std::uint8_t>(shown.begin(), shown.end()), memory);
     }
 
-    EXPECT_EQ(OpenCount(sim.SlavePath()), ownDescriptors) << "the dialog's port is still open";
+    EXPECT_EQ(OpenCount(sim.SlavePath()), 0) << "the dialog's port is still open";
     if (!row.hangUp) {
         ComPort again(settings);
         EXPECT_EQ(again.Status(), 0);

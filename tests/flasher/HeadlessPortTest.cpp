@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ecusim;
 using namespace platform;
@@ -18,6 +19,9 @@ namespace {
 
 // A valid program, so that the download gets as far as the port.
 constexpr const char* kProgram = "S1130100000102030405060708090A0B0C0D0E0F73\n";
+
+// Who holds the device, for fessolt to name.
+enum class Holder { None, Process, ThisTest };
 
 struct PortCase {
     const char* what;
@@ -28,7 +32,33 @@ struct PortCase {
     std::string cause;
     // fessolt must run as an unprivileged user.
     bool unprivileged = false;
+    Holder holder = Holder::None;
+    // The holding process's name, for Holder::Process.
+    std::string holderName = {};
 };
+
+std::string OwnName() {
+    const std::string comm = ReadWholeFile("/proc/self/comm");
+    return comm.substr(0, comm.find('\n'));
+}
+
+// A download that holds the port while it waits for a boot mode that never answers the sync.
+std::string HoldByAWaitingDownload(const PtyPair& pty, const TempFolder& folder,
+                                   std::unique_ptr<ChildProcess>& holder) {
+    const std::string user = folder / "holder";
+    std::filesystem::create_directory(user);
+    holder = std::make_unique<ChildProcess>(std::vector<std::string>{
+        "env", "XDG_DATA_HOME=" + user, "XDG_CONFIG_HOME=" + user, FESSOLT_PATH, "--download",
+        folder / "p.kpg", "--port", "COM1=" + pty.SlavePath()});
+    // Its first phase line comes once the port is open.
+    for (std::string line = holder->Line(); line.rfind("Attuale baudrate", 0) != 0;
+         line = holder->Line())
+        if (line.empty()) {
+            ADD_FAILURE() << "the holding download ended";
+            break;
+        }
+    return pty.SlavePath();
+}
 
 void PrintTo(const PortCase& c, std::ostream* os) {
     *os << c.what;
@@ -46,7 +76,7 @@ const PortCase kCases[] = {
          EXPECT_EQ(holder->Line(), "held");
          return pty.SlavePath();
      },
-     kBusy},
+     kBusy, false, Holder::Process, "port_open_probe"},
     {"heldByAnotherSerialPort",
      [](const PtyPair& pty, const TempFolder&, std::unique_ptr<SerialPort>& port,
         std::unique_ptr<ChildProcess>&) {
@@ -54,7 +84,24 @@ const PortCase kCases[] = {
          EXPECT_TRUE(port->Open(pty.SlavePath()));
          return pty.SlavePath();
      },
-     kBusy},
+     kBusy, false, Holder::ThisTest},
+    {"heldByADownloadWaitingForTheSync",
+     [](const PtyPair& pty, const TempFolder& folder, std::unique_ptr<SerialPort>&,
+        std::unique_ptr<ChildProcess>& holder) {
+         return HoldByAWaitingDownload(pty, folder, holder);
+     },
+     kBusy, false, Holder::Process, "fessolt"},
+    // Another user's descriptors cannot be looked at; its lock on the device can.
+    {"heldByASerialPortOfAnotherUser",
+     [](const PtyPair& pty, const TempFolder&, std::unique_ptr<SerialPort>&,
+        std::unique_ptr<ChildProcess>& holder) {
+         EXPECT_EQ(::chmod(pty.SlavePath().c_str(), 0666), 0);
+         holder = std::make_unique<ChildProcess>(
+             std::vector<std::string>{PORT_OPEN_PROBE, "hold", pty.SlavePath()});
+         EXPECT_EQ(holder->Line(), "held");
+         return pty.SlavePath();
+     },
+     kBusy, true, Holder::Process, "port_open_probe"},
     {"missingPath",
      [](const PtyPair&, const TempFolder& folder, std::unique_ptr<SerialPort>&,
         std::unique_ptr<ChildProcess>&) { return folder / "ttyUSB9"; },
@@ -114,10 +161,19 @@ TEST_P(HeadlessPortFailure, NamesTheDeviceAndTheCauseOnStandardError) {
         command = "setpriv --reuid=nobody --regid=nogroup --clear-groups -- " + command;
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::string held;
+    if (c.holder == Holder::Process)
+        held = " It is in use by " + c.holderName + " (pid " + std::to_string(holder->Pid()) + ").";
+    if (c.holder == Holder::ThisTest)
+        held = " It is in use by " + OwnName() + " (pid " + std::to_string(::getpid()) + ").";
     // A port that did not open left the flash as it was, and says so.
     EXPECT_EQ(ReadWholeFile(err), "COM Port opening Error. Retry.\n" + device + ": " + c.cause +
+                                      held +
                                       "\nThe ECU's flash is untouched: the ECU keeps the program "
                                       "it had.\n");
+    // A holding download would go on trying the sync for seconds.
+    if (holder)
+        holder->Signal(SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, HeadlessPortFailure, ::testing::ValuesIn(kCases),

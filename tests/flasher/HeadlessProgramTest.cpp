@@ -401,18 +401,22 @@ TEST(HeadlessProgram, TraceOfADownloadHoldsBothPortsAndEveryByteEachWay) {
         else
             events.push_back(split.event.substr(split.event.find(' ') + 1));
     }
-    ASSERT_EQ(events.size(), 9u) << ReadWholeFile(trace);
+    ASSERT_EQ(events.size(), 11u) << ReadWholeFile(trace);
     EXPECT_THAT(events[0], ::testing::StartsWith("start fessolt pid "));
     const std::string open = "open " + ecu.Slave() + " (COM2)";
+    // A pseudo-terminal's driver has no low latency to give.
+    const std::string latency = "low latency not offered: Inappropriate ioctl for device";
     const std::string settings = " bits 8 parity none stop 1 rts/cts off xon/xoff off";
     EXPECT_EQ(events[1], open);
-    EXPECT_EQ(events[2], "state baud 9600" + settings);
-    EXPECT_THAT(events[3], ::testing::StartsWith("state baud "));
-    EXPECT_EQ(events[4], "close");
-    EXPECT_EQ(events[5], open);
-    EXPECT_EQ(events[6], "state baud 38400" + settings);
-    EXPECT_THAT(events[7], ::testing::StartsWith("state baud "));
-    EXPECT_EQ(events[8], "close");
+    EXPECT_EQ(events[2], latency);
+    EXPECT_EQ(events[3], "state baud 9600" + settings);
+    EXPECT_THAT(events[4], ::testing::StartsWith("state baud "));
+    EXPECT_EQ(events[5], "close");
+    EXPECT_EQ(events[6], open);
+    EXPECT_EQ(events[7], latency);
+    EXPECT_EQ(events[8], "state baud 38400" + settings);
+    EXPECT_THAT(events[9], ::testing::StartsWith("state baud "));
+    EXPECT_EQ(events[10], "close");
 
     // What fessolt wrote is what ecusim received; what it read, ecusim sent, in order.
     std::vector<std::string> malformed;

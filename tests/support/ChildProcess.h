@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@ class ChildProcess {
 public:
     explicit ChildProcess(std::vector<std::string> argv) {
         int in[2], out[2];
-        if (::pipe(in) != 0 || ::pipe(out) != 0)
+        // Not inherited by the next child: a pipe end left open there would keep this child's
+        // input from ever ending.
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
             return;
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -60,6 +63,9 @@ public:
         }
         return text;
     }
+
+    // Its process id while it runs; 0 once it was waited for.
+    pid_t Pid() const { return pid_; }
 
     // Sends it a signal, as a crash or a kill would end it; Wait then reaps it.
     bool Signal(int number) { return pid_ > 0 && ::kill(pid_, number) == 0; }

@@ -52,6 +52,7 @@ const CommandLine& Line() {
                                    {"log", true},
                                    {"baud-pace"},
                                    {"repeat-ms", true},
+                                   {"adapter-latency", true},
                                    {"no-sync-answer"},
                                    {"bad-sync-echo"},
                                    {"bad-length-echo"},
@@ -101,6 +102,10 @@ FlashOptions FlashOptions::Parse(const std::vector<std::string>& args) {
             options.baudPace = true;
         } else if (option == "--repeat-ms") {
             options.repeatMs = std::max(1, Count(option, value));
+        } else if (option == "--adapter-latency") {
+            options.adapterLatencyMs = Count(option, value);
+            if (options.adapterLatencyMs > 255)
+                throw std::invalid_argument(option + " wants milliseconds up to 255");
         } else if (option == "--no-sync-answer") {
             options.faults.noSyncAnswer = true;
         } else if (option == "--bad-sync-echo") {
@@ -171,6 +176,10 @@ Options:
   --baud-pace         bytes take their wire time in both directions: 9600 baud in the boot
                       mode, the kernel's rate after
   --repeat-ms MS      a kernel report nobody answered is repeated after MS (default 10)
+  --adapter-latency MS
+                      hold the bytes to the programmer like a USB serial adapter's latency
+                      timer: they go out together once MS milliseconds (up to 255) have passed
+                      since the first of them waited, or once 62 wait (default 0: at once)
 
 Faults (off unless given):
   --no-sync-answer    the 0x00 bytes get no answer

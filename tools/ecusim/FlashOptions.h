@@ -57,6 +57,10 @@ struct FlashOptions {
     bool baudPace = false;
     // How often a kernel repeats a report nobody answered.
     int repeatMs = 10;
+    // Bytes to the programmer wait like a USB adapter's received bytes for its latency timer:
+    // until this many milliseconds passed since the first of them waited, or a packet's worth
+    // waits. 0: they go out at once.
+    int adapterLatencyMs = 0;
     FlashFaults faults;
 
     // The options after "flash"; throws std::invalid_argument naming the bad option.

@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace ecusim {
@@ -16,7 +17,9 @@ namespace ecusim {
 // The boot mode and kernel served on their own pseudo-terminal, for a program or a test.
 // With pacing, every byte takes its wire time at the line's current rate in each direction:
 // a byte the programmer writes reaches the ECU one byte time after the line is free, and an
-// answer reaches the programmer one byte time after it was sent.
+// answer reaches the programmer one byte time after it was sent. With an adapter latency, the
+// answers then wait as in a USB adapter's chip before they go out. While nobody has the line
+// open, what the ECU sends is lost and the loop sleeps until the next opening.
 class FlashSim {
 public:
     // Throws std::runtime_error when the --kernel file cannot be read as a kernel.
@@ -42,6 +45,9 @@ private:
 
     void Run();
     SimClock::duration ByteTime() const;
+    // Writes what the line carries now, through the adapter's holding buffer when it has one.
+    void Deliver(const std::string& bytes, SimClock::time_point now);
+    void Write(std::string_view bytes);
 
     FlashOptions options_;
     std::unique_ptr<ByteLog> log_;
@@ -52,6 +58,10 @@ private:
     std::atomic<std::size_t> received_{0};
     std::deque<Timed> inbound_;
     std::deque<Timed> outbound_;
+    // Bytes the adapter holds for the programmer, and since when the first of them waits.
+    std::string held_;
+    SimClock::time_point heldSince_{};
+    int wake_[2] = {-1, -1};
 };
 
 } // namespace ecusim

@@ -96,13 +96,18 @@ void PtyServer::Run() {
         const int master = pty_->Master();
         if (master < 0)
             break;
-        pollfd fds[2] = {{master, POLLIN, 0}, {wake_[0], POLLIN, 0}};
+        const bool open = pty_->SlaveOpen();
+        short events = POLLIN;
         if (!out.pending.empty() && (paceRate_ == 0 || SimClock::now() >= nextByte))
-            fds[0].events |= POLLOUT;
-        if (::poll(fds, 2, 1) < 0 && errno != EINTR)
+            events |= POLLOUT;
+        pollfd fds[2] = {pty_->Waiting(events), {wake_[0], POLLIN, 0}};
+        // The protocol's clock ticks while someone listens; with nobody there, only an
+        // opening or a stop wakes the loop.
+        if (::poll(fds, 2, open ? 1 : -1) < 0 && errno != EINTR)
             break;
         const auto now = SimClock::now();
-        if (fds[0].revents & POLLIN) {
+        const bool ready = pty_->Woke(fds[0]);
+        if (ready && (fds[0].revents & POLLIN)) {
             const ssize_t got = ::read(master, buffer, sizeof buffer);
             if (got > 0) {
                 std::string bytes(buffer, static_cast<std::size_t>(got));
@@ -114,7 +119,7 @@ void PtyServer::Run() {
                 protocol_.OnBytes(bytes, burst++, now, out);
             }
         }
-        if (!out.pending.empty() && (fds[0].revents & POLLOUT)) {
+        if (ready && !out.pending.empty() && (fds[0].revents & POLLOUT)) {
             std::size_t count = out.pending.size();
             if (paceRate_ > 0) {
                 // As many bytes as the wire would have carried by now, and no more.
@@ -130,7 +135,13 @@ void PtyServer::Run() {
                 out.pending.erase(0, static_cast<std::size_t>(put));
             }
         }
-        protocol_.OnTick(SimClock::now(), out);
+        if (pty_->SlaveOpen()) {
+            protocol_.OnTick(SimClock::now(), out);
+        } else {
+            // What the ECU says with the port closed is lost, as on a cable: the next opener
+            // must not find it waiting.
+            out.pending.clear();
+        }
         if (out.closeRequested && out.pending.empty()) {
             pty_->CloseMaster();
             lineClosed_ = true;

@@ -1,4 +1,5 @@
 #include "console/live/MessageList.h"
+#include "console/live/MessageNumbers.h"
 #include "console/shell/ConsoleSettings.h"
 #include "console/shell/LoadMessages.h"
 #include "platform/serial/SerialPort.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace console;
@@ -334,7 +336,14 @@ TEST(HeadlessCommand, CommandsAgainstEcuStates) {
          1,
          38,
          [](const ProgramRun& r, const QJsonObject&, Station& s) {
-             EXPECT_TRUE(Has(r.err, s.device + ": ")) << r.err;
+             // This test holds the port: the line names it.
+             const MessageList english = English();
+             const std::string comm = ReadWholeFile("/proc/self/comm");
+             EXPECT_TRUE(Has(r.err, s.device + ": " + english.At(Msg::PortBusy) + " " +
+                                        english.At(Msg::PortHeldBy) + " " +
+                                        comm.substr(0, comm.find('\n')) + " (pid " +
+                                        std::to_string(::getpid()) + ")."))
+                 << r.err;
          }},
         {"eol write, missing file",
          {"eol", "write", "absent.json", "--json"},

@@ -75,7 +75,7 @@ TEST_P(AcquisitionErrors, EndWithOneMessageBoxAndTheLinkClosed) {
         // The line goes once the worker holds the port and waits for its first check.
         ticker_->Pause(true);
         worker_->Start();
-        ASSERT_TRUE(WaitUntil([&] { return OpenCount(sim_->SlavePath()) >= 2; }));
+        ASSERT_TRUE(WaitUntil([&] { return OpenCount(sim_->SlavePath()) == 1; }));
         sim_->Server().HangUp();
         ticker_->Pause(false);
     } else {

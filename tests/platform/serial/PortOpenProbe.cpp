@@ -4,6 +4,10 @@
 //   port_open_probe hold DEVICE            the same, then holds the port until its input ends
 //   port_open_probe hold-exclusive DEVICE  a plain open() in exclusive mode, without the lock
 //   port_open_probe plain DEVICE           a plain open(); "opened" or "errno E"
+//   port_open_probe hold-plain DEVICE      a plain open(), held until its input ends; "held"
+//   port_open_probe holders DEVICE         the other processes holding it, as a message names
+//                                          them; "none" when there are none
+#include "platform/serial/PortHolders.h"
 #include "platform/serial/SerialPort.h"
 
 #include <cerrno>
@@ -44,6 +48,11 @@ int main(int argc, char** argv) {
             WaitForEndOfInput();
         return 0;
     }
+    if (mode == "holders") {
+        const std::string list = PortHolderList(PortHolders::Of(device));
+        std::printf("%s\n", list.empty() ? "none" : list.c_str());
+        return 0;
+    }
     const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         std::printf("errno %d\n", errno);
@@ -56,6 +65,10 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
         WaitForEndOfInput();
         ::ioctl(fd, TIOCNXCL);
+    } else if (mode == "hold-plain") {
+        std::printf("held\n");
+        std::fflush(stdout);
+        WaitForEndOfInput();
     } else {
         std::printf("opened\n");
     }

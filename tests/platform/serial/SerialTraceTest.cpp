@@ -74,6 +74,9 @@ std::string Columns(const std::string& bytes) {
     return hex + "  |" + text + "|";
 }
 
+// A pseudo-terminal's driver has no serial settings to ask low latency of.
+const std::string kNoLowLatencyOnAPty = "low latency not offered: Inappropriate ioctl for device";
+
 // ---- one identification, against what ecusim logged -----------------------------------------
 
 class IdentificationTrace : public TracedTest, public ::testing::WithParamInterface<int> {};
@@ -95,7 +98,7 @@ TEST_P(IdentificationTrace, HoldsTheBytesEcusimLoggedTheOtherWayRound) {
     SerialTrace::Stop();
 
     const auto events = Events();
-    ASSERT_EQ(events.size(), 13u) << ReadWholeFile(trace_);
+    ASSERT_EQ(events.size(), 14u) << ReadWholeFile(trace_);
     EXPECT_EQ(SplitStamp(FileLines(trace_)[0]).ms, 0.0);
     EXPECT_THAT(events[0],
                 MatchesRegex("trace start trace-test pid " + std::to_string(::getpid()) +
@@ -106,6 +109,7 @@ TEST_P(IdentificationTrace, HoldsTheBytesEcusimLoggedTheOtherWayRound) {
     EXPECT_THAT(port, MatchesRegex("#[0-9]+ "));
     std::vector<std::string> expected = {
         "open " + slave,
+        kNoLowLatencyOnAPty,
         "state baud " + std::to_string(GetParam()) +
             " bits 8 parity none stop 1 rts/cts off xon/xoff off",
         "> 3A 3F 79  |:?y|",
@@ -120,8 +124,8 @@ TEST_P(IdentificationTrace, HoldsTheBytesEcusimLoggedTheOtherWayRound) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(events[i + 1], port + expected[i]);
     // Closing puts back the state the port had.
-    EXPECT_EQ(events[11].rfind(port + "state baud ", 0), 0u) << events[11];
-    EXPECT_EQ(events[12], port + "close");
+    EXPECT_EQ(events[12].rfind(port + "state baud ", 0), 0u) << events[12];
+    EXPECT_EQ(events[13], port + "close");
 
     // ecusim's own record, line by line: the same bytes, the other way round, in the same order.
     std::vector<std::string> malformed;
@@ -363,9 +367,10 @@ TEST_P(OpenFailure, NamesTheDeviceAndTheCause) {
     SerialPort port;
     ASSERT_FALSE(port.Open(device));
     const auto events = Events();
-    ASSERT_EQ(events.size(), 3u);
-    EXPECT_THAT(events[2], MatchesRegex("#[0-9]+ open failed: .*"));
-    const std::string detail = events[2].substr(events[2].find("open failed: ") + 13);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_THAT(events[2], MatchesRegex("#[0-9]+ " + kNoLowLatencyOnAPty));
+    EXPECT_THAT(events[3], MatchesRegex("#[0-9]+ open failed: .*"));
+    const std::string detail = events[3].substr(events[3].find("open failed: ") + 13);
     EXPECT_EQ(detail.rfind(device + ": " + c.cause, 0), 0u) << detail;
     if (*c.reason)
         EXPECT_EQ(detail.substr(detail.size() - std::string(c.reason).size() - 3),
@@ -470,11 +475,15 @@ TEST(TraceFile, KeepsEveryLineOfAProcessKilledWhileItWaits) {
     const std::string text = ReadWholeFile(trace);
     ASSERT_EQ(text.back(), '\n');
     const auto lines = FileLines(trace);
-    ASSERT_EQ(lines.size(), 6u) << text;
+    ASSERT_EQ(lines.size(), 7u) << text;
     EXPECT_THAT(lines[0], MatchesRegex("0\\.000 trace start probe pid [0-9]+ utc .*"));
-    const char* events[] = {"open ", "state baud 9600 ", "> 48 45 4C 4C 4F  |HELLO|",
-                            "< 4F 4B  |OK|", "> 41 47 41 49 4E  |AGAIN|"};
-    for (std::size_t i = 0; i < 5; ++i) {
+    const std::string events[] = {"open ",
+                                  kNoLowLatencyOnAPty,
+                                  "state baud 9600 ",
+                                  "> 48 45 4C 4C 4F  |HELLO|",
+                                  "< 4F 4B  |OK|",
+                                  "> 41 47 41 49 4E  |AGAIN|"};
+    for (std::size_t i = 0; i < std::size(events); ++i) {
         const std::string event = SplitStamp(lines[i + 1]).event;
         EXPECT_EQ(event.find(events[i]), event.find(' ') + 1) << event;
     }

@@ -22,7 +22,18 @@ TEST(FlashOptions, CommandLine) {
              EXPECT_EQ(o.flashOut, "f.bin");
              EXPECT_EQ(o.cpuCode, 1);
              EXPECT_FALSE(o.baudPace);
+             EXPECT_EQ(o.adapterLatencyMs, 0);
          }},
+        {{"--flash-out", "f.bin", "--adapter-latency=16"},
+         "",
+         [](const FlashOptions& o) { EXPECT_EQ(o.adapterLatencyMs, 16); }},
+        {{"--flash-out", "f.bin", "--adapter-latency", "255"},
+         "",
+         [](const FlashOptions& o) { EXPECT_EQ(o.adapterLatencyMs, 255); }},
+        {{"--flash-out", "f.bin", "--adapter-latency", "256"},
+         "--adapter-latency wants milliseconds up to 255"},
+        {{"--flash-out", "f.bin", "--adapter-latency", "16ms"},
+         "--adapter-latency wants a count, not \"16ms\""},
         {{"--flash-out=f.bin", "--cpu=SH7044", "--baud-pace", "--repeat-ms=0", "--erase-error", "3",
           "--"},
          "",
