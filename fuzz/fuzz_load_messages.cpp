@@ -2,7 +2,7 @@
 // errors, and then leaves the list empty; a file that loads gives one entry per MSG record.
 #include "FuzzFiles.h"
 #include "console/config/Appcfg.h"
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/shell/LoadMessages.h"
 #include "platform/Convert.h"
 

@@ -8,7 +8,7 @@
 #include "console/calibration/Tabella.h"
 #include "console/config/Appcfg.h"
 #include "console/live/BuildConsolePacket.h"
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/shell/ConsoleSettings.h"
 #include "console/shell/LoadMessages.h"
 

@@ -5,7 +5,7 @@
 #include "console/config/Appcfg.h"
 #include "console/live/BuildConsolePacket.h"
 #include "console/live/CAcquisizioneTh.h"
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/RunReport.h"
 #include "platform/ui/UiBridge.h"

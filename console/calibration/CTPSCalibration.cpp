@@ -5,8 +5,8 @@
 #include "console/config/Appcfg.h"
 #include "console/link/ComPort.h"
 #include "console/link/LinkProtocol.h"
-#include "console/live/MessageList.h"
-#include "console/live/MessageNumbers.h"
+#include "console/messages/MessageList.h"
+#include "console/messages/MessageNumbers.h"
 #include "console/workshop/WorkshopLink.h"
 #include "platform/HexText.h"
 

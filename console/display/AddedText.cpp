@@ -1,7 +1,7 @@
 #include "console/display/AddedText.h"
 
-#include "console/live/AddedMessages.h"
-#include "console/live/MessageList.h"
+#include "console/messages/AddedMessages.h"
+#include "console/messages/MessageList.h"
 
 namespace console {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/trend/Recording.h"
 
 #include <QMainWindow>

@@ -2,7 +2,7 @@
 
 #include "console/display/AddedText.h"
 #include "console/display/TrendChart.h"
-#include "console/live/MessageNumbers.h"
+#include "console/messages/MessageNumbers.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/Variabile.h"
 #include "console/trend/CursorReadout.h"

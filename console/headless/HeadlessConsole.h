@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/link/SerialSettings.h"
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/shell/EcuIdentity.h"
 #include "console/shell/ShellOptions.h"
 

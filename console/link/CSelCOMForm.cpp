@@ -1,7 +1,7 @@
 #include "console/link/CSelCOMForm.h"
 
-#include "console/live/MessageList.h"
-#include "console/live/MessageNumbers.h"
+#include "console/messages/MessageList.h"
+#include "console/messages/MessageNumbers.h"
 #include "platform/ui/SerialPortChooser.h"
 
 #include <QPushButton>

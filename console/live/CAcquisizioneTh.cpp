@@ -2,7 +2,7 @@
 
 #include "console/live/ConsoleDevice.h"
 #include "console/live/PacchettoCons.h"
-#include "console/live/PortOpenDetail.h"
+#include "console/messages/PortOpenDetail.h"
 #include "console/live/RunReport.h"
 #include "console/live/ValueText.h"
 #include "platform/files/Files.h"

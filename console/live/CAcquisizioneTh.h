@@ -2,7 +2,7 @@
 
 #include "console/link/SerialSettings.h"
 #include "console/live/DataLogger.h"
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/live/StreamEngine.h"
 
 #include <atomic>

@@ -3,7 +3,7 @@
 #include "console/link/ComPort.h"
 #include "console/link/LinkFrames.h"
 #include "console/link/LinkProtocol.h"
-#include "console/live/MessageNumbers.h"
+#include "console/messages/MessageNumbers.h"
 
 #include <chrono>
 #include <cstring>

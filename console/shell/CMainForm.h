@@ -2,7 +2,7 @@
 
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/live/CAcquisizioneTh.h"
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/live/RunReport.h"
 #include "console/shell/ConsoleSettings.h"
 #include "console/shell/SettingsFields.h"

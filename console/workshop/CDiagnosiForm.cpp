@@ -1,7 +1,7 @@
 #include "console/workshop/CDiagnosiForm.h"
 
-#include "console/live/MessageList.h"
-#include "console/live/MessageNumbers.h"
+#include "console/messages/MessageList.h"
+#include "console/messages/MessageNumbers.h"
 #include "console/workshop/DiagnosticExchange.h"
 #include "platform/production/RecordSender.h"
 #include "platform/ui/BusyCursor.h"

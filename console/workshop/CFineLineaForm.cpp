@@ -1,8 +1,8 @@
 #include "console/workshop/CFineLineaForm.h"
 
 #include "console/headless/EndOfLineFields.h"
-#include "console/live/MessageList.h"
-#include "console/live/MessageNumbers.h"
+#include "console/messages/MessageList.h"
+#include "console/messages/MessageNumbers.h"
 #include "console/workshop/ClickLabel.h"
 #include "console/workshop/EndOfLineExchange.h"
 #include "console/workshop/EndOfLineScales.h"

@@ -1,6 +1,6 @@
 #include "console/workshop/TroubleCodes.h"
 
-#include "console/live/MessageNumbers.h"
+#include "console/messages/MessageNumbers.h"
 #include "platform/HexText.h"
 
 namespace console {

@@ -2,7 +2,7 @@
 // of the line: a command that fails its tries warns once and closes the dialog, one that gets
 // through on a retry shows what the ECU holds; the port is free again afterwards.
 #include "console/link/ComPort.h"
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/workshop/CDiagnosiForm.h"
 #include "console/workshop/CFineLineaForm.h"
 #include "console/workshop/DiagnosticExchange.h"

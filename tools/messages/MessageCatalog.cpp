@@ -1,6 +1,6 @@
 #include "tools/messages/MessageCatalog.h"
 
-#include "console/live/MessageNumbers.h"
+#include "console/messages/MessageNumbers.h"
 
 #include <algorithm>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/config/Appcfg.h"
-#include "console/live/AddedMessages.h"
+#include "console/messages/AddedMessages.h"
 
 #include <string>
 #include <string_view>

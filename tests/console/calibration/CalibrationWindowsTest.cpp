@@ -9,7 +9,7 @@
 #include "console/config/Appcfg.h"
 #include "console/link/LinkFrames.h"
 #include "console/live/ConsoleDevice.h"
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/shell/LoadMessages.h"
 #include "console/workshop/WorkshopLink.h"
 #include "tests/console/link/EcuSimLine.h"

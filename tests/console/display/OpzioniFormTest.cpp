@@ -1,6 +1,6 @@
 #include "console/display/COpzioni.h"
 #include "console/display/MyCheckBox.h"
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "platform/ui/Fonts.h"
 #include "tests/console/display/ViewerHost.h"
 

@@ -1,5 +1,5 @@
-#include "console/live/MessageList.h"
-#include "console/live/MessageNumbers.h"
+#include "console/messages/MessageList.h"
+#include "console/messages/MessageNumbers.h"
 #include "console/shell/ConsoleSettings.h"
 #include "console/shell/LoadMessages.h"
 #include "platform/serial/SerialPort.h"

@@ -6,7 +6,7 @@
 #include "console/link/ComPort.h"
 #include "console/live/BuildConsolePacket.h"
 #include "console/live/CAcquisizioneTh.h"
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/RunReport.h"
 #include "platform/FormatSettings.h"

@@ -1,4 +1,4 @@
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/live/MyFile.h"
 #include "tests/support/TempFolder.h"
 

@@ -1,8 +1,8 @@
 #include "console/shell/LoadMessages.h"
 
 #include "console/config/Appcfg.h"
-#include "console/live/AddedMessages.h"
-#include "console/live/MessageList.h"
+#include "console/messages/AddedMessages.h"
+#include "console/messages/MessageList.h"
 #include "platform/files/Files.h"
 #include "tests/support/TempFolder.h"
 

@@ -5,7 +5,7 @@
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/display/MyCheckBox.h"
 #include "console/link/ComPort.h"
-#include "console/live/AddedMessages.h"
+#include "console/messages/AddedMessages.h"
 #include "console/live/PacchettoCons.h"
 
 #include <QDialog>

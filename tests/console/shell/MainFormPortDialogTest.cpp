@@ -1,6 +1,6 @@
 #include "tests/console/shell/MainFormRig.h"
 
-#include "console/live/AddedMessages.h"
+#include "console/messages/AddedMessages.h"
 #include "tests/support/PortDialogs.h"
 #include "tools/ecusim/PtyPair.h"
 

@@ -2,7 +2,7 @@
 
 #include "console/config/Appcfg.h"
 #include "console/display/PannelloVisore.h"
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/shell/CMainForm.h"
 #include "console/shell/ConsoleSettings.h"
 #include "console/shell/LoadMessages.h"

@@ -1,6 +1,6 @@
 #include "ShellTestSupport.h"
-#include "console/live/MessageList.h"
-#include "console/live/MessageNumbers.h"
+#include "console/messages/MessageList.h"
+#include "console/messages/MessageNumbers.h"
 #include "console/shell/LoadMessages.h"
 #include "tests/support/TempFolder.h"
 #include "tools/messages/MessageCatalog.h"

@@ -1,7 +1,7 @@
 // Message and settings files beyond the reader's 16 MiB are refused with the document's load
 // error before they are read; files at the limit are read as usual.
 #include "console/config/Appcfg.h"
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "console/shell/ConsoleSettings.h"
 #include "console/shell/LoadMessages.h"
 #include "console/shell/SettingsFields.h"

@@ -6,7 +6,7 @@
 #include "console/display/RecordingViewer.h"
 #include "console/display/TrendChart.h"
 #include "console/display/TrendPage.h"
-#include "console/live/AddedMessages.h"
+#include "console/messages/AddedMessages.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/Variabile.h"
 #include "platform/FormatSettings.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/live/MessageList.h"
-#include "console/live/MessageNumbers.h"
+#include "console/messages/MessageList.h"
+#include "console/messages/MessageNumbers.h"
 
 #include <string>
 

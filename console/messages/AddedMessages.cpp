@@ -1,6 +1,6 @@
-#include "console/live/AddedMessages.h"
+#include "console/messages/AddedMessages.h"
 
-#include "console/live/MessageList.h"
+#include "console/messages/MessageList.h"
 #include "platform/serial/PortOpenError.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/live/MessageNumbers.h"
+#include "console/messages/MessageNumbers.h"
 
 #include <string_view>
 #include <vector>
