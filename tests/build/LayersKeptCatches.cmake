@@ -1,0 +1,50 @@
+# The layer check itself: on a small tree with an include up the layers, a Qt header in a
+# Qt-free library and an include across to the other program, it must fail and name each.
+#
+#   cmake -DWORK=<empty folder> -DCHECK=<LayersKept.cmake> -P LayersKeptCatches.cmake
+
+cmake_policy(VERSION 3.20)
+
+file(REMOVE_RECURSE "${WORK}")
+file(WRITE "${WORK}/platform/Base.h" "#pragma once\n")
+file(WRITE "${WORK}/platform/Base.cpp" "#include \"platform/Base.h\"\n")
+file(WRITE "${WORK}/console/upper/Upper.h" "#pragma once\n#include \"console/lower/Lower.h\"\n")
+file(WRITE "${WORK}/console/upper/Upper.cpp" "#include \"console/upper/Upper.h\"\n#include <QWidget>\n")
+file(WRITE "${WORK}/console/lower/Lower.h" "#pragma once\n#include \"platform/Base.h\"\n")
+file(WRITE "${WORK}/console/lower/Lower.cpp"
+     "#include \"console/lower/Lower.h\"\n#include \"console/upper/Upper.h\"\n"
+     "#include <QString>\n#include \"flasher/Image.h\"\n")
+file(WRITE "${WORK}/flasher/Image.h" "#pragma once\n")
+file(WRITE "${WORK}/flasher/Image.cpp" "#include \"flasher/Image.h\"\n")
+file(WRITE "${WORK}/table.txt"
+     "base|platform|${WORK}/platform|Base.cpp\n"
+     "lower|domain|${WORK}/console/lower|Lower.cpp\n"
+     "upper|window|${WORK}/console/upper|Upper.cpp\n"
+     "image|domain|${WORK}/flasher|Image.cpp\n"
+     "stray||${WORK}/flasher|Image.cpp\n")
+execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${WORK} -DTABLE=${WORK}/table.txt
+                        -P "${CHECK}"
+                RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REGEX REPLACE "[ \n]+" " " said "${out}${err}")
+set(missing "")
+foreach(expected
+        "console/lower/Lower.cpp: up from lower (domain) to upper (window): #include \"console/upper/Upper.h\""
+        "console/lower/Lower.cpp: Qt in the Qt-free library lower (domain): #include <QString>"
+        "console/lower/Lower.cpp: across to another program (lower): #include \"flasher/Image.h\""
+        "library stray has no layer")
+    string(FIND "${said}" "${expected}" at)
+    if(at LESS 0)
+        string(APPEND missing "  ${expected}\n")
+    endif()
+endforeach()
+# What is allowed is not named: a window's Qt, an include down the layers.
+foreach(allowed "Upper.cpp: Qt" "Upper.h: up" "Lower.h:")
+    string(FIND "${said}" "${allowed}" at)
+    if(NOT at LESS 0)
+        string(APPEND missing "  not: ${allowed}\n")
+    endif()
+endforeach()
+if(result EQUAL 0 OR missing)
+    message(FATAL_ERROR "the layer check said (status ${result}):\n${out}${err}\nexpected:\n${missing}")
+endif()
+message(STATUS "the layer check names every planted fault")
