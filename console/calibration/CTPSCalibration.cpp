@@ -5,9 +5,9 @@
 #include "console/config/Appcfg.h"
 #include "console/link/ComPort.h"
 #include "console/link/LinkProtocol.h"
+#include "console/link/WorkshopLink.h"
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
-#include "console/workshop/WorkshopLink.h"
 #include "platform/HexText.h"
 
 #include <QApplication>

@@ -3,6 +3,7 @@
 #include "console/calibration/CPasswordForm.h"
 #include "console/calibration/CTPSCalibration.h"
 #include "console/calibration/CalibrationDevice.h"
+#include "console/calibration/CalibrationWorkflow.h"
 #include "console/calibration/DeviceFileNames.h"
 #include "console/calibration/Tabella.h"
 #include "console/calibration/TransferProgress.h"
@@ -18,10 +19,10 @@
 #include "console/link/CBaudRateSel.h"
 #include "console/link/CSelCOMForm.h"
 #include "console/link/ComPort.h"
-#include "console/messages/AddedMessages.h"
 #include "console/live/BuildConsolePacket.h"
 #include "console/live/ConsoleDevice.h"
 #include "console/live/PacchettoCons.h"
+#include "console/messages/AddedMessages.h"
 #include "console/messages/PortOpenDetail.h"
 #include "console/shell/EcuIdentity.h"
 #include "console/shell/LoadMessages.h"
@@ -79,8 +80,6 @@ const std::string kNoDevice = "NO_DEVICE";
 const std::string kMapOpenFilter = "Mappa Files (*.mpp)|*.mpp;*.MPP";
 const std::string kMapSaveFilter = "Files Mappa (*.mpp)|*.mpp;*.MPP";
 constexpr int kTimerMs = 100;
-// A save that shows no message when it succeeds.
-constexpr int kNoMessage = -1;
 constexpr std::array<int, 4> kPanelWidths = {100, 420, 75, 150};
 
 QString Q(const std::string& text) {
@@ -138,9 +137,20 @@ QToolButton* AddSpeedButton(QWidget* panel, const char* name, const QRect& bound
     return button;
 }
 
-// The save dialog's default extension: a name without one gets ".mpp".
-std::string WithMapExtension(const std::string& path) {
-    return FileNamePart(path).find('.') == std::string::npos ? path + ".mpp" : path;
+// The box a calibration command ends with.
+Dialogs::Answer ShowNotice(const CalibrationNotice& notice,
+                           Dialogs::Buttons buttons = Dialogs::Buttons::Ok) {
+    Dialogs::Icon icon = Dialogs::Icon::Information;
+    if (notice.kind == CalibrationNotice::Kind::Error)
+        icon = Dialogs::Icon::Error;
+    else if (notice.kind == CalibrationNotice::Kind::Warning)
+        icon = Dialogs::Icon::Warning;
+    return AppDialogs().Message(notice.text, notice.caption, icon, buttons);
+}
+
+void ShowNotice(const std::optional<CalibrationNotice>& notice) {
+    if (notice)
+        ShowNotice(*notice);
 }
 
 } // namespace
@@ -967,70 +977,34 @@ void TMainForm::ApriMappaClick() {
     if (!path)
         return;
 
-    std::optional<BusyCursor> busy(std::in_place);
-    const std::optional<std::string> mapCode = Tabella::MapFileCode(*path);
-    if (!mapCode) {
-        busy.reset();
-        ErrorBox(Msg::NotAMapFile, Msg::OpenMap);
-        return;
-    }
-    const std::string& fileCode = *mapCode;
-    const std::string expected = ParseCalibrationFileName(calibrationFile_).code;
-    if (fileCode != expected) {
-        busy.reset();
-        AppDialogs().Message(Message(Msg::MapFileCode) + ": " + fileCode + " ; " +
-                                 Message(Msg::EcuCalibrationCode) + " :" + expected +
-                                 Message(Msg::MapNotForThisEcu),
-                             Message(Msg::OpenMap), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
-        return;
-    }
-    calibrationSet_->ClearBlock();
-    if (!calibrationSet_->LoadMap(*path)) {
-        busy.reset();
-        ErrorBox(Msg::NotAMapFile, Msg::OpenMap);
-        return;
-    }
-    // The file becomes the current map only when the ECU holds exactly the same.
-    Tabella ecu = *calibrationSet_;
-    bool read = false;
-    {
+    const MapOpening opening = [&] {
+        BusyCursor busy;
         TransferProgress progress(this);
-        read = ecu.ReadFromEcu(fields_.SerialSettings, progress, TPasswordForm::Prompt(this));
-    }
-    busy.reset();
-    if (!read) {
-        ErrorBox(Msg::CannotReadCalibration, Msg::MapCheck);
-    } else if (!ecu.Equals(*calibrationSet_)) {
-        AppDialogs().Message(Message(Msg::MapDiffersFromEcu), Message(Msg::MapCheck),
-                             Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
-    } else {
-        AppDialogs().Message(Message(Msg::MapMatchesEcu), Message(Msg::MapCheck),
-                             Dialogs::Icon::Information, Dialogs::Buttons::Ok);
-        mapFile_ = *path;
-        setWindowTitle(Q(captionPrefix_ + " [" + FileNamePart(fields_.ConsoleDeviceFile) + "]"));
-        salvaCome_->setEnabled(true);
-        salva_->setEnabled(true);
-    }
-}
-
-bool TMainForm::SaveMapTo(const std::string& path, int failure, int success, int caption) {
-    const bool saved = calibrationSet_ && !path.empty() && calibrationSet_->SaveMap(path);
-    if (!saved)
-        ErrorBox(failure, caption);
-    else if (success >= 0)
-        AppDialogs().Message(Message(success), Message(caption), Dialogs::Icon::Information,
-                             Dialogs::Buttons::Ok);
-    return saved;
+        return CalibrationWorkflow(messages_, fields_.SerialSettings)
+            .OpenMap(*calibrationSet_, calibrationFile_, *path, progress,
+                     TPasswordForm::Prompt(this));
+    }();
+    ShowNotice(opening.notice);
+    if (!opening.Current())
+        return;
+    mapFile_ = *path;
+    setWindowTitle(Q(captionPrefix_ + " [" + FileNamePart(fields_.ConsoleDeviceFile) + "]"));
+    salvaCome_->setEnabled(true);
+    salva_->setEnabled(true);
 }
 
 void TMainForm::SalvaClick() {
-    SaveMapTo(mapFile_, Msg::CannotSaveMap, Msg::MapSaved, Msg::SaveMap);
+    ShowNotice(CalibrationWorkflow(messages_, fields_.SerialSettings)
+                   .SaveMap(calibrationSet_.get(), mapFile_)
+                   .notice);
 }
 
 void TMainForm::SalvaComeClick() {
     if (const auto path = AppDialogs().SaveFile(
             Message(Msg::SaveMapFileAs), QtFilter(kMapSaveFilter), DialogStart(startFolder_)))
-        SaveMapTo(WithMapExtension(*path), Msg::CannotSaveMap, Msg::MapSaved, Msg::SaveMap);
+        ShowNotice(CalibrationWorkflow(messages_, fields_.SerialSettings)
+                       .SaveMapAs(calibrationSet_.get(), *path)
+                       .notice);
 }
 
 void TMainForm::TPSCalClick() {
@@ -1048,25 +1022,20 @@ void TMainForm::TPSCalClick() {
     } restore{keyPreview_, preview};
     if (dialog.exec() != QDialog::Accepted || !calibrationSet_)
         return;
-    std::optional<BusyCursor> busy(std::in_place);
-    if (dialog.WriteAfterOk()) {
+    const CalibrationWorkflow workflow(messages_, fields_.SerialSettings);
+    const ThrottleWriting writing = [&] {
+        BusyCursor busy;
         TransferProgress progress(this);
-        if (!calibrationSet_->WriteToEcu(fields_.SerialSettings, progress, TransferQuestion(),
-                                         TPasswordForm::Prompt(this))) {
-            busy.reset();
-            ErrorBox(Msg::CannotWriteCalibration, Msg::ThrottleCalibration);
-            return;
-        }
-    }
-    busy.reset();
-    if (AppDialogs().Message(Message(Msg::SaveCalibrationToMap), Message(Msg::ThrottleCalibration),
-                             Dialogs::Icon::Information,
-                             Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
+        return workflow.WriteThrottle(*calibrationSet_, dialog.WriteAfterOk(), progress,
+                                      TransferQuestion(), TPasswordForm::Prompt(this));
+    }();
+    ShowNotice(writing.notice);
+    if (!writing.OffersSave() || ShowNotice(workflow.ThrottleSaveQuestion(),
+                                            Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
         return;
     if (const auto path = AppDialogs().SaveFile(Message(Msg::SaveMapFile), QtFilter(kMapSaveFilter),
                                                 DialogStart(startFolder_)))
-        SaveMapTo(WithMapExtension(*path), Msg::CannotSaveCalibratedMap, kNoMessage,
-                  Msg::ThrottleCalibration);
+        ShowNotice(workflow.SaveThrottleMap(calibrationSet_.get(), *path).notice);
 }
 
 void TMainForm::AvviaAcquisizioneClick() {

@@ -2,8 +2,8 @@
 
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/live/CAcquisizioneTh.h"
-#include "console/messages/MessageList.h"
 #include "console/live/RunReport.h"
+#include "console/messages/MessageList.h"
 #include "console/shell/ConsoleSettings.h"
 #include "console/shell/SettingsFields.h"
 #include "platform/production/ProductionLog.h"
@@ -163,8 +163,6 @@ private:
     void AcqThreadEnded(unsigned serial);
     // The console start's calibration step; false when the console must not start.
     bool LoadCalibration(const std::string& calibrationPath);
-    // Saves the set to `path` and reports how it went under `caption`.
-    bool SaveMapTo(const std::string& path, int failure, int success, int caption);
 
     ConsoleSettings settings_;
     SettingsFields fields_;

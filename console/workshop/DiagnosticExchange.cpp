@@ -1,6 +1,6 @@
 #include "console/workshop/DiagnosticExchange.h"
 
-#include "console/workshop/WorkshopLink.h"
+#include "console/link/WorkshopLink.h"
 
 namespace console {
 

@@ -1,7 +1,7 @@
 #include "console/workshop/EndOfLineExchange.h"
 
+#include "console/link/WorkshopLink.h"
 #include "console/live/ConsoleDevice.h"
-#include "console/workshop/WorkshopLink.h"
 #include "platform/HexText.h"
 
 namespace console {

@@ -35,6 +35,21 @@ inline void Poke(Tabella& set, int position, std::initializer_list<std::uint8_t>
         set.WriteWord(1, position++, b, false);
 }
 
+// What the progress window of a transfer was told, in order.
+class RecordingProgress : public TransferObserver {
+public:
+    void Open(const std::string& caption, unsigned maximum) override {
+        events.push_back("open " + caption + " max " + std::to_string(maximum));
+    }
+    void SetCaption(const std::string& caption) override { events.push_back(caption); }
+    void SetPosition(unsigned position) override {
+        events.push_back("at " + std::to_string(position));
+    }
+    void Close() override { events.push_back("close"); }
+
+    std::vector<std::string> events;
+};
+
 inline std::vector<std::uint8_t> Bytes(const Tabella& set, unsigned from, unsigned count) {
     const auto& image = set.BlockImage(set.GetBlock());
     return {image.begin() + from, image.begin() + from + count};

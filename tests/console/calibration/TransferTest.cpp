@@ -15,21 +15,6 @@ using namespace platform;
 
 namespace {
 
-// What the progress window was told, in order.
-class RecordingProgress : public TransferObserver {
-public:
-    void Open(const std::string& caption, unsigned maximum) override {
-        events.push_back("open " + caption + " max " + std::to_string(maximum));
-    }
-    void SetCaption(const std::string& caption) override { events.push_back(caption); }
-    void SetPosition(unsigned position) override {
-        events.push_back("at " + std::to_string(position));
-    }
-    void Close() override { events.push_back("close"); }
-
-    std::vector<std::string> events;
-};
-
 const std::vector<std::string> kThreeBlocks = {"--calibration", "100,00010000,00010100,00010200",
                                                "--codes", "XFER0001,CNS00001,VER00001"};
 const std::string kPassword = "1A2B3C4D";

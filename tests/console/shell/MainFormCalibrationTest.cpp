@@ -1,8 +1,12 @@
 #include "tests/console/shell/MainFormRig.h"
 
 #include "console/calibration/CPasswordForm.h"
+#include "console/calibration/CTPSCalibration.h"
 #include "console/calibration/CalibrationDevice.h"
 #include "console/calibration/Tabella.h"
+#include "console/link/ComPort.h"
+#include "console/link/LinkFrames.h"
+#include "console/link/WorkshopLink.h"
 
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +15,7 @@
 #include <QTabBar>
 
 #include <cstdio>
+#include <deque>
 #include <set>
 
 using namespace console;
@@ -236,6 +241,79 @@ TEST_F(MainFormCalibrationTest, AMapEqualToTheEcuBecomesCurrentAndIsSavedWhole) 
     EXPECT_EQ(dialogs.asked[1].caption, english[72]);
     EXPECT_EQ(dialogs.asked[1].icon, Icon::Information);
     EXPECT_EQ(ReadWholeFile(map), expected);
+}
+
+struct ThrottleCase {
+    const char* name;
+    // The Yes/No answers in order: the transfer's password question, then whether to save.
+    std::deque<Answer> answers;
+    bool lineDiesAfterOk;
+    // What the window asked, as "kind caption | text".
+    std::vector<std::string> asked;
+    bool saved;
+};
+
+TEST_F(MainFormCalibrationTest, TheThrottleCalibrationWritesTheSetAndOffersToSaveIt) {
+    OpenWithCalibration();
+    auto message = [&](int caption, int text) {
+        return "message " + english[caption] + " | " + english[text];
+    };
+    const std::vector<ThrottleCase> cases = {
+        {"written and saved",
+         {Answer::No, Answer::Yes},
+         false,
+         {"message Password... | Password ?", message(106, 107), "save  | " + english[103]},
+         true},
+        {"written, not saved",
+         {Answer::No, Answer::No},
+         false,
+         {"message Password... | Password ?", message(106, 107)},
+         false},
+        {"the write fails", {}, true, {message(106, 105)}, false},
+    };
+    for (const auto& c : cases) {
+        sim.reset();
+        StartEcu();
+        ASSERT_TRUE(form->ConnectEcu()) << c.name;
+        // The dialog reads the calibration area without the password step.
+        {
+            SerialSettings unlocked;
+            unlocked.portName = sim->SlavePath();
+            ComPort port(unlocked);
+            ASSERT_TRUE(WorkshopLink(port).Exchange(WithChecksum(":S1A2B3C4D08"), 5)) << c.name;
+        }
+        std::filesystem::remove(start / "tps.mpp");
+        dialogs.asked.clear();
+        dialogs.answers = c.answers;
+        dialogs.files = {start / "tps"};
+        OnModal<TTPSCalibrationForm>([&](TTPSCalibrationForm* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>("TensPotEdit");
+            EXPECT_TRUE(WaitFor([&] { return !edit->text().isEmpty(); })) << c.name;
+            dialog->findChild<QPushButton*>("OKClaTPSBitBtn")->click();
+            if (c.lineDiesAfterOk)
+                sim->Server().HangUp();
+        });
+        form->TPSCalClick();
+
+        std::vector<std::string> asked;
+        for (const auto& a : dialogs.asked)
+            asked.push_back(a.kind + " " + a.caption + " | " + a.text);
+        EXPECT_EQ(asked, c.asked) << c.name;
+        if (!c.lineDiesAfterOk) {
+            // The ECU holds the whole set now.
+            const Tabella& set = *Probe(*form).CalibrationSet();
+            EXPECT_EQ(EcuBlocks(), (std::vector<std::vector<std::uint8_t>>{set.BlockImage(0),
+                                                                           set.BlockImage(1)}))
+                << c.name;
+        } else {
+            EXPECT_EQ(dialogs.asked.back().icon, Icon::Error) << c.name;
+        }
+        EXPECT_EQ(std::filesystem::exists(start / "tps.mpp"), c.saved) << c.name;
+        if (c.saved) {
+            EXPECT_EQ(ReadWholeFile(start / "tps.mpp"), MapBytes(EcuBlocks(), {"0", "0"}))
+                << c.name;
+        }
+    }
 }
 
 TEST_F(MainFormCalibrationTest, TheShippedProgramOffersNoCalibration) {

@@ -71,7 +71,7 @@ std::vector<int> BareMessageNumbers(const std::string& source) {
     // helpers that take message numbers (up to one level of nested calls in the arguments).
     static const std::regex lookup(
         R"(messages_?(?:->|\.)At\(([^()]*)\)|messages_?\[([^\]]*)\]|\btext\(([0-9]+)\)|)"
-        R"(\b(?:Text|Message|Failure|StreamFailure|Box|ErrorBox|SaveMapTo)\(((?:[^()]|\([^()]*\))*)\))");
+        R"(\b(?:Text|Message|Failure|StreamFailure|Box|ErrorBox|SaveMapTo|Notice)\(((?:[^()]|\([^()]*\))*)\))");
     const std::string code = WithoutLiterals(source);
     std::vector<int> found;
     for (auto it = std::sregex_iterator(code.begin(), code.end(), lookup);
@@ -142,6 +142,7 @@ TEST(MessageNumbers, TheScanFindsTheNumbersOfEveryLookupShape) {
         {"messages_[149] messages.At(12) messages_->At(128)", {149, 12, 128}},
         {"AppDialogs().Message(Message(73) + file + \" ?\", Message(72), Icon::Warning)", {73, 72}},
         {"SaveMapTo(WithMapExtension(*path), 96, -1, 106)", {96, 106}},
+        {"return {result, Notice(90, 88, Kind::Warning)};", {90, 88}},
         {"throw Failure(42, code); Box(108, 112, Icon::Warning)", {42, 108, 112}},
         {"throw StreamFailure(38, {}, port_->OpenError());", {38}},
         {"Message(\"Port 3 (COM4)\") Text(Msg::Date) messages_[Msg::Map0] Message(27 + i)", {27}},

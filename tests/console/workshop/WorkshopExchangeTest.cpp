@@ -1,10 +1,10 @@
 #include "console/link/ComPort.h"
 #include "console/link/LinkFrames.h"
+#include "console/link/WorkshopLink.h"
 #include "console/workshop/DiagnosticExchange.h"
 #include "console/workshop/EndOfLineExchange.h"
-#include "console/workshop/WorkshopLink.h"
+#include "tests/console/link/RewritingEcu.h"
 #include "tests/console/workshop/EcuLine.h"
-#include "tests/console/workshop/RewritingEcu.h"
 
 #include <functional>
 #include <gtest/gtest.h>

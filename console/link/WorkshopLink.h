@@ -9,9 +9,9 @@ namespace console {
 
 class ComPort;
 
-// The raw R and W exchanges of the workshop dialogs. Each clears both queues, then tries the
-// frame up to 5 times; a try counts when Send and Receive succeed, the reply's last byte is the
-// sum of the others and the reply begins ':' 'O'.
+// The raw R and W exchanges of the workshop dialogs and the throttle calibration. Each clears
+// both queues, then tries the frame up to 5 times; a try counts when Send and Receive succeed,
+// the reply's last byte is the sum of the others and the reply begins ':' 'O'.
 class WorkshopLink {
 public:
     static constexpr int kTries = 5;

@@ -1,4 +1,4 @@
-#include "console/workshop/WorkshopLink.h"
+#include "console/link/WorkshopLink.h"
 
 #include "console/link/ComPort.h"
 #include "console/link/LinkFrames.h"
