@@ -8,7 +8,6 @@
 #include "console/calibration/TransferProgress.h"
 #include "console/calibration/TransferQuestion.h"
 #include "console/config/Appcfg.h"
-#include "console/display/AddedText.h"
 #include "console/display/COpzioni.h"
 #include "console/display/ConsoleIcon.h"
 #include "console/display/FormPerVisualizzazioneDati.h"
@@ -18,16 +17,19 @@
 #include "console/link/CBaudRateSel.h"
 #include "console/link/CSelCOMForm.h"
 #include "console/link/ComPort.h"
-#include "console/messages/AddedMessages.h"
 #include "console/live/BuildConsolePacket.h"
 #include "console/live/ConsoleDevice.h"
+#include "console/live/DataLogger.h"
 #include "console/live/PacchettoCons.h"
+#include "console/messages/AddedMessages.h"
 #include "console/messages/PortOpenDetail.h"
-#include "console/shell/EcuIdentity.h"
+#include "console/messages/Text.h"
 #include "console/shell/LoadMessages.h"
+#include "console/shell/StartFolder.h"
 #include "console/trend/TrendChoice.h"
 #include "console/workshop/CDiagnosiForm.h"
 #include "console/workshop/CFineLineaForm.h"
+#include "console/workshop/WorkshopPort.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionNotice.h"
 #include "platform/production/RecordSender.h"
@@ -55,8 +57,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QThread>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -75,10 +75,8 @@ namespace {
 
 const QString kDesignedCaption = "Tollmar 2.0.0.x - OEM - Marvessa";
 const std::string kCaptionPrefix = "Tollmar 1.0.1.0 - OEM - Marvessa : ";
-const std::string kNoDevice = "NO_DEVICE";
 const std::string kMapOpenFilter = "Mappa Files (*.mpp)|*.mpp;*.MPP";
 const std::string kMapSaveFilter = "Files Mappa (*.mpp)|*.mpp;*.MPP";
-constexpr int kTimerMs = 100;
 // A save that shows no message when it succeeds.
 constexpr int kNoMessage = -1;
 constexpr std::array<int, 4> kPanelWidths = {100, 420, 75, 150};
@@ -97,45 +95,9 @@ QString PlainHint(const std::string& text) {
     return "<p style='white-space:pre'>" + Q(text).toHtmlEscaped() + "</p>";
 }
 
-// Where a file dialog with no file name starts: the user's data folder when the console works
-// there (it holds the user's copies of the installed files), else the installed data files,
-// else the current folder.
-std::string DialogStart(const std::string& startFolder) {
-    std::error_code error;
-    if (std::filesystem::equivalent(startFolder, UserDataFolder(), error))
-        return startFolder;
-    const std::string shipped = InstalledDataFolder();
-    return shipped.empty() ? CurrentFolder() : shipped;
-}
-
-QAction* AddItem(QMenu* menu, const char* name, const char* caption) {
-    QAction* item = menu->addAction(caption);
-    item->setObjectName(name);
-    return item;
-}
-
-QMenu* AddMenu(QMenuBar* bar, const char* name, const char* caption) {
-    QMenu* menu = bar->addMenu(caption);
-    menu->setObjectName(name);
-    menu->menuAction()->setObjectName(QString(name) + "Item");
-    return menu;
-}
-
 void EnableMenu(QMenu* menu, bool enabled) {
     menu->setEnabled(enabled);
     menu->menuAction()->setEnabled(enabled);
-}
-
-QToolButton* AddSpeedButton(QWidget* panel, const char* name, const QRect& bounds,
-                            QStyle::StandardPixmap glyph, const char* hint) {
-    auto* button = new QToolButton(panel);
-    button->setObjectName(name);
-    button->setGeometry(bounds);
-    button->setIcon(panel->style()->standardIcon(glyph));
-    button->setIconSize(QSize(bounds.width() - 12, bounds.height() - 12));
-    button->setAutoRaise(true);
-    button->setToolTip(PlainHint(hint));
-    return button;
 }
 
 // The save dialog's default extension: a name without one gets ".mpp".
@@ -144,6 +106,83 @@ std::string WithMapExtension(const std::string& path) {
 }
 
 } // namespace
+
+// The main menu and the speed buttons, each with the message its caption or hint comes from
+// (none: it keeps the designed one). An entry without an item is a menu of the bar, the items
+// after it go into it; a bar item goes onto the bar itself.
+enum EntryState { kOn = 0, kOff = 1, kHidden = 2, kCheckable = 4, kOnTheBar = 8 };
+
+struct TMainForm::MenuEntry {
+    const char* name;
+    const char* caption;
+    int message;
+    QMenu* TMainForm::*menu;
+    QAction* TMainForm::*item;
+    void (TMainForm::*command)();
+    int state;
+};
+
+struct TMainForm::SpeedButton {
+    const char* name;
+    QRect bounds;
+    QStyle::StandardPixmap glyph;
+    const char* hint;
+    int message;
+    QToolButton* TMainForm::*button;
+    void (TMainForm::*command)();
+    int state;
+};
+
+using F = TMainForm;
+
+// clang-format off
+const F::MenuEntry F::kMenu[] = {
+    {"Apri", "Apri", Msg::OpenMenu, &F::apri_, nullptr, nullptr, kOn},
+    {"SalvaCome", "Salva Come...", Msg::SaveAs, nullptr, &F::salvaCome_, &F::SalvaComeClick, kOff},
+    {"Salva", "Salva", Msg::Save, nullptr, &F::salva_, &F::SalvaClick, kOff},
+    {"Dispositivo", "Modello...", Msg::DeviceMenu, nullptr, &F::dispositivo_, &F::DispositivoClick, kOn},
+    {"Opzioni", "Opzioni...", Msg::OptionsMenu, nullptr, &F::opzioni_, &F::OpzioniClick, kOff},
+    {"ApriRegistrazione", "Registrazione...", Msg::OpenRecordingMenu, nullptr,
+     &F::apriRegistrazione_, &F::ApriRegistrazioneClick, kOn},
+    {"Esci", "Esci", Msg::ExitMenu, nullptr, &F::esci_, &F::EsciClick, kOn},
+    {"ConsoleMenu", "Console", kNoMessage, &F::consoleMenu_, nullptr, nullptr, kOn},
+    {"AvviaConsole", "Avvia", Msg::Start, nullptr, &F::avviaConsole_, &F::AvviaConsoleClick, kOn},
+    {"FermaConsole", "Ferma", Msg::Stop, nullptr, &F::fermaConsole_, &F::FermaConsoleClick, kOff},
+    {"Zoom", "Zoom", Msg::Zoom, nullptr, &F::zoom_, &F::ZoomClick, kCheckable},
+    {"Ripristina", "Ripristina", Msg::RestoreWindow, nullptr, &F::ripristina_, &F::RipristinaClick, kOn},
+    {"Linguaggio", "Linguaggio", Msg::LanguageMenu, nullptr, &F::linguaggio_, &F::LinguaggioClick, kOn},
+    {"Codici", "Codici", Msg::Codes, nullptr, &F::codici_, nullptr, kOn},
+    {"DataLogger", "DataLogger", Msg::DataLogger, &F::dataLogger_, nullptr, nullptr, kOff},
+    {"AvviaAcquisizione", "Avvia", Msg::StartRecordingMenu, nullptr, &F::avviaAcquisizione_,
+     &F::AvviaAcquisizioneClick, kOn},
+    {"FermaAcquisizione", "Ferma", Msg::StopRecordingMenu, nullptr, &F::fermaAcquisizione_,
+     &F::FermaAcquisizioneClick, kOn},
+    {"COM", "COM", Msg::ComMenu, &F::com_, nullptr, nullptr, kOn},
+    {"Porta", "Porta...", Msg::PortMenu, nullptr, &F::porta_, &F::PortaClick, kOn},
+    {"BaudRate", "BaudRate...", kNoMessage, nullptr, &F::baudRate_, &F::BaudRateClick, kHidden},
+    {"Diagnostica", "Diagnostica", Msg::DiagnosticsMenu, nullptr, &F::diagnostica_,
+     &F::DiagnosticaClick, kOnTheBar},
+    {"FineLinea", "Fine Linea", Msg::EndOfLineMenu, nullptr, &F::fineLinea_, &F::FineLineaClick,
+     kOnTheBar},
+};
+
+const F::SpeedButton F::kSpeedButtons[] = {
+    {"AvviaAcquisizioneSpeedButton", {6, 3, 43, 38}, QStyle::SP_DialogSaveButton,
+     "Inizia Acquisizione", Msg::StartRecordingHint, &F::avviaAcquisizioneButton_,
+     &F::AvviaAcquisizioneClick, kHidden},
+    {"FermaAcquisizioneSpeedButton", {55, 3, 42, 38}, QStyle::SP_DialogCloseButton,
+     "Finisci Acquisizione", Msg::StopRecordingHint, &F::fermaAcquisizioneButton_,
+     &F::FermaAcquisizioneClick, kHidden},
+    {"AvviaConsoleSpeedButton", {125, 3, 44, 38}, QStyle::SP_MediaPlay, "Avvia Console",
+     Msg::StartConsoleHint, &F::avviaConsoleButton_, &F::AvviaConsoleClick, kHidden},
+    {"FermaConsoleSpeedButton", {174, 3, 43, 38}, QStyle::SP_MediaStop, "Ferma Console",
+     Msg::StopConsoleHint, &F::fermaConsoleButton_, &F::FermaConsoleClick, kHidden},
+    {"DiagnosiSpeedButton", {270, 4, 37, 37}, QStyle::SP_MessageBoxWarning, "Diagnosi",
+     kNoMessage, &F::diagnosiButton_, &F::DiagnosticaClick, kOn},
+    {"FineLineaSpeedButton", {313, 5, 35, 36}, QStyle::SP_FileDialogDetailedView, "Fine Linea",
+     kNoMessage, &F::fineLineaButton_, &F::FineLineaClick, kOn},
+};
+// clang-format on
 
 const std::string TMainForm::kDeviceFilter =
     "Console Files (CNS*.dcn)|Cns*.dcn;CNS*.dcn;Cns*.DCN;CNS*.DCN";
@@ -191,17 +230,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
     BuildStatusBar();
 
-    countTimer_ = new QTimer(this);
-    countTimer_->setObjectName("CountTimer");
-    countTimer_->setInterval(kTimerMs);
-    connect(countTimer_, &QTimer::timeout, this, [this] { ++tickCount_; });
-    countTimer_->start();
-    medTimer_ = new QTimer(this);
-    medTimer_->setObjectName("MedTimer");
-    medTimer_->setInterval(kTimerMs);
-    connect(medTimer_, &QTimer::timeout, this, [this] { ++averageTickCount_; });
-    medTimer_->start();
-
     deviceDialog_ = {"Seleziona Dispositivo", kDeviceFilter, ""};
 
     // Windows larger than the screen are cut down to it.
@@ -240,87 +268,41 @@ TMainForm::~TMainForm() {
 void TMainForm::BuildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu");
-
-    apri_ = AddMenu(bar, "Apri", "Apri");
-    salvaCome_ = AddItem(apri_, "SalvaCome", "Salva Come...");
-    salva_ = AddItem(apri_, "Salva", "Salva");
-    dispositivo_ = AddItem(apri_, "Dispositivo", "Modello...");
-    opzioni_ = AddItem(apri_, "Opzioni", "Opzioni...");
-    apriRegistrazione_ = AddItem(apri_, "ApriRegistrazione", "Registrazione...");
-    esci_ = AddItem(apri_, "Esci", "Esci");
-    salvaCome_->setEnabled(false);
-    salva_->setEnabled(false);
-    opzioni_->setEnabled(false);
-    connect(salvaCome_, &QAction::triggered, this, [this] { SalvaComeClick(); });
-    connect(salva_, &QAction::triggered, this, [this] { SalvaClick(); });
-    connect(dispositivo_, &QAction::triggered, this, [this] { DispositivoClick(); });
-    connect(opzioni_, &QAction::triggered, this, [this] { OpzioniClick(); });
-    connect(apriRegistrazione_, &QAction::triggered, this, [this] { ApriRegistrazioneClick(); });
-    connect(esci_, &QAction::triggered, this, [this] { EsciClick(); });
-
-    consoleMenu_ = AddMenu(bar, "ConsoleMenu", "Console");
-    avviaConsole_ = AddItem(consoleMenu_, "AvviaConsole", "Avvia");
-    fermaConsole_ = AddItem(consoleMenu_, "FermaConsole", "Ferma");
-    zoom_ = AddItem(consoleMenu_, "Zoom", "Zoom");
-    ripristina_ = AddItem(consoleMenu_, "Ripristina", "Ripristina");
-    linguaggio_ = AddItem(consoleMenu_, "Linguaggio", "Linguaggio");
-    codici_ = AddItem(consoleMenu_, "Codici", "Codici");
-    fermaConsole_->setEnabled(false);
-    zoom_->setCheckable(true);
-    connect(avviaConsole_, &QAction::triggered, this, [this] { AvviaConsoleClick(); });
-    connect(fermaConsole_, &QAction::triggered, this, [this] { FermaConsoleClick(); });
-    connect(zoom_, &QAction::triggered, this, [this] { ZoomClick(); });
-    connect(ripristina_, &QAction::triggered, this, [this] { RipristinaClick(); });
-    connect(linguaggio_, &QAction::triggered, this, [this] { LinguaggioClick(); });
-
-    dataLogger_ = AddMenu(bar, "DataLogger", "DataLogger");
-    avviaAcquisizione_ = AddItem(dataLogger_, "AvviaAcquisizione", "Avvia");
-    fermaAcquisizione_ = AddItem(dataLogger_, "FermaAcquisizione", "Ferma");
-    EnableMenu(dataLogger_, false);
-    connect(avviaAcquisizione_, &QAction::triggered, this, [this] { AvviaAcquisizioneClick(); });
-    connect(fermaAcquisizione_, &QAction::triggered, this, [this] { FermaAcquisizioneClick(); });
-
-    com_ = AddMenu(bar, "COM", "COM");
-    porta_ = AddItem(com_, "Porta", "Porta...");
-    baudRate_ = AddItem(com_, "BaudRate", "BaudRate...");
-    baudRate_->setVisible(false);
-    connect(porta_, &QAction::triggered, this, [this] { PortaClick(); });
-    connect(baudRate_, &QAction::triggered, this, [this] { BaudRateClick(); });
-
-    diagnostica_ = bar->addAction("Diagnostica");
-    diagnostica_->setObjectName("Diagnostica");
-    fineLinea_ = bar->addAction("Fine Linea");
-    fineLinea_->setObjectName("FineLinea");
-    connect(diagnostica_, &QAction::triggered, this, [this] { DiagnosticaClick(); });
-    connect(fineLinea_, &QAction::triggered, this, [this] { FineLineaClick(); });
+    QMenu* menu = nullptr;
+    for (const MenuEntry& entry : kMenu) {
+        if (entry.menu) {
+            menu = this->*entry.menu = bar->addMenu(entry.caption);
+            menu->setObjectName(entry.name);
+            menu->menuAction()->setObjectName(QString(entry.name) + "Item");
+            if (entry.state & kOff)
+                EnableMenu(menu, false);
+            continue;
+        }
+        QAction* item = this->*entry.item = entry.state & kOnTheBar
+                                                ? bar->addAction(entry.caption)
+                                                : menu->addAction(entry.caption);
+        item->setObjectName(entry.name);
+        item->setEnabled(!(entry.state & kOff));
+        item->setVisible(!(entry.state & kHidden));
+        item->setCheckable(entry.state & kCheckable);
+        if (entry.command)
+            connect(item, &QAction::triggered, this, [this, c = entry.command] { (this->*c)(); });
+    }
 }
 
 void TMainForm::BuildSpeedButtons(QWidget* panel) {
-    avviaAcquisizioneButton_ =
-        AddSpeedButton(panel, "AvviaAcquisizioneSpeedButton", QRect(6, 3, 43, 38),
-                       QStyle::SP_DialogSaveButton, "Inizia Acquisizione");
-    fermaAcquisizioneButton_ =
-        AddSpeedButton(panel, "FermaAcquisizioneSpeedButton", QRect(55, 3, 42, 38),
-                       QStyle::SP_DialogCloseButton, "Finisci Acquisizione");
-    avviaConsoleButton_ = AddSpeedButton(panel, "AvviaConsoleSpeedButton", QRect(125, 3, 44, 38),
-                                         QStyle::SP_MediaPlay, "Avvia Console");
-    fermaConsoleButton_ = AddSpeedButton(panel, "FermaConsoleSpeedButton", QRect(174, 3, 43, 38),
-                                         QStyle::SP_MediaStop, "Ferma Console");
-    diagnosiButton_ = AddSpeedButton(panel, "DiagnosiSpeedButton", QRect(270, 4, 37, 37),
-                                     QStyle::SP_MessageBoxWarning, "Diagnosi");
-    fineLineaButton_ = AddSpeedButton(panel, "FineLineaSpeedButton", QRect(313, 5, 35, 36),
-                                      QStyle::SP_FileDialogDetailedView, "Fine Linea");
-    for (QToolButton* hidden : {avviaAcquisizioneButton_, fermaAcquisizioneButton_,
-                                avviaConsoleButton_, fermaConsoleButton_})
-        hidden->setVisible(false);
-    connect(avviaAcquisizioneButton_, &QToolButton::clicked, this,
-            [this] { AvviaAcquisizioneClick(); });
-    connect(fermaAcquisizioneButton_, &QToolButton::clicked, this,
-            [this] { FermaAcquisizioneClick(); });
-    connect(avviaConsoleButton_, &QToolButton::clicked, this, [this] { AvviaConsoleClick(); });
-    connect(fermaConsoleButton_, &QToolButton::clicked, this, [this] { FermaConsoleClick(); });
-    connect(diagnosiButton_, &QToolButton::clicked, this, [this] { DiagnosticaClick(); });
-    connect(fineLineaButton_, &QToolButton::clicked, this, [this] { FineLineaClick(); });
+    for (const SpeedButton& entry : kSpeedButtons) {
+        auto* button = this->*entry.button = new QToolButton(panel);
+        button->setObjectName(entry.name);
+        button->setGeometry(entry.bounds);
+        button->setIcon(panel->style()->standardIcon(entry.glyph));
+        button->setIconSize(entry.bounds.size() - QSize(12, 12));
+        button->setAutoRaise(true);
+        button->setToolTip(PlainHint(entry.hint));
+        if (entry.state & kHidden)
+            button->setVisible(false);
+        connect(button, &QToolButton::clicked, this, [this, c = entry.command] { (this->*c)(); });
+    }
 
     multiMapWarningLabel_ = new QLabel(panel);
     multiMapWarningLabel_->setObjectName("MlutiMapWarningLabel");
@@ -332,7 +314,6 @@ void TMainForm::BuildSpeedButtons(QWidget* panel) {
     multiMapWarningLabel_->move(282, 4);
     multiMapWarningLabel_->setVisible(false);
 }
-
 void TMainForm::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
@@ -408,7 +389,6 @@ void TMainForm::FormCreate() {
     viewer_.reset();
     fields_.SerialSettings = SerialSettings();
     captionPrefix_ = kCaptionPrefix;
-    acqThread_.reset();
     consolePacket_.reset();
     calibrationEnabled_ = false;
 }
@@ -525,15 +505,7 @@ void TMainForm::ReadSettings() {
 }
 
 std::optional<std::string> TMainForm::WriteSettings() {
-    try {
-        settings_.WriteSettings(fields_, consolePacket_.get());
-    } catch (const EAppCfg& error) {
-        // Only a file the system refused is survived; any other error is the document's own.
-        if (error.SystemError() == 0)
-            throw;
-        return error.Message() + ": " + std::generic_category().message(error.SystemError());
-    }
-    return std::nullopt;
+    return settings_.TryWriteSettings(fields_, consolePacket_.get());
 }
 
 void TMainForm::WriteSettingsOrWarn() {
@@ -563,41 +535,29 @@ void TMainForm::LoadMessages() {
 void TMainForm::ApplyMessages() {
     if (messages_.Count() == 0)
         return;
-    apri_->setTitle(MenuText(Message(Msg::OpenMenu)));
-    salvaCome_->setText(MenuText(Message(Msg::SaveAs)));
-    salva_->setText(MenuText(Message(Msg::Save)));
-    dispositivo_->setText(MenuText(Message(Msg::DeviceMenu)));
-    opzioni_->setText(MenuText(Message(Msg::OptionsMenu)));
-    apriRegistrazione_->setText(MenuText(AddedText(&messages_, Msg::OpenRecordingMenu)));
-    esci_->setText(MenuText(Message(Msg::ExitMenu)));
+    for (const MenuEntry& entry : kMenu) {
+        if (entry.message == kNoMessage)
+            continue;
+        const QString text = MenuText(Message(entry.message));
+        if (entry.menu)
+            (this->*entry.menu)->setTitle(text);
+        else
+            (this->*entry.item)->setText(text);
+    }
     pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePageFirst)));
-    avviaConsole_->setText(MenuText(Message(Msg::Start)));
-    fermaConsole_->setText(MenuText(Message(Msg::Stop)));
-    zoom_->setText(MenuText(Message(Msg::Zoom)));
-    ripristina_->setText(MenuText(Message(Msg::RestoreWindow)));
-    linguaggio_->setText(MenuText(Message(Msg::LanguageMenu)));
-    dataLogger_->setTitle(MenuText(Message(Msg::DataLogger)));
-    avviaAcquisizione_->setText(MenuText(Message(Msg::StartRecordingMenu)));
-    fermaAcquisizione_->setText(MenuText(Message(Msg::StopRecordingMenu)));
-    com_->setTitle(MenuText(Message(Msg::ComMenu)));
-    porta_->setText(MenuText(Message(Msg::PortMenu)));
     const int titles[] = {Msg::Checksum, Msg::File, Msg::Time, Msg::Status};
     for (int i = 0; i < 4; ++i)
         statusPanels_[i]->setText(Q(Message(titles[i])));
     FitStatusPanels();
     pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePage)));
-    pageControl_->setTabText(1, MenuText(AddedText(&messages_, Msg::TrendPage)));
+    pageControl_->setTabText(1, MenuText(Message(Msg::TrendPage)));
     trendPage_->ApplyMessages();
-    avviaAcquisizioneButton_->setToolTip(PlainHint(Message(Msg::StartRecordingHint)));
-    fermaAcquisizioneButton_->setToolTip(PlainHint(Message(Msg::StopRecordingHint)));
-    avviaConsoleButton_->setToolTip(PlainHint(Message(Msg::StartConsoleHint)));
-    fermaConsoleButton_->setToolTip(PlainHint(Message(Msg::StopConsoleHint)));
+    for (const SpeedButton& entry : kSpeedButtons)
+        if (entry.message != kNoMessage)
+            (this->*entry.button)->setToolTip(PlainHint(Message(entry.message)));
     if (formPerVis_)
         formPerVis_->setWindowTitle(Q(Message(Msg::LiveData)));
-    codici_->setText(MenuText(Message(Msg::Codes)));
     multiMapWarningLabel_->setText(Q(Message(Msg::MultiMapWarning)));
-    diagnostica_->setText(MenuText(Message(Msg::DiagnosticsMenu)));
-    fineLinea_->setText(MenuText(Message(Msg::EndOfLineMenu)));
     menuKeys_->Update();
 }
 
@@ -621,75 +581,55 @@ void TMainForm::LinguaggioClick() {
 
 // ---- console start and stop
 
-bool TMainForm::IdentifyEcu(EcuIdentity& ecu) {
-    switch (ecu.Read(fields_.SerialSettings)) {
-    case EcuIdentity::Result::PortFailed:
-        PortErrorBox(ecu.portError);
-        return false;
-    case EcuIdentity::Result::NoAnswer:
-        ErrorBox(Msg::EcuAnswersWrongly, Msg::SerialPort);
-        return false;
-    case EcuIdentity::Result::QueryFailed:
-        ErrorBox(Msg::EcuNotIdentified, Msg::EcuIdentification);
-        return false;
-    case EcuIdentity::Result::Read:
-        break;
-    }
-    return true;
-}
-
 bool TMainForm::ConnectEcu() {
-    EcuIdentity ecu;
-    bool identified = false;
+    ConsoleStart::Identification identification;
     {
         BusyCursor busy;
-        identified = IdentifyEcu(ecu);
+        identification = start_.IdentifyEcu();
     }
-    if (!identified)
+    if (const auto& failure = identification.failure) {
+        FailureBox(*failure, failure->Message() == Msg::EcuNotIdentified ? Msg::EcuIdentification
+                                                                         : Msg::SerialPort);
         return false;
-
-    const std::string calibrationFile =
-        CalibrationFileNameFor(ecu.calibrationCode, fields_.ConsoleDeviceFile);
-    const DeviceFileName loaded = ParseConsoleFileName(fields_.ConsoleDeviceFile);
-    if (calibrationFile_ != kNoDevice && calibrationFile_ == calibrationFile &&
-        loaded.code == ecu.consoleCode)
+    }
+    const ConsoleStart::Outcome outcome =
+        start_.ConnectEcu(identification.ecu, calibrationFile_, *this);
+    if (outcome.result == ConsoleStart::Outcome::Result::Unchanged)
         return true;
-
-    calibrationFile_ = calibrationFile;
-    const std::string calibrationPath = fields_.CalibrationFolder.empty()
-                                            ? calibrationFile_
-                                            : fields_.CalibrationFolder + "/" + calibrationFile_;
-
-    if (loaded.code != ecu.consoleCode) {
-        std::optional<std::string> path =
-            FindConsoleDeviceFile(CurrentFolder(), ecu.consoleCode, fields_.ConsoleDeviceFile);
-        if (!path) {
-            const std::string filter = deviceDialog_.filter;
-            deviceDialog_.filter = kEcuDeviceFilter;
-            deviceDialog_.fileName.clear();
-            path = RunFileDialog(deviceDialog_);
-            deviceDialog_.filter = filter;
-            if (path)
-                fields_.ConsoleDeviceFile = *path;
-        }
-        if (!path)
-            return false;
-        OpenConsoleDevice(*path);
+    calibrationFile_ = outcome.calibrationFile;
+    if (outcome.result == ConsoleStart::Outcome::Result::NoDeviceFile)
+        return false;
+    if (outcome.load) {
+        OpenConsoleDevice(outcome.deviceFile);
         // Its close question may have been answered Yes.
         if (closed_)
             return false;
     }
-
-    // The previous start's calibration goes in any case; a new one comes only with
-    // calibration on.
-    calibrationSet_.reset();
-    calibration_.reset();
-    if (calibrationEnabled_ && !LoadCalibration(calibrationPath))
-        return false;
-
+    if (!outcome.calibrationStays()) {
+        // A new calibration comes only with calibration on.
+        calibrationSet_.reset();
+        calibration_.reset();
+        if (calibrationEnabled_ && !LoadCalibration(outcome.calibrationPath))
+            return false;
+    }
     // A start folder that takes no file does not keep the console from running.
     WriteSettingsOrWarn();
     return true;
+}
+
+std::optional<std::string> TMainForm::AskForDeviceFile(const std::string&) {
+    const std::string filter = deviceDialog_.filter;
+    deviceDialog_.filter = kEcuDeviceFilter;
+    deviceDialog_.fileName.clear();
+    std::optional<std::string> path;
+    try {
+        path = RunFileDialog(deviceDialog_);
+    } catch (...) {
+        deviceDialog_.filter = filter;
+        throw;
+    }
+    deviceDialog_.filter = filter;
+    return path;
 }
 
 bool TMainForm::LoadCalibration(const std::string& calibrationPath) {
@@ -722,7 +662,7 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     StopAcquisition();
 
     // What the load left stands even when it failed: the dialogs read it as it is.
-    device_ = std::make_unique<ConsoleDevice>(ConsoleDevice::Load(path));
+    device_ = ConsoleStart::Load(path);
     device_->CheckLoaded();
 
     fields_.ConsoleDeviceFile = path;
@@ -766,43 +706,16 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     viewer_ = std::make_unique<PannelloVisore>(formPerVis_, consolePacket_.get());
     trendPage_->SetPacket(consolePacket_.get(), startFolder_);
 
-    ReadSerialSettingsFromDevice();
+    start_.ReadSerialSettingsFromDevice(*device_);
     opzioni_->setEnabled(true);
 }
 
-void TMainForm::ReadSerialSettingsFromDevice() {
-    SerialSettings& serial = fields_.SerialSettings;
-    if (!serial.portName.empty() || serial.baudRate >= 4800 || !device_)
-        return;
-    device_->Serial().ApplyTo(serial);
-}
-
 void TMainForm::StopAcquisition() {
-    AcquisizioneTh* thread = acqThread_.get();
-    if (!thread)
-        return;
-    thread->RequestStop();
-    // The worker's window work runs in this thread: keep serving it while waiting. A command
-    // served meanwhile may end the same worker; then it is no longer ours to touch.
-    while (acqThread_.get() == thread && !thread->IsFinished()) {
-        ProcessMessages();
-        QThread::msleep(1);
-    }
-    if (acqThread_.get() == thread) {
-        acqThread_.reset();
-        SetCurrentFolder(startFolder_);
-    }
-}
-
-void TMainForm::AcqThreadEnded(unsigned serial) {
-    if (serial == threadSerial_ && acqThread_) {
-        acqThread_.reset();
-        SetCurrentFolder(startFolder_);
-    }
+    run_.Stop();
 }
 
 void TMainForm::AvviaConsoleClick() {
-    if (acqThread_)
+    if (run_.Running())
         return;
     if (!ConnectEcu())
         return;
@@ -812,21 +725,11 @@ void TMainForm::AvviaConsoleClick() {
             Message(Msg::ConsoleDevice), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
         return;
     }
-    const unsigned serial = ++threadSerial_;
-    // The worker tells of its own end from its thread; the window destroys it in its own.
-    auto ended = [this, serial] {
-        QMetaObject::invokeMethod(
-            this, [this, serial] { AcqThreadEnded(serial); }, Qt::QueuedConnection);
-    };
     runMessages_ = messages_;
     // File dialogs opened while the console runs start among its recordings.
     SetCurrentFolder(DataLogger::DataFolder(startFolder_));
-    acqThread_ = std::make_unique<AcquisizioneTh>(
-        startFolder_, messages_, fields_.ConsoleDeviceFile, averageTickCount_, tickCount_,
-        *consolePacket_, *this, fields_.SerialSettings, bridge_, ended);
-    tickCount_ = 0;
-    averageTickCount_ = 0;
-    acqThread_->Start();
+    run_.Start({startFolder_, fields_.ConsoleDeviceFile, fields_.SerialSettings, {}, false},
+               messages_, *consolePacket_);
 }
 
 void TMainForm::FermaConsoleClick() {
@@ -868,25 +771,16 @@ void TMainForm::RipristinaClick() {
 }
 
 void TMainForm::OpzioniClick() {
-    AcquisizioneTh* thread = acqThread_.get();
-    if (thread)
-        thread->Suspend();
+    // The worker waits while the dialog changes what it shows.
+    const ConsoleRun::Hold hold = run_.Suspend();
     {
         TOpzioniForm dialog(this, &messages_, viewer_.get(), consolePacket_.get());
         dialog.SetSaveAction([this] { WriteSettingsOrWarn(); });
-        try {
-            dialog.exec();
-        } catch (...) {
-            if (thread && acqThread_.get() == thread)
-                thread->Resume();
-            throw;
-        }
+        dialog.exec();
     }
     if (viewer_ && zoomMark_)
         viewer_->ZoomLayout();
     trendPage_->FollowShown();
-    if (thread && acqThread_.get() == thread)
-        thread->Resume();
 }
 
 void TMainForm::PortaClick() {
@@ -902,16 +796,11 @@ void TMainForm::BaudRateClick() {
     fields_.SerialSettings.baudRate = dialog.BaudRate();
 }
 
-bool TMainForm::CheckWorkshopPort(ComPort& port) {
-    if (port.Status() != 0) {
-        PortErrorBox(port.OpenError());
-        return false;
-    }
-    if (!port.Ping()) {
-        ErrorBox(Msg::EcuAnswersWrongly, Msg::SerialPort);
-        return false;
-    }
-    return true;
+std::unique_ptr<ComPort> TMainForm::OpenWorkshopPort() const {
+    WorkshopPort opened = WorkshopPort::Open(fields_.SerialSettings, messages_);
+    if (opened.failure)
+        FailureBox(*opened.failure, Msg::SerialPort);
+    return std::move(opened.port);
 }
 
 std::string TMainForm::WorkshopDevice() const {
@@ -922,28 +811,22 @@ std::string TMainForm::WorkshopDevice() const {
 void TMainForm::DiagnosticaClick() {
     TDiagnosiForm dialog(this, messages_);
     // The dialog lives longer than the port it borrows.
-    {
-        ComPort port(fields_.SerialSettings);
-        if (CheckWorkshopPort(port)) {
-            dialog.SetPort(&port);
-            dialog.SetPortDevice(WorkshopDevice());
-            dialog.exec();
-            dialog.SetPort(nullptr);
-        }
+    if (const std::unique_ptr<ComPort> port = OpenWorkshopPort()) {
+        dialog.SetPort(port.get());
+        dialog.SetPortDevice(WorkshopDevice());
+        dialog.exec();
+        dialog.SetPort(nullptr);
     }
 }
 
 void TMainForm::FineLineaClick() {
     TFineLineaForm dialog(this, messages_);
-    {
-        ComPort port(fields_.SerialSettings);
-        if (CheckWorkshopPort(port)) {
-            dialog.SetPort(&port);
-            dialog.SetDevice(device_.get());
-            dialog.SetPortDevice(WorkshopDevice());
-            dialog.exec();
-            dialog.SetPort(nullptr);
-        }
+    if (const std::unique_ptr<ComPort> port = OpenWorkshopPort()) {
+        dialog.SetPort(port.get());
+        dialog.SetDevice(device_.get());
+        dialog.SetPortDevice(WorkshopDevice());
+        dialog.exec();
+        dialog.SetPort(nullptr);
     }
 }
 
@@ -1070,20 +953,18 @@ void TMainForm::TPSCalClick() {
 }
 
 void TMainForm::AvviaAcquisizioneClick() {
-    if (acqThread_)
-        acqThread_->SetLogging(true);
+    run_.SetLogging(true);
 }
 
 void TMainForm::FermaAcquisizioneClick() {
-    if (acqThread_)
-        acqThread_->SetLogging(false);
+    run_.SetLogging(false);
 }
 
 void TMainForm::ApriRegistrazioneClick() {
     const std::string recordings = DataLogger::DataFolder(startFolder_);
-    const std::string filter = AddedText(&messages_, Msg::RecordingFiles) + " (*.tut *.med)";
+    const std::string filter = Message(Msg::RecordingFiles) + " (*.tut *.med)";
     if (const auto path =
-            AppDialogs().OpenFile(AddedText(&messages_, Msg::OpenRecordingMenu), filter,
+            AppDialogs().OpenFile(Message(Msg::OpenRecordingMenu), filter,
                                   FolderExists(recordings) ? recordings : startFolder_))
         OpenRecording(*path);
 }
@@ -1093,20 +974,6 @@ void TMainForm::OpenRecording(const std::string& path) {
 }
 
 // ---- the console run's reports
-
-namespace {
-
-// Text n, or nothing when a short message file lacks it.
-std::string TextIfAny(const MessageList& texts, int n) {
-    return n < texts.Count() ? texts.At(n) : std::string();
-}
-
-// "<errors> <panel 0's title>:", before the count of wrong frames.
-std::string ChecksumStatus(const MessageList& texts) {
-    return texts.At(Msg::Errors) + " " + texts.At(Msg::Checksum) + ":";
-}
-
-} // namespace
 
 void TMainForm::Identifying() {
     avviaConsoleButton_->setVisible(false);
@@ -1121,10 +988,9 @@ void TMainForm::Identifying() {
 }
 
 void TMainForm::Streaming() {
-    const std::string panel0 = ChecksumStatus(runMessages_) + " 0";
-    const std::string panel3 = runMessages_.At(Msg::ConsoleRunning);
-    statusPanels_[0]->setText(Q(panel0));
-    statusPanels_[3]->setText(Q(panel3));
+    statusPanels_[0]->setText(
+        Q(Text(runMessages_, Msg::Errors) + " " + Text(runMessages_, Msg::Checksum) + ": 0"));
+    statusPanels_[3]->setText(Q(Text(runMessages_, Msg::ConsoleRunning)));
 }
 
 void TMainForm::FramesAccepted(int) {
@@ -1132,7 +998,8 @@ void TMainForm::FramesAccepted(int) {
 }
 
 void TMainForm::BadChecksums(int count) {
-    statusPanels_[0]->setText(Q(ChecksumStatus(runMessages_) + std::to_string(count)));
+    statusPanels_[0]->setText(Q(Text(runMessages_, Msg::Errors) + " " +
+                                Text(runMessages_, Msg::Checksum) + ":" + std::to_string(count)));
 }
 
 void TMainForm::Values(const std::vector<std::string>& texts) {
@@ -1151,17 +1018,17 @@ void TMainForm::RecordingStarted(const std::string& tutPath) {
 }
 
 void TMainForm::RecordingTick(std::uint32_t tick) {
-    const std::string panel1 = runMessages_.At(Msg::Time) + ":" + recordingPath_;
-    const std::string panel3 = runMessages_.At(Msg::Recording);
+    const std::string panel1 = Text(runMessages_, Msg::Time) + ":" + recordingPath_;
+    const std::string panel3 = Text(runMessages_, Msg::Recording);
     statusPanels_[2]->setText(Q(std::to_string(tick)));
     statusPanels_[1]->setText(Q(panel1));
     statusPanels_[3]->setText(Q(panel3));
 }
 
 void TMainForm::RecordingStopped() {
-    const std::string panel2 = runMessages_.At(Msg::Time) + ":";
-    const std::string panel1 = runMessages_.At(Msg::File) + ":";
-    const std::string panel3 = runMessages_.At(Msg::ConsoleRunning);
+    const std::string panel2 = Text(runMessages_, Msg::Time) + ":";
+    const std::string panel1 = Text(runMessages_, Msg::File) + ":";
+    const std::string panel3 = Text(runMessages_, Msg::ConsoleRunning);
     avviaAcquisizione_->setEnabled(true);
     fermaAcquisizione_->setEnabled(false);
     avviaAcquisizioneButton_->setVisible(true);
@@ -1172,9 +1039,9 @@ void TMainForm::RecordingStopped() {
 }
 
 void TMainForm::RecordingFailed(const std::string& path, int error) {
-    const std::string text = runMessages_.At(AddedMessage::RecordingStopped) + path + ": " +
+    const std::string text = Text(runMessages_, AddedMessage::RecordingStopped) + path + ": " +
                              std::generic_category().message(error);
-    const std::string caption = runMessages_.At(Msg::DataLogger);
+    const std::string caption = Text(runMessages_, Msg::DataLogger);
     RecordingStopped();
     // Shown from the window's own loop, which keeps serving the worker while the box is open.
     QMetaObject::invokeMethod(
@@ -1193,19 +1060,16 @@ void TMainForm::Stopping() {
     EnableMenu(dataLogger_, false);
 }
 
-void TMainForm::Error(int message, const std::string& detail) {
-    const std::string text = message < 0 ? detail : runMessages_.At(message) + detail;
-    const std::string caption = TextIfAny(runMessages_, Msg::SerialPort);
-    AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+void TMainForm::Error(const MessageFailure& failure) {
+    AppDialogs().Message(failure.TextIn(runMessages_), RunText(Msg::SerialPort),
+                         Dialogs::Icon::Error, Dialogs::Buttons::Ok);
 }
 
 void TMainForm::Stopped() {
-    // A short message file cannot be reported from here; its panels then stay blank.
-    auto text = [this](int n) { return TextIfAny(runMessages_, n); };
-    statusPanels_[0]->setText(Q(text(Msg::Errors) + " " + text(Msg::Checksum) + ":"));
-    statusPanels_[1]->setText(Q(text(Msg::File) + ":"));
-    statusPanels_[2]->setText(Q(text(Msg::Time) + ":"));
-    statusPanels_[3]->setText(Q(text(Msg::ConsoleStopped)));
+    statusPanels_[0]->setText(Q(RunText(Msg::Errors) + " " + RunText(Msg::Checksum) + ":"));
+    statusPanels_[1]->setText(Q(RunText(Msg::File) + ":"));
+    statusPanels_[2]->setText(Q(RunText(Msg::Time) + ":"));
+    statusPanels_[3]->setText(Q(RunText(Msg::ConsoleStopped)));
     EnableMenu(dataLogger_, false);
     avviaAcquisizioneButton_->setVisible(false);
     fermaAcquisizioneButton_->setVisible(false);
@@ -1213,9 +1077,19 @@ void TMainForm::Stopped() {
     avviaConsoleButton_->setVisible(true);
     avviaConsole_->setEnabled(true);
     fermaConsole_->setEnabled(false);
+    // The run's recordings are no longer where the file dialogs should start.
+    SetCurrentFolder(startFolder_);
 }
 
 // ---- helpers
+
+std::string TMainForm::Message(int n) const {
+    return Text(messages_, n);
+}
+
+std::string TMainForm::RunText(int n) const {
+    return n < runMessages_.Count() ? Text(runMessages_, n) : std::string();
+}
 
 std::optional<std::string> TMainForm::RunFileDialog(const FileDialogState& dialog) const {
     return AppDialogs().OpenFile(dialog.title, QtFilter(dialog.filter),
@@ -1224,15 +1098,11 @@ std::optional<std::string> TMainForm::RunFileDialog(const FileDialogState& dialo
 }
 
 void TMainForm::ErrorBox(int text, int caption) const {
-    AppDialogs().Message(Message(text), Message(caption), Dialogs::Icon::Error,
-                         Dialogs::Buttons::Ok);
+    FailureBox(text, caption);
 }
 
-void TMainForm::PortErrorBox(const PortOpenError& error) const {
-    std::string text = Message(Msg::CannotOpenSerialPort);
-    if (const std::string detail = PortOpenDetail(error, messages_); !detail.empty())
-        text += "\n" + detail;
-    AppDialogs().Message(text, Message(Msg::SerialPort), Dialogs::Icon::Error,
+void TMainForm::FailureBox(const MessageFailure& failure, int caption) const {
+    AppDialogs().Message(failure.TextIn(messages_), Message(caption), Dialogs::Icon::Error,
                          Dialogs::Buttons::Ok);
 }
 

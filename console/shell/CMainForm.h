@@ -1,10 +1,12 @@
 #pragma once
 
 #include "console/display/FormPerVisualizzazioneDati.h"
-#include "console/live/CAcquisizioneTh.h"
-#include "console/messages/MessageList.h"
+#include "console/live/ConsoleRun.h"
 #include "console/live/RunReport.h"
+#include "console/messages/MessageList.h"
 #include "console/shell/ConsoleSettings.h"
+#include "console/shell/ConsoleStart.h"
+#include "console/shell/DeviceFileQuestion.h"
 #include "console/shell/SettingsFields.h"
 #include "platform/production/ProductionLog.h"
 #include "platform/ui/QtUiBridge.h"
@@ -20,7 +22,6 @@
 #include <vector>
 
 namespace platform {
-struct PortOpenError;
 class MenuKeys;
 } // namespace platform
 class QAction;
@@ -28,7 +29,6 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QTabWidget;
-class QTimer;
 class QToolButton;
 
 namespace console {
@@ -37,14 +37,13 @@ class ConsoleDevice;
 class CalibrationDevice;
 class Tabella;
 class ComPort;
-class EcuIdentity;
 class PacchettoCons;
 class PannelloVisore;
 class TTrendPage;
 
 // Dravina's main window: owns the settings, the messages, the loaded console device with its
 // packet, the data window with the viewer, and the acquisition worker of a console run.
-class TMainForm : public QMainWindow, public RunReport {
+class TMainForm : public QMainWindow, public RunReport, public DeviceFileQuestion {
     // The window's tests look at what a command left behind.
     friend class MainFormProbe;
 
@@ -89,12 +88,12 @@ public:
     void SalvaComeClick();
     void TPSCalClick();
 
-    // The console start and its parts.
+    // The console start and stop, on ConsoleStart and ConsoleRun.
     bool ConnectEcu();
-    bool IdentifyEcu(EcuIdentity& ecu);
     void OpenConsoleDevice(const std::string& path);
-    void ReadSerialSettingsFromDevice();
     void StopAcquisition();
+    // The device dialog, with the console files' filter for the time of the question.
+    std::optional<std::string> AskForDeviceFile(const std::string& consoleCode) override;
 
     // Settings and messages.
     void ReadSettings();
@@ -120,7 +119,7 @@ public:
     void RecordingStopped() override;
     void RecordingFailed(const std::string& path, int error) override;
     void Stopping() override;
-    void Error(int message, const std::string& detail) override;
+    void Error(const MessageFailure& failure) override;
     void Stopped() override;
 
 protected:
@@ -130,6 +129,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct MenuEntry;
+    struct SpeedButton;
+    static const MenuEntry kMenu[];
+    static const SpeedButton kSpeedButtons[];
+
     void BuildMenu();
     void BuildSpeedButtons(QWidget* panel);
     void BuildStatusBar();
@@ -143,12 +147,14 @@ private:
     void PageControlChange();
 
     std::optional<std::string> RunFileDialog(const FileDialogState& dialog) const;
-    const std::string& Message(int n) const { return messages_.At(n); }
+    std::string Message(int n) const;
+    // Text n of the run's language; empty when a short message file lacks it, as the run's
+    // end must still be shown.
+    std::string RunText(int n) const;
     void ErrorBox(int text, int caption) const;
-    // Message 38, with the device and the cause on the line below.
-    void PortErrorBox(const platform::PortOpenError& error) const;
-    // Port check of the workshop commands; true when the ECU answered.
-    bool CheckWorkshopPort(ComPort& port);
+    void FailureBox(const MessageFailure& failure, int caption) const;
+    // The workshop commands' port, checked; none after its box.
+    std::unique_ptr<ComPort> OpenWorkshopPort() const;
     // The device of the workshop dialogs' port, for their production records.
     std::string WorkshopDevice() const;
     // Tells, in the status bar, of a production record the store did not take, or of waiting
@@ -160,7 +166,6 @@ private:
     void EnterNoPacketState();
     void LayOutViewer();
     void ReshowDataWindow();
-    void AcqThreadEnded(unsigned serial);
     // The console start's calibration step; false when the console must not start.
     bool LoadCalibration(const std::string& calibrationPath);
     // Saves the set to `path` and reports how it went under `caption`.
@@ -177,14 +182,12 @@ private:
     std::unique_ptr<PacchettoCons> consolePacket_;
     std::unique_ptr<PannelloVisore> viewer_;
     QPointer<TFormPerVis> formPerVis_;
-    std::unique_ptr<AcquisizioneTh> acqThread_;
-    unsigned threadSerial_ = 0;
+    ConsoleStart start_{fields_, messages_, ConsoleStart::InUse::Loaded};
+    platform::QtUiBridge bridge_;
+    ConsoleRun run_{*this, bridge_};
     // The texts of a run are those of the language it started in.
     MessageList runMessages_;
     std::string recordingPath_;
-    AcquisizioneTh::Ticks tickCount_{0};
-    AcquisizioneTh::Ticks averageTickCount_{0};
-    platform::QtUiBridge bridge_;
     FileDialogState deviceDialog_;
     std::unique_ptr<CalibrationDevice> calibration_;
     std::unique_ptr<Tabella> calibrationSet_;
@@ -234,8 +237,6 @@ private:
     std::array<QLabel*, 4> statusPanels_{};
     QLabel* productionPanel_ = nullptr;
     platform::MenuKeys* menuKeys_ = nullptr; // owned by the window
-    QTimer* countTimer_;
-    QTimer* medTimer_;
 };
 
 } // namespace console

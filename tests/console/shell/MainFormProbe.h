@@ -26,8 +26,7 @@ public:
     PannelloVisore* Viewer() const { return form_.viewer_.get(); }
     TFormPerVis* FormPerVis() const { return form_.formPerVis_; }
     const MenuKeys* Keys() const { return form_.menuKeys_; }
-    AcquisizioneTh* AcqThread() const { return form_.acqThread_.get(); }
-    std::uint32_t TickCount() const { return form_.tickCount_; }
+    ConsoleRun& Run() const { return form_.run_; }
     const TMainForm::FileDialogState& DeviceOpenDialog() const { return form_.deviceDialog_; }
 
 private:
