@@ -11,5 +11,8 @@ class MessageList;
 // leaves a box without one. An original message beyond the list raises EMessageList, as the
 // list does: such a file is reported as the gap it has.
 std::string Text(const MessageList& messages, int n);
+// The same where the text must show even from a short file (the end of a run): empty for an
+// original message beyond the list.
+std::string TextIfAny(const MessageList& messages, int n);
 
 } // namespace console

@@ -7,11 +7,9 @@
 #include "console/calibration/Tabella.h"
 #include "console/calibration/TransferProgress.h"
 #include "console/calibration/TransferQuestion.h"
-#include "console/config/Appcfg.h"
 #include "console/display/COpzioni.h"
 #include "console/display/ConsoleIcon.h"
-#include "console/display/FormPerVisualizzazioneDati.h"
-#include "console/display/PannelloVisore.h"
+#include "console/display/ConsolePage.h"
 #include "console/display/RecordingViewer.h"
 #include "console/display/TrendPage.h"
 #include "console/link/CBaudRateSel.h"
@@ -22,11 +20,10 @@
 #include "console/live/DataLogger.h"
 #include "console/live/PacchettoCons.h"
 #include "console/messages/AddedMessages.h"
-#include "console/messages/PortOpenDetail.h"
 #include "console/messages/Text.h"
 #include "console/shell/LoadMessages.h"
 #include "console/shell/StartFolder.h"
-#include "console/trend/TrendChoice.h"
+#include "console/shell/StatusPanels.h"
 #include "console/workshop/CDiagnosiForm.h"
 #include "console/workshop/CFineLineaForm.h"
 #include "console/workshop/WorkshopPort.h"
@@ -36,13 +33,11 @@
 #include "platform/serial/PortNames.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Maximize.h"
 #include "platform/ui/MenuKeys.h"
 #include "platform/ui/Mnemonic.h"
 #include "platform/ui/QtFilter.h"
-#include "platform/ui/TextFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -50,7 +45,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
@@ -62,9 +56,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <filesystem>
-#include <limits>
 #include <system_error>
 
 namespace console {
@@ -79,7 +70,6 @@ const std::string kMapOpenFilter = "Mappa Files (*.mpp)|*.mpp;*.MPP";
 const std::string kMapSaveFilter = "Files Mappa (*.mpp)|*.mpp;*.MPP";
 // A save that shows no message when it succeeds.
 constexpr int kNoMessage = -1;
-constexpr std::array<int, 4> kPanelWidths = {100, 420, 75, 150};
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -105,13 +95,16 @@ std::string WithMapExtension(const std::string& path) {
     return FileNamePart(path).find('.') == std::string::npos ? path + ".mpp" : path;
 }
 
+// How a menu entry or a speed button starts, beyond enabled and shown.
+enum EntryState { kOn = 0, kOff = 1, kHidden = 2, kCheckable = 4, kOnTheBar = 8 };
+
+using F = TMainForm;
+
 } // namespace
 
 // The main menu and the speed buttons, each with the message its caption or hint comes from
 // (none: it keeps the designed one). An entry without an item is a menu of the bar, the items
 // after it go into it; a bar item goes onto the bar itself.
-enum EntryState { kOn = 0, kOff = 1, kHidden = 2, kCheckable = 4, kOnTheBar = 8 };
-
 struct TMainForm::MenuEntry {
     const char* name;
     const char* caption;
@@ -132,8 +125,6 @@ struct TMainForm::SpeedButton {
     void (TMainForm::*command)();
     int state;
 };
-
-using F = TMainForm;
 
 // clang-format off
 const F::MenuEntry F::kMenu[] = {
@@ -213,14 +204,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
     pageControl_ = new QTabWidget(central);
     pageControl_->setObjectName("PageControl");
-    consolePage_ = new QWidget(pageControl_);
-    consolePage_->setObjectName("Console");
-    auto* pageLayout = new QVBoxLayout(consolePage_);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    visPanel_ = new QMdiArea(consolePage_);
-    visPanel_->setObjectName("VisPanel");
-    visPanel_->setFrameShape(QFrame::NoFrame);
-    pageLayout->addWidget(visPanel_);
+    consolePage_ = new TConsolePage(pageControl_);
     pageControl_->addTab(consolePage_, "Console");
     trendPage_ = new TTrendPage(pageControl_, &messages_);
     pageControl_->addTab(trendPage_, "Trend");
@@ -261,8 +245,7 @@ TMainForm::~TMainForm() {
     QApplication::instance()->removeEventFilter(this);
     // The worker changes this window's controls until it is gone.
     StopAcquisition();
-    trendPage_->SetPacket(nullptr, startFolder_);
-    viewer_.reset();
+    DestroyDisplay();
 }
 
 void TMainForm::BuildMenu() {
@@ -314,31 +297,11 @@ void TMainForm::BuildSpeedButtons(QWidget* panel) {
     multiMapWarningLabel_->move(282, 4);
     multiMapWarningLabel_->setVisible(false);
 }
+
 void TMainForm::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
-    const std::array<const char*, 4> texts = {"Chks", "File", "Tempo", "Stato"};
-    for (int i = 0; i < 4; ++i) {
-        // The file panel elides a long recording path in its middle, keeping the file name.
-        auto* panel = i == 1 ? new ElidedLabel(texts[i], bar) : new QLabel(texts[i], bar);
-        panel->setObjectName(QString("StatusPanel%1").arg(i));
-        panel->setTextFormat(Qt::PlainText);
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(i == 3 ? QFrame::Raised : QFrame::Sunken);
-        if (i == 1) {
-            // Its designed width where the bar has room; less, elided, where it has not.
-            static_cast<ElidedLabel*>(panel)->SetPreferredWidth(kPanelWidths[i]);
-            panel->setMaximumWidth(kPanelWidths[i]);
-            bar->addWidget(panel);
-        } else if (i < 3) {
-            panel->setFixedWidth(kPanelWidths[i]);
-            bar->addWidget(panel);
-        } else {
-            panel->setMinimumWidth(kPanelWidths[i]);
-            bar->addWidget(panel, 1);
-        }
-        statusPanels_[i] = panel;
-    }
+    statusPanels_ = std::make_unique<StatusPanels>(bar);
     // Shown only while production records wait for their store, or one was lost.
     productionPanel_ = new QLabel(bar);
     productionPanel_->setObjectName("ProductionRecords");
@@ -368,25 +331,12 @@ void TMainForm::ShowRecordOutcome(const ProductionRecord& record,
         statusBar()->showMessage(Q(notice.passing), 10000);
 }
 
-// The checksum and time panels widen, as little as needed, to their widest texts in this
-// language: the error count and the tick count whole, whatever their number of digits.
-void TMainForm::FitStatusPanels() {
-    const QString errors = Q(Message(Msg::Errors)) + " " + Q(Message(Msg::Checksum)) + ": " +
-                           QString::number(std::numeric_limits<int>::max());
-    statusPanels_[0]->setFixedWidth(
-        std::max(kPanelWidths[0], LabelWidthFor(statusPanels_[0], errors)));
-    const QString ticks = QString::number(std::numeric_limits<std::uint32_t>::max());
-    statusPanels_[2]->setFixedWidth(
-        std::max({kPanelWidths[2], LabelWidthFor(statusPanels_[2], ticks),
-                  LabelWidthFor(statusPanels_[2], Q(Message(Msg::Time)) + ":")}));
-}
-
 // ---- window events
 
 void TMainForm::FormCreate() {
     if (!createGuard_)
         return;
-    viewer_.reset();
+    consolePage_->Clear();
     fields_.SerialSettings = SerialSettings();
     captionPrefix_ = kCaptionPrefix;
     consolePacket_.reset();
@@ -407,10 +357,8 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::FormResize() {
-    if (formPerVis_)
-        formPerVis_->FormResize();
-    if (viewer_ && zoomMark_)
-        viewer_->ZoomLayout();
+    consolePage_->Fit();
+    consolePage_->ZoomAgain();
 }
 
 void TMainForm::FormCloseQuery(QCloseEvent* event) {
@@ -449,8 +397,8 @@ void TMainForm::FormKeyDown(QKeyEvent*) {}
 void TMainForm::PageControlChange() {
     if (pageControl_->currentWidget() != consolePage_)
         return;
-    ReshowDataWindow();
-    LayOutViewer();
+    consolePage_->Reshow();
+    consolePage_->LayOut();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -473,10 +421,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    // The window gets its real size only once shown, after the device was opened at start:
-    // the viewer follows the data window's size.
-    if (event->type() == QEvent::Resize && formPerVis_ && watched == formPerVis_.data())
-        LayOutViewer();
     if (keyPreview_ && event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this)
@@ -545,38 +489,26 @@ void TMainForm::ApplyMessages() {
             (this->*entry.item)->setText(text);
     }
     pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePageFirst)));
-    const int titles[] = {Msg::Checksum, Msg::File, Msg::Time, Msg::Status};
-    for (int i = 0; i < 4; ++i)
-        statusPanels_[i]->setText(Q(Message(titles[i])));
-    FitStatusPanels();
+    statusPanels_->ApplyMessages(messages_);
     pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePage)));
     pageControl_->setTabText(1, MenuText(Message(Msg::TrendPage)));
     trendPage_->ApplyMessages();
     for (const SpeedButton& entry : kSpeedButtons)
         if (entry.message != kNoMessage)
             (this->*entry.button)->setToolTip(PlainHint(Message(entry.message)));
-    if (formPerVis_)
-        formPerVis_->setWindowTitle(Q(Message(Msg::LiveData)));
+    consolePage_->SetTitle(Message(Msg::LiveData));
     multiMapWarningLabel_->setText(Q(Message(Msg::MultiMapWarning)));
     menuKeys_->Update();
 }
 
 void TMainForm::LinguaggioClick() {
-    const FileDialogState remembered = deviceDialog_;
+    const DialogKept kept(deviceDialog_);
     deviceDialog_ = {"", kMessageFilter, ""};
-    std::optional<std::string> picked;
-    try {
-        picked = RunFileDialog(deviceDialog_);
-        if (picked) {
-            fields_.MessagesFile = *picked;
-            LoadMessages();
-            ApplyMessages();
-        }
-    } catch (...) {
-        deviceDialog_ = remembered;
-        throw;
+    if (const auto picked = RunFileDialog(deviceDialog_)) {
+        fields_.MessagesFile = *picked;
+        LoadMessages();
+        ApplyMessages();
     }
-    deviceDialog_ = remembered;
 }
 
 // ---- console start and stop
@@ -618,18 +550,10 @@ bool TMainForm::ConnectEcu() {
 }
 
 std::optional<std::string> TMainForm::AskForDeviceFile(const std::string&) {
-    const std::string filter = deviceDialog_.filter;
+    const DialogKept kept(deviceDialog_);
     deviceDialog_.filter = kEcuDeviceFilter;
     deviceDialog_.fileName.clear();
-    std::optional<std::string> path;
-    try {
-        path = RunFileDialog(deviceDialog_);
-    } catch (...) {
-        deviceDialog_.filter = filter;
-        throw;
-    }
-    deviceDialog_.filter = filter;
-    return path;
+    return RunFileDialog(deviceDialog_);
 }
 
 bool TMainForm::LoadCalibration(const std::string& calibrationPath) {
@@ -696,14 +620,8 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     if (settings_.ApplyChannelSettings(*consolePacket_).closeWindow)
         close();
 
-    formPerVis_ = new TFormPerVis(visPanel_);
-    formPerVis_->setWindowFlags(formPerVis_->windowFlags() | Qt::WindowMinMaxButtonsHint);
-    if (messages_.Count() > 0)
-        formPerVis_->setWindowTitle(Q(Message(Msg::LiveData)));
-    formPerVis_->move(0, 0);
-    formPerVis_->resize(visPanel_->viewport()->size());
-    formPerVis_->show();
-    viewer_ = std::make_unique<PannelloVisore>(formPerVis_, consolePacket_.get());
+    consolePage_->ShowPacket(consolePacket_.get(),
+                             messages_.Count() > 0 ? Message(Msg::LiveData) : std::string());
     trendPage_->SetPacket(consolePacket_.get(), startFolder_);
 
     start_.ReadSerialSettingsFromDevice(*device_);
@@ -753,33 +671,24 @@ void TMainForm::EsciClick() {
 }
 
 void TMainForm::ZoomClick() {
-    if (viewer_) {
-        if (zoomMark_)
-            viewer_->NormalLayout();
-        else
-            viewer_->ZoomLayout();
-        zoomMark_ = !zoomMark_;
-        ReshowDataWindow();
-    }
+    consolePage_->ToggleZoom();
     // The action toggles itself when triggered; the mark follows the layout only.
-    zoom_->setChecked(zoomMark_);
+    zoom_->setChecked(consolePage_->Zoomed());
 }
 
 void TMainForm::RipristinaClick() {
-    if (formPerVis_)
-        formPerVis_->FormResize();
+    consolePage_->Fit();
 }
 
 void TMainForm::OpzioniClick() {
     // The worker waits while the dialog changes what it shows.
     const ConsoleRun::Hold hold = run_.Suspend();
     {
-        TOpzioniForm dialog(this, &messages_, viewer_.get(), consolePacket_.get());
+        TOpzioniForm dialog(this, &messages_, consolePage_->Viewer(), consolePacket_.get());
         dialog.SetSaveAction([this] { WriteSettingsOrWarn(); });
         dialog.exec();
     }
-    if (viewer_ && zoomMark_)
-        viewer_->ZoomLayout();
+    consolePage_->ZoomAgain();
     trendPage_->FollowShown();
 }
 
@@ -810,20 +719,19 @@ std::string TMainForm::WorkshopDevice() const {
 
 void TMainForm::DiagnosticaClick() {
     TDiagnosiForm dialog(this, messages_);
-    // The dialog lives longer than the port it borrows.
-    if (const std::unique_ptr<ComPort> port = OpenWorkshopPort()) {
-        dialog.SetPort(port.get());
-        dialog.SetPortDevice(WorkshopDevice());
-        dialog.exec();
-        dialog.SetPort(nullptr);
-    }
+    ShowWorkshopDialog(dialog);
 }
 
 void TMainForm::FineLineaClick() {
     TFineLineaForm dialog(this, messages_);
+    dialog.SetDevice(device_.get());
+    ShowWorkshopDialog(dialog);
+}
+
+template <class Dialog> void TMainForm::ShowWorkshopDialog(Dialog& dialog) {
+    // The dialog lives longer than the port it borrows.
     if (const std::unique_ptr<ComPort> port = OpenWorkshopPort()) {
         dialog.SetPort(port.get());
-        dialog.SetDevice(device_.get());
         dialog.SetPortDevice(WorkshopDevice());
         dialog.exec();
         dialog.SetPort(nullptr);
@@ -976,21 +884,12 @@ void TMainForm::OpenRecording(const std::string& path) {
 // ---- the console run's reports
 
 void TMainForm::Identifying() {
-    avviaConsoleButton_->setVisible(false);
-    fermaConsoleButton_->setVisible(true);
-    avviaAcquisizioneButton_->setVisible(true);
-    fermaAcquisizioneButton_->setVisible(false);
-    avviaConsole_->setEnabled(false);
-    fermaConsole_->setEnabled(true);
-    avviaAcquisizione_->setEnabled(true);
-    fermaAcquisizione_->setEnabled(false);
-    EnableMenu(dataLogger_, true);
+    ShowConsoleControls(true);
+    ShowLoggerControls(false);
 }
 
 void TMainForm::Streaming() {
-    statusPanels_[0]->setText(
-        Q(Text(runMessages_, Msg::Errors) + " " + Text(runMessages_, Msg::Checksum) + ": 0"));
-    statusPanels_[3]->setText(Q(Text(runMessages_, Msg::ConsoleRunning)));
+    statusPanels_->Streaming(runMessages_);
 }
 
 void TMainForm::FramesAccepted(int) {
@@ -998,44 +897,26 @@ void TMainForm::FramesAccepted(int) {
 }
 
 void TMainForm::BadChecksums(int count) {
-    statusPanels_[0]->setText(Q(Text(runMessages_, Msg::Errors) + " " +
-                                Text(runMessages_, Msg::Checksum) + ":" + std::to_string(count)));
+    statusPanels_->BadChecksums(runMessages_, count);
 }
 
 void TMainForm::Values(const std::vector<std::string>& texts) {
-    if (!viewer_)
-        return;
-    for (std::size_t n = 0; n < texts.size(); ++n)
-        viewer_->SetValueText(static_cast<int>(n), texts[n]);
+    consolePage_->SetValues(texts);
 }
 
 void TMainForm::RecordingStarted(const std::string& tutPath) {
     recordingPath_ = tutPath;
-    avviaAcquisizione_->setEnabled(false);
-    fermaAcquisizione_->setEnabled(true);
-    avviaAcquisizioneButton_->setVisible(false);
-    fermaAcquisizioneButton_->setVisible(true);
+    ShowLoggerControls(true);
 }
 
 void TMainForm::RecordingTick(std::uint32_t tick) {
-    const std::string panel1 = Text(runMessages_, Msg::Time) + ":" + recordingPath_;
-    const std::string panel3 = Text(runMessages_, Msg::Recording);
-    statusPanels_[2]->setText(Q(std::to_string(tick)));
-    statusPanels_[1]->setText(Q(panel1));
-    statusPanels_[3]->setText(Q(panel3));
+    statusPanels_->RecordingTick(runMessages_, tick, recordingPath_);
 }
 
 void TMainForm::RecordingStopped() {
-    const std::string panel2 = Text(runMessages_, Msg::Time) + ":";
-    const std::string panel1 = Text(runMessages_, Msg::File) + ":";
-    const std::string panel3 = Text(runMessages_, Msg::ConsoleRunning);
-    avviaAcquisizione_->setEnabled(true);
-    fermaAcquisizione_->setEnabled(false);
-    avviaAcquisizioneButton_->setVisible(true);
-    fermaAcquisizioneButton_->setVisible(false);
-    statusPanels_[2]->setText(Q(panel2));
-    statusPanels_[1]->setText(Q(panel1));
-    statusPanels_[3]->setText(Q(panel3));
+    // The texts first: a message the file lacks ends the run before any control changes.
+    statusPanels_->RecordingStopped(runMessages_);
+    ShowLoggerControls(false);
 }
 
 void TMainForm::RecordingFailed(const std::string& path, int error) {
@@ -1061,34 +942,38 @@ void TMainForm::Stopping() {
 }
 
 void TMainForm::Error(const MessageFailure& failure) {
-    AppDialogs().Message(failure.TextIn(runMessages_), RunText(Msg::SerialPort),
+    AppDialogs().Message(failure.TextIn(runMessages_), TextIfAny(runMessages_, Msg::SerialPort),
                          Dialogs::Icon::Error, Dialogs::Buttons::Ok);
 }
 
 void TMainForm::Stopped() {
-    statusPanels_[0]->setText(Q(RunText(Msg::Errors) + " " + RunText(Msg::Checksum) + ":"));
-    statusPanels_[1]->setText(Q(RunText(Msg::File) + ":"));
-    statusPanels_[2]->setText(Q(RunText(Msg::Time) + ":"));
-    statusPanels_[3]->setText(Q(RunText(Msg::ConsoleStopped)));
-    EnableMenu(dataLogger_, false);
+    statusPanels_->Stopped(runMessages_);
+    ShowConsoleControls(false);
     avviaAcquisizioneButton_->setVisible(false);
     fermaAcquisizioneButton_->setVisible(false);
-    fermaConsoleButton_->setVisible(false);
-    avviaConsoleButton_->setVisible(true);
-    avviaConsole_->setEnabled(true);
-    fermaConsole_->setEnabled(false);
     // The run's recordings are no longer where the file dialogs should start.
     SetCurrentFolder(startFolder_);
+}
+
+void TMainForm::ShowConsoleControls(bool running) {
+    avviaConsoleButton_->setVisible(!running);
+    fermaConsoleButton_->setVisible(running);
+    avviaConsole_->setEnabled(!running);
+    fermaConsole_->setEnabled(running);
+    EnableMenu(dataLogger_, running);
+}
+
+void TMainForm::ShowLoggerControls(bool recording) {
+    avviaAcquisizione_->setEnabled(!recording);
+    fermaAcquisizione_->setEnabled(recording);
+    avviaAcquisizioneButton_->setVisible(!recording);
+    fermaAcquisizioneButton_->setVisible(recording);
 }
 
 // ---- helpers
 
 std::string TMainForm::Message(int n) const {
     return Text(messages_, n);
-}
-
-std::string TMainForm::RunText(int n) const {
-    return n < runMessages_.Count() ? Text(runMessages_, n) : std::string();
 }
 
 std::optional<std::string> TMainForm::RunFileDialog(const FileDialogState& dialog) const {
@@ -1108,8 +993,7 @@ void TMainForm::FailureBox(const MessageFailure& failure, int caption) const {
 
 void TMainForm::DestroyDisplay() {
     trendPage_->SetPacket(nullptr, startFolder_);
-    viewer_.reset();
-    delete formPerVis_.data();
+    consolePage_->Clear();
 }
 
 void TMainForm::EnterNoPacketState() {
@@ -1119,22 +1003,6 @@ void TMainForm::EnterNoPacketState() {
     ripristina_->setEnabled(false);
     avviaConsole_->setEnabled(false);
     avviaConsoleButton_->setVisible(false);
-}
-
-void TMainForm::LayOutViewer() {
-    if (!viewer_)
-        return;
-    if (zoomMark_)
-        viewer_->ZoomLayout();
-    else
-        viewer_->NormalLayout();
-}
-
-void TMainForm::ReshowDataWindow() {
-    if (!formPerVis_)
-        return;
-    formPerVis_->hide();
-    formPerVis_->show();
 }
 
 } // namespace console

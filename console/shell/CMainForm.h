@@ -1,6 +1,5 @@
 #pragma once
 
-#include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/live/ConsoleRun.h"
 #include "console/live/RunReport.h"
 #include "console/messages/MessageList.h"
@@ -12,7 +11,6 @@
 #include "platform/ui/QtUiBridge.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -26,7 +24,6 @@ class MenuKeys;
 } // namespace platform
 class QAction;
 class QLabel;
-class QMdiArea;
 class QMenu;
 class QTabWidget;
 class QToolButton;
@@ -38,7 +35,8 @@ class CalibrationDevice;
 class Tabella;
 class ComPort;
 class PacchettoCons;
-class PannelloVisore;
+class StatusPanels;
+class TConsolePage;
 class TTrendPage;
 
 // Dravina's main window: owns the settings, the messages, the loaded console device with its
@@ -129,6 +127,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The file dialog as it was before a question that changes it, put back when it ends.
+    struct DialogKept {
+        explicit DialogKept(FileDialogState& dialog) : dialog_(dialog), kept_(dialog) {}
+        ~DialogKept() { dialog_ = kept_; }
+        FileDialogState& dialog_;
+        const FileDialogState kept_;
+    };
+
     struct MenuEntry;
     struct SpeedButton;
     static const MenuEntry kMenu[];
@@ -137,7 +143,6 @@ private:
     void BuildMenu();
     void BuildSpeedButtons(QWidget* panel);
     void BuildStatusBar();
-    void FitStatusPanels();
 
     void FormCreate();
     void FormShow();
@@ -148,24 +153,25 @@ private:
 
     std::optional<std::string> RunFileDialog(const FileDialogState& dialog) const;
     std::string Message(int n) const;
-    // Text n of the run's language; empty when a short message file lacks it, as the run's
-    // end must still be shown.
-    std::string RunText(int n) const;
     void ErrorBox(int text, int caption) const;
     void FailureBox(const MessageFailure& failure, int caption) const;
     // The workshop commands' port, checked; none after its box.
     std::unique_ptr<ComPort> OpenWorkshopPort() const;
+    // A workshop dialog on that port, shown once the ECU answered.
+    template <class Dialog> void ShowWorkshopDialog(Dialog& dialog);
     // The device of the workshop dialogs' port, for their production records.
     std::string WorkshopDevice() const;
     // Tells, in the status bar, of a production record the store did not take, or of waiting
     // ones that went.
     void ShowRecordOutcome(const platform::ProductionRecord& record,
                            const platform::ProductionLog::Outcome& outcome);
+    // The console's controls while a run goes or none does, and the data logger's while it
+    // records or not.
+    void ShowConsoleControls(bool running);
+    void ShowLoggerControls(bool recording);
     void DestroyDisplay();
     // A device that yields no packet leaves nothing that could use one.
     void EnterNoPacketState();
-    void LayOutViewer();
-    void ReshowDataWindow();
     // The console start's calibration step; false when the console must not start.
     bool LoadCalibration(const std::string& calibrationPath);
     // Saves the set to `path` and reports how it went under `caption`.
@@ -180,8 +186,6 @@ private:
     // The console device file in use, as loaded, with its packet built from it.
     std::unique_ptr<ConsoleDevice> device_;
     std::unique_ptr<PacchettoCons> consolePacket_;
-    std::unique_ptr<PannelloVisore> viewer_;
-    QPointer<TFormPerVis> formPerVis_;
     ConsoleStart start_{fields_, messages_, ConsoleStart::InUse::Loaded};
     platform::QtUiBridge bridge_;
     ConsoleRun run_{*this, bridge_};
@@ -197,7 +201,6 @@ private:
     bool createGuard_ = false;
     bool showGuard_ = false;
     bool keyPreview_ = false;
-    bool zoomMark_ = false;
     bool closed_ = false;
 
     QMenu* apri_;
@@ -231,10 +234,9 @@ private:
     QToolButton* fineLineaButton_;
     QLabel* multiMapWarningLabel_;
     QTabWidget* pageControl_;
-    QWidget* consolePage_;
-    QMdiArea* visPanel_;
+    TConsolePage* consolePage_;
     TTrendPage* trendPage_;
-    std::array<QLabel*, 4> statusPanels_{};
+    std::unique_ptr<StatusPanels> statusPanels_;
     QLabel* productionPanel_ = nullptr;
     platform::MenuKeys* menuKeys_ = nullptr; // owned by the window
 };
