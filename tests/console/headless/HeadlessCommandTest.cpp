@@ -1,3 +1,4 @@
+#include "console/config/Appcfg.h"
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/shell/ConsoleSettings.h"
@@ -512,6 +513,28 @@ TEST(HeadlessCommand, EndOfLineWriteRefusesBadFields) {
         EXPECT_TRUE(Has(r.err, cases[i].says)) << r.err;
         EXPECT_TRUE(silent) << "the ECU was asked";
     }
+}
+
+// A message file without all the original messages is refused for the gap it has, as the
+// window refuses it, before the ECU is asked anything.
+TEST(HeadlessCommand, AMessageFileThatLacksOriginalMessagesIsRefused) {
+    Station s;
+    AppCfg shortFile;
+    shortFile.AddTable("MSG");
+    shortFile.AddField("MSG", "MESS");
+    for (unsigned i = 0; i < 5; ++i) {
+        shortFile.AddRecord("MSG");
+        shortFile.SetField("MSG", "MESS", "text " + std::to_string(i), i);
+    }
+    shortFile.Save(s.folder / "Short.dvl", "MESSAGGI", true);
+    const ProgramRun r = s.Dravina({"identify", "--messages", "Short.dvl", "--json"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.err, "Short.dvl: MessageList: there is no message " +
+                               std::to_string(Msg::kFirstAdded - 1) +
+                               "; the message file has 5 messages"))
+        << r.err;
+    EXPECT_EQ(Json(r.out)["status"].toInt(), 2);
+    EXPECT_TRUE(s.sim->Server().Bursts().empty()) << "the ECU was asked";
 }
 
 // Ctrl+C ends the stream as the stop command does: the ECU is told to stop streaming.
