@@ -12,7 +12,6 @@
 
 #include <QMainWindow>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,7 +39,8 @@ class TConsolePage;
 class TTrendPage;
 
 // Dravina's main window: owns the settings, the messages, the loaded console device with its
-// packet, the data window with the viewer, and the acquisition worker of a console run.
+// packet, the Console page with the data window and the viewer, and the console's start and run;
+// it shows what they report on its menus, speed buttons and panels.
 class TMainForm : public QMainWindow, public RunReport, public DeviceFileQuestion {
     // The window's tests look at what a command left behind.
     friend class MainFormProbe;

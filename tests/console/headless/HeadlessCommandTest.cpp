@@ -1,4 +1,3 @@
-#include "console/config/Appcfg.h"
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/shell/ConsoleSettings.h"
@@ -6,6 +5,7 @@
 #include "platform/serial/SerialPort.h"
 #include "tests/support/OptionsCase.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ShortMessageFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceLines.h"
 #include "tools/ecusim/ConsoleSim.h"
@@ -519,14 +519,7 @@ TEST(HeadlessCommand, EndOfLineWriteRefusesBadFields) {
 // window refuses it, before the ECU is asked anything.
 TEST(HeadlessCommand, AMessageFileThatLacksOriginalMessagesIsRefused) {
     Station s;
-    AppCfg shortFile;
-    shortFile.AddTable("MSG");
-    shortFile.AddField("MSG", "MESS");
-    for (unsigned i = 0; i < 5; ++i) {
-        shortFile.AddRecord("MSG");
-        shortFile.SetField("MSG", "MESS", "text " + std::to_string(i), i);
-    }
-    shortFile.Save(s.folder / "Short.dvl", "MESSAGGI", true);
+    SaveShortMessageFile(s.folder / "Short.dvl", 5);
     const ProgramRun r = s.Dravina({"identify", "--messages", "Short.dvl", "--json"});
     EXPECT_EQ(r.status, 2);
     EXPECT_TRUE(Has(r.err, "Short.dvl: MessageList: there is no message " +
