@@ -604,9 +604,7 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     }
     if (!consolePacket_) {
         EnterNoPacketState();
-        AppDialogs().Message(Message(Msg::CannotUseDeviceFile) + fileName,
-                             Message(Msg::ConsoleDevice), Dialogs::Icon::Error,
-                             Dialogs::Buttons::Ok);
+        UnusableDeviceBox(fileName);
         close();
         return;
     }
@@ -638,9 +636,7 @@ void TMainForm::AvviaConsoleClick() {
     if (!ConnectEcu())
         return;
     if (!consolePacket_) {
-        AppDialogs().Message(
-            Message(Msg::CannotUseDeviceFile) + FileNamePart(fields_.ConsoleDeviceFile),
-            Message(Msg::ConsoleDevice), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        UnusableDeviceBox(FileNamePart(fields_.ConsoleDeviceFile));
         return;
     }
     runMessages_ = messages_;
@@ -984,6 +980,10 @@ std::optional<std::string> TMainForm::RunFileDialog(const FileDialogState& dialo
 
 void TMainForm::ErrorBox(int text, int caption) const {
     FailureBox(text, caption);
+}
+
+void TMainForm::UnusableDeviceBox(const std::string& fileName) const {
+    FailureBox({Msg::CannotUseDeviceFile, fileName}, Msg::ConsoleDevice);
 }
 
 void TMainForm::FailureBox(const MessageFailure& failure, int caption) const {

@@ -155,6 +155,8 @@ private:
     std::string Message(int n) const;
     void ErrorBox(int text, int caption) const;
     void FailureBox(const MessageFailure& failure, int caption) const;
+    // Message 84 with the device file's name: it yields no console packet.
+    void UnusableDeviceBox(const std::string& fileName) const;
     // The workshop commands' port, checked; none after its box.
     std::unique_ptr<ComPort> OpenWorkshopPort() const;
     // A workshop dialog on that port, shown once the ECU answered.

@@ -256,7 +256,7 @@ private:
     std::atomic<int> offThread_{0};
 };
 
-// The main window's 100 ms timer, run faster so that the handshake's pacing costs little.
+// The console run's 100 ms clock, run faster so that the handshake's pacing costs little.
 class Ticker {
 public:
     explicit Ticker(AcquisizioneTh::Ticks& ticks) : ticks_(ticks), thread_([this] { Run(); }) {}
