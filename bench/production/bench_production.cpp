@@ -12,8 +12,8 @@
 // ADDRESS is an SQLite file or a postgresql:// address, as --record-db takes it. Each mode
 // reports the peak resident set of its own process (VmHWM); `history` runs dravina as a child
 // and takes the child's (ru_maxrss from wait4).
-#include "console/headless/EndOfLineFields.h"
 #include "console/workshop/EndOfLineBlock.h"
+#include "console/workshop/EndOfLineFields.h"
 #include "platform/production/ProductionLog.h"
 #include "platform/production/ProductionRecord.h"
 #include "platform/production/ProductionSettings.h"

@@ -5,9 +5,9 @@
 #include "console/config/Appcfg.h"
 #include "console/live/BuildConsolePacket.h"
 #include "console/live/CAcquisizioneTh.h"
-#include "console/messages/MessageList.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/RunReport.h"
+#include "console/messages/MessageList.h"
 #include "platform/ui/UiBridge.h"
 #include "tools/ecusim/ConsoleOptions.h"
 #include "tools/ecusim/ConsoleSim.h"
@@ -55,11 +55,22 @@ public:
         }
         if (!callerKnown_.exchange(true))
             pthread_getcpuclockid(pthread_self(), &callerClock_);
-        Job job{&work, false};
+        Job job{&work, {}, false};
         std::unique_lock guard(lock_);
         jobs_.push_back(&job);
         wake_.notify_all();
         done_.wait(guard, [&] { return job.done; });
+    }
+
+    void Post(std::function<void()> work) override {
+        std::lock_guard guard(lock_);
+        jobs_.push_back(new Job{nullptr, std::move(work), false});
+        wake_.notify_all();
+    }
+    // From another thread: waits until `done` holds, asking again after each piece served.
+    void ServeUntil(const std::function<bool()>& done) override {
+        std::unique_lock guard(lock_);
+        done_.wait(guard, done);
     }
 
     // CPU seconds of the window thread and of the (one) thread that calls in.
@@ -80,6 +91,7 @@ private:
 
     struct Job {
         const std::function<void()>* work;
+        std::function<void()> posted;
         bool done;
     };
     void Serve() {
@@ -91,9 +103,15 @@ private:
             Job* job = jobs_.front();
             jobs_.pop_front();
             guard.unlock();
-            (*job->work)();
+            if (job->work)
+                (*job->work)();
+            else
+                job->posted();
             guard.lock();
-            job->done = true;
+            if (job->work)
+                job->done = true;
+            else
+                delete job;
             done_.notify_all();
         }
     }
@@ -124,8 +142,8 @@ public:
         std::fprintf(stderr, "recording failed: %s\n", path.c_str());
     }
     void Stopping() override {}
-    void Error(int message, const std::string& detail) override {
-        std::fprintf(stderr, "worker error: %d %s\n", message, detail.c_str());
+    void Error(const MessageFailure& failure) override {
+        std::fprintf(stderr, "worker error: %d %s\n", failure.Message(), failure.Detail().c_str());
         failed = true;
     }
     void Stopped() override {}

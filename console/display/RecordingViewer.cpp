@@ -1,8 +1,9 @@
 #include "console/display/RecordingViewer.h"
 
-#include "console/display/AddedText.h"
 #include "console/display/TrendChart.h"
+#include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
+#include "console/messages/Text.h"
 #include "console/trend/CursorReadout.h"
 #include "console/trend/Decimator.h"
 #include "console/trend/NameAndUnit.h"
@@ -46,24 +47,24 @@ std::string TRecordingViewer::ErrorText(const MessageList& messages, const std::
         return error.what();
     using Cause = RecordingError::Cause;
     if (bad->What() == Cause::CannotRead)
-        return AddedText(&messages, Msg::RecordingCannotRead) + path + ": " +
+        return console::Text(messages, Msg::RecordingCannotRead) + path + ": " +
                std::generic_category().message(bad->SystemError());
     std::string cause;
     switch (bad->What()) {
     case Cause::Empty:
-        cause = AddedText(&messages, Msg::RecordingEmpty);
+        cause = console::Text(messages, Msg::RecordingEmpty);
         break;
     case Cause::ShortLine:
-        cause = AddedText(&messages, Msg::RecordingShortLine);
+        cause = console::Text(messages, Msg::RecordingShortLine);
         break;
     case Cause::LongLine:
-        cause = AddedText(&messages, Msg::RecordingLongLine);
+        cause = console::Text(messages, Msg::RecordingLongLine);
         break;
     default:
-        cause = AddedText(&messages, Msg::RecordingNotANumber) + " '" + bad->Text() + "'";
+        cause = console::Text(messages, Msg::RecordingNotANumber) + " '" + bad->Text() + "'";
         break;
     }
-    return FileNamePart(path) + ", " + AddedText(&messages, Msg::RecordingLine) + " " +
+    return FileNamePart(path) + ", " + console::Text(messages, Msg::RecordingLine) + " " +
            std::to_string(bad->Line()) + ": " + cause;
 }
 
@@ -74,7 +75,7 @@ TRecordingViewer* TRecordingViewer::Open(QWidget* parent, const MessageList& mes
         recording = Recording::Read(path);
     } catch (const RecordingError& error) {
         AppDialogs().Message(ErrorText(messages, path, error),
-                             AddedText(&messages, Msg::RecordingViewer), Dialogs::Icon::Error,
+                             console::Text(messages, Msg::RecordingViewer), Dialogs::Icon::Error,
                              Dialogs::Buttons::Ok);
         return nullptr;
     }
@@ -82,9 +83,9 @@ TRecordingViewer* TRecordingViewer::Open(QWidget* parent, const MessageList& mes
     auto* viewer = new TRecordingViewer(parent, messages, path, std::move(*recording));
     viewer->show();
     if (!periodKnown)
-        AppDialogs().Message(AddedText(&messages, Msg::FramePeriodUnknown),
-                             AddedText(&messages, Msg::RecordingViewer), Dialogs::Icon::Information,
-                             Dialogs::Buttons::Ok);
+        AppDialogs().Message(console::Text(messages, Msg::FramePeriodUnknown),
+                             console::Text(messages, Msg::RecordingViewer),
+                             Dialogs::Icon::Information, Dialogs::Buttons::Ok);
     return viewer;
 }
 
@@ -197,7 +198,7 @@ TRecordingViewer::TRecordingViewer(QWidget* parent, const MessageList& messages,
 }
 
 std::string TRecordingViewer::Text(int n) const {
-    return AddedText(&messages_, n);
+    return console::Text(messages_, n);
 }
 
 void TRecordingViewer::SetPlotted(const std::vector<int>& columns) {

@@ -1,10 +1,11 @@
 #include "console/display/TrendPage.h"
 
-#include "console/display/AddedText.h"
 #include "console/display/TrendChart.h"
-#include "console/messages/MessageNumbers.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/Variabile.h"
+#include "console/messages/MessageList.h"
+#include "console/messages/MessageNumbers.h"
+#include "console/messages/Text.h"
 #include "console/trend/CursorReadout.h"
 #include "console/trend/Decimator.h"
 #include "console/trend/NameAndUnit.h"
@@ -101,7 +102,7 @@ TTrendPage::TTrendPage(QWidget* parent, const MessageList* messages)
 TTrendPage::~TTrendPage() = default;
 
 std::string TTrendPage::Text(int n) const {
-    return AddedText(messages_, n);
+    return messages_ ? console::Text(*messages_, n) : console::Text(MessageList(), n);
 }
 
 void TTrendPage::ApplyMessages() {

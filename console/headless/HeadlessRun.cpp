@@ -1,25 +1,27 @@
 #include "console/headless/HeadlessRun.h"
 
-#include "console/live/CAcquisizioneTh.h"
+#include "console/headless/JsonStream.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/ValueText.h"
 #include "console/live/Variabile.h"
 #include "console/trend/NameAndUnit.h"
 
-#include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <ostream>
-#include <thread>
 
 namespace console {
 
 using namespace platform;
 
 namespace {
+
+// How often the stop conditions are looked at while the run's calls are served.
+constexpr auto kLookEvery = std::chrono::milliseconds(100);
 
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -42,67 +44,51 @@ double Rounded(long double value, int decimals) {
 
 } // namespace
 
-void HeadlessRun::Bridge::Call(const std::function<void()>& work) {
-    std::lock_guard guard(lock_);
-    work();
-}
+HeadlessRun::HeadlessRun(Mode mode, const PacchettoCons& packet, std::ostream& out,
+                         JsonStream* frames)
+    : mode_(mode), packet_(packet), out_(out), frames_(frames) {}
 
-HeadlessRun::HeadlessRun(Mode mode, const PacchettoCons& packet, bool json, std::ostream& out)
-    : mode_(mode), packet_(packet), json_(json), out_(out) {}
-
-QJsonArray HeadlessRun::QuantitiesJson() const {
+QJsonArray HeadlessRun::QuantitiesJson(const PacchettoCons& packet) {
     QJsonArray quantities;
-    for (int i = 0; i < packet_.QuantityCount(); ++i) {
-        const Variabile* q = packet_.QuantityAt(i);
+    for (int i = 0; i < packet.QuantityCount(); ++i) {
+        const Variabile* q = packet.QuantityAt(i);
         quantities.append(QJsonObject{{"name", Q(q->Name())},
                                       {"unit", Q(NameAndUnit(q->Name()).unit)},
-                                      {"decimals", packet_.DecimalsAt(i)},
+                                      {"decimals", packet.DecimalsAt(i)},
                                       {"min", q->Min()},
                                       {"max", q->Max()}});
     }
     return quantities;
 }
 
-HeadlessRun::Outcome HeadlessRun::Run(AcquisizioneTh& run, std::atomic<std::uint32_t>& tickCount,
-                                      std::atomic<std::uint32_t>& averageTickCount,
-                                      std::optional<double> seconds) {
+HeadlessRun::Outcome HeadlessRun::Run(const ConsoleRun::Setup& setup, const MessageList& messages,
+                                      PacchettoCons& packet, std::optional<double> seconds) {
     stopSignal = 0;
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
     // A reader that went away must not end the program before the ECU stops streaming.
     std::signal(SIGPIPE, SIG_IGN);
 
-    constexpr auto kTick = std::chrono::milliseconds(100);
-    if (mode_ == Mode::Record)
-        run.SetLogging(true);
-    run.Start();
+    run_.Start(setup, messages, packet);
     bool stopAsked = false;
-    auto next = std::chrono::steady_clock::now() + kTick;
-    while (!run.IsFinished()) {
-        std::this_thread::sleep_until(next);
-        next += kTick;
-        ++tickCount;
-        ++averageTickCount;
+    while (run_.Running()) {
+        bridge_.ServeUntil([this] { return !run_.Running(); },
+                           LoopBridge::Clock::now() + kLookEvery);
         if (stopAsked)
             continue;
-        bool stop = stopSignal != 0;
-        {
-            std::lock_guard guard(bridge_.Lock());
-            outcome_.stoppedBySignal = stop;
-            stop = stop || failed_;
-            if (seconds && streamingSince_ &&
-                std::chrono::steady_clock::now() - *streamingSince_ >=
-                    std::chrono::duration<double>(*seconds))
-                stop = true;
-        }
+        outcome_.stoppedBySignal = stopSignal != 0;
+        bool stop = stopSignal != 0 || failed_;
+        if (seconds && streamingSince_ &&
+            std::chrono::steady_clock::now() - *streamingSince_ >=
+                std::chrono::duration<double>(*seconds))
+            stop = true;
         if (stop) {
-            run.RequestStop();
+            run_.RequestStop();
             stopAsked = true;
         }
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    std::lock_guard guard(bridge_.Lock());
     return outcome_;
 }
 
@@ -125,13 +111,11 @@ void HeadlessRun::PrintFrame() {
         std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                       streamingSince_.value_or(std::chrono::steady_clock::now()))
             .count();
-    if (json_) {
+    if (frames_) {
         QJsonArray values;
         for (int i = 0; i < packet_.QuantityCount(); ++i)
             values.append(Rounded(packet_.QuantityAt(i)->Value(), packet_.DecimalsAt(i)));
-        const QJsonObject frame{{"t", std::round(t * 1000) / 1000}, {"values", values}};
-        out_ << (outcome_.framesAccepted > 1 ? ",\n" : "\n")
-             << QJsonDocument(frame).toJson(QJsonDocument::Compact).toStdString();
+        frames_->Element(QJsonObject{{"t", std::round(t * 1000) / 1000}, {"values", values}});
     } else {
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%.3f", t);
@@ -163,9 +147,8 @@ void HeadlessRun::RecordingFailed(const std::string& path, int error) {
     failed_ = true;
 }
 
-void HeadlessRun::Error(int message, const std::string& detail) {
-    outcome_.errorMessage = message;
-    outcome_.errorDetail = detail;
+void HeadlessRun::Error(const MessageFailure& failure) {
+    outcome_.error = failure;
 }
 
 } // namespace console

@@ -1,25 +1,26 @@
 #pragma once
 
+#include "console/live/ConsoleRun.h"
+#include "console/live/LoopBridge.h"
 #include "console/live/RunReport.h"
-#include "platform/ui/UiBridge.h"
 
 #include <QJsonArray>
-#include <QJsonObject>
 
 #include <chrono>
 #include <iosfwd>
-#include <mutex>
 #include <optional>
 #include <string>
 
 namespace console {
 
-class AcquisizioneTh;
+class JsonStream;
+class MessageList;
 class PacchettoCons;
 
 // A console run without a window: it keeps the stream going for a time or until a stop signal,
 // prints the decoded values of each frame (live) or lets the data logger record them (record),
-// and keeps what a command reports afterwards.
+// and keeps what a command reports afterwards. The run's calls come into the thread that made
+// it, which serves them while it waits.
 class HeadlessRun : public RunReport {
 public:
     enum class Mode { Live, Record };
@@ -30,8 +31,7 @@ public:
         std::string tutPath;
         std::string medPath;
         // The run's error, as its report gave it; none when it ended as asked.
-        std::optional<int> errorMessage;
-        std::string errorDetail;
+        std::optional<MessageFailure> error;
         // The recording stopped on a file: its path and the system's error number.
         std::string failedPath;
         int failedError = 0;
@@ -40,26 +40,16 @@ public:
         bool outputLost = false;
     };
 
-    HeadlessRun(Mode mode, const PacchettoCons& packet, bool json, std::ostream& out);
+    // Live frames go to `out` as lines of text, or into `frames` when it is given.
+    HeadlessRun(Mode mode, const PacchettoCons& packet, std::ostream& out, JsonStream* frames);
 
-    // The quantities: names, units, decimals, min and max.
-    QJsonArray QuantitiesJson() const;
+    // The packet's quantities: names, units, decimals, min and max.
+    static QJsonArray QuantitiesJson(const PacchettoCons& packet);
 
-    // Starts the run, advances its tick counters every 100 ms, and asks it to stop once the
-    // stream has run `seconds` or a stop signal came; then waits until it is over.
-    Outcome Run(AcquisizioneTh& run, std::atomic<std::uint32_t>& tickCount,
-                std::atomic<std::uint32_t>& averageTickCount, std::optional<double> seconds);
-
-    // Runs the worker's calls in its own thread, one at a time.
-    class Bridge : public platform::UiBridge {
-    public:
-        void Call(const std::function<void()>& work) override;
-        std::mutex& Lock() { return lock_; }
-
-    private:
-        std::mutex lock_;
-    };
-    Bridge& UiBridge() { return bridge_; }
+    // Runs the console on `packet` and asks it to stop once the stream has run `seconds` or a
+    // stop signal came; then waits until it is over.
+    Outcome Run(const ConsoleRun::Setup& setup, const MessageList& messages, PacchettoCons& packet,
+                std::optional<double> seconds);
 
     void Identifying() override {}
     void Streaming() override;
@@ -71,7 +61,7 @@ public:
     void RecordingStopped() override {}
     void RecordingFailed(const std::string& path, int error) override;
     void Stopping() override {}
-    void Error(int message, const std::string& detail) override;
+    void Error(const MessageFailure& failure) override;
     void Stopped() override {}
 
 private:
@@ -79,13 +69,14 @@ private:
 
     const Mode mode_;
     const PacchettoCons& packet_;
-    const bool json_;
     std::ostream& out_;
-    Bridge bridge_;
+    JsonStream* frames_;
     Outcome outcome_;
     std::optional<std::chrono::steady_clock::time_point> streamingSince_;
     std::string line_;
     bool failed_ = false;
+    LoopBridge bridge_;
+    ConsoleRun run_{*this, bridge_};
 };
 
 } // namespace console

@@ -2,9 +2,9 @@
 
 #include "console/live/ConsoleDevice.h"
 #include "console/live/PacchettoCons.h"
-#include "console/messages/PortOpenDetail.h"
 #include "console/live/RunReport.h"
 #include "console/live/ValueText.h"
+#include "console/messages/PortOpenDetail.h"
 #include "platform/files/Files.h"
 #include "platform/ui/UiBridge.h"
 
@@ -88,7 +88,7 @@ void AcquisizioneTh::Run() {
             if (const std::string port = PortOpenDetail(failure.PortError(), messages_);
                 !port.empty())
                 detail += "\n" + port;
-            EndWithError(failure.Message(), detail);
+            EndWithError({failure.Message(), detail});
             return;
         }
         Blank();
@@ -97,29 +97,38 @@ void AcquisizioneTh::Run() {
     } catch (const std::exception& error) {
         // A quantity that cannot be shown or a text missing from the message file: end the
         // run as on a link error, with the error's own text.
-        EndWithError(-1, error.what());
+        EndWithError({MessageFailure::kNoMessage, error.what()});
+        return;
     }
+    Finished();
 }
 
-void AcquisizioneTh::EndWithError(int message, const std::string& detail) {
+void AcquisizioneTh::EndWithError(const MessageFailure& failure) {
     engine_.Close();
     try {
         try {
-            Ui([&] { report_.Error(message, detail); });
+            Ui([&] { report_.Error(failure); });
         } catch (const std::exception& error) {
             // The message is not in the list: the box names that instead.
-            if (message < 0)
+            if (!failure.HasMessage())
                 throw;
-            Ui([&] { report_.Error(-1, error.what()); });
+            Ui([&] { report_.Error({MessageFailure::kNoMessage, error.what()}); });
         }
         Blank();
     } catch (const std::exception&) {
         // Nothing more can be shown; the owner must still learn that the run is over.
     }
-    // Last of all: once the flag is seen the owner may destroy this object at once.
     finished_ = true;
     if (endedByError_)
         endedByError_();
+    Finished();
+}
+
+void AcquisizioneTh::Finished() {
+    // Last of all: once the flag is seen or the notice came, the owner may destroy this
+    // object; its destructor waits for these last steps of the thread to return.
+    if (finishedNotice_)
+        finishedNotice_();
 }
 
 void AcquisizioneTh::Stream() {

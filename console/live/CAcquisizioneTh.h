@@ -2,8 +2,8 @@
 
 #include "console/link/SerialSettings.h"
 #include "console/live/DataLogger.h"
-#include "console/messages/MessageList.h"
 #include "console/live/StreamEngine.h"
+#include "console/messages/MessageList.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -30,9 +30,10 @@ class RunReport;
 // Every report and every decoding into the packet runs through the UiBridge. The owner creates
 // it, zeroes the tick counters, then calls Start. To stop it the owner calls RequestStop and
 // keeps serving the window thread until IsFinished, then destroys it. A run that ends on an
-// error calls `endedByError` from the worker as its very last step; the owner then destroys it
-// the same way. The destructor must not run while the worker still waits for the window
-// thread.
+// error calls `endedByError` from the worker; the owner then destroys it the same way. At every
+// end the finished notice comes from the worker as its very last step. The destructor must not
+// run while the worker still waits for the window thread. ConsoleRun does all of this for the
+// window and the commands.
 class AcquisizioneTh {
 public:
     using Ticks = StreamEngine::Ticks;
@@ -55,6 +56,8 @@ public:
     void SetLogging(bool on) { loggingRequested_ = on; }
     // Before Start: recordings go into `folder` itself rather than the data folder.
     void RecordInto(std::string folder) { logger_.WriteInto(std::move(folder)); }
+    // Before Start: called from the worker as its very last step, however the run ended.
+    void OnFinished(std::function<void()> notice) { finishedNotice_ = std::move(notice); }
     // The worker holds at its next safe point (before a window call, between frames).
     void Suspend();
     void Resume();
@@ -75,7 +78,8 @@ private:
     void TakeFrame();
     void RefreshViewer();
     void Blank();
-    void EndWithError(int message, const std::string& detail);
+    void EndWithError(const MessageFailure& failure);
+    void Finished();
 
     void LoggerStep();
     void StartRecording(std::uint32_t tick);
@@ -96,6 +100,7 @@ private:
     RunReport& report_;
     platform::UiBridge& ui_;
     std::function<void()> endedByError_;
+    std::function<void()> finishedNotice_;
 
     StreamEngine engine_;
     DataLogger logger_;

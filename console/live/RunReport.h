@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/messages/MessageFailure.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,9 +37,8 @@ public:
 
     // The stream is being stopped.
     virtual void Stopping() = 0;
-    // The run ends on message `message` of the list followed by `detail`; with no message
-    // (negative), `detail` is the whole text.
-    virtual void Error(int message, const std::string& detail) = 0;
+    // The run ends on this failure.
+    virtual void Error(const MessageFailure& failure) = 0;
     // The run is over and its object goes: the console is idle.
     virtual void Stopped() = 0;
 };

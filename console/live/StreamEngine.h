@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/link/SerialSettings.h"
+#include "console/messages/MessageFailure.h"
 #include "platform/serial/PortOpenError.h"
 
 #include <array>
@@ -16,18 +17,14 @@ class ComPort;
 
 // Ends a run: message `message` of the list, followed by `detail`. A port that did not open
 // also gives its cause.
-class StreamFailure {
+class StreamFailure : public MessageFailure {
 public:
     explicit StreamFailure(int message, std::string detail = {},
                            platform::PortOpenError portError = {})
-        : message_(message), detail_(std::move(detail)), portError_(std::move(portError)) {}
-    int Message() const { return message_; }
-    const std::string& Detail() const { return detail_; }
+        : MessageFailure(message, std::move(detail)), portError_(std::move(portError)) {}
     const platform::PortOpenError& PortError() const { return portError_; }
 
 private:
-    int message_;
-    std::string detail_;
     platform::PortOpenError portError_;
 };
 

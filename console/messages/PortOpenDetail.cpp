@@ -1,7 +1,7 @@
 #include "console/messages/PortOpenDetail.h"
 
-#include "console/messages/AddedMessages.h"
-#include "console/messages/MessageList.h"
+#include "console/messages/MessageNumbers.h"
+#include "console/messages/Text.h"
 
 namespace console {
 
@@ -29,16 +29,6 @@ int CauseMessage(PortOpenCause cause) {
     return PortOtherError;
 }
 
-// A list too short for the added messages still gets the line, in English.
-std::string Text(const MessageList& messages, int number) {
-    if (number < messages.Count() && !messages.At(number).empty())
-        return messages.At(number);
-    for (const MessageText& added : AddedMessageTexts())
-        if (added.number == number)
-            return std::string(added.english);
-    return {};
-}
-
 } // namespace
 
 std::string PortOpenDetail(const PortOpenError& error, const MessageList& messages) {
@@ -46,6 +36,11 @@ std::string PortOpenDetail(const PortOpenError& error, const MessageList& messag
         return {};
     return PortOpenDetail(error, Text(messages, CauseMessage(error.cause)),
                           Text(messages, Msg::PortHeldBy));
+}
+
+MessageFailure PortFailure(const PortOpenError& error, const MessageList& messages) {
+    const std::string detail = PortOpenDetail(error, messages);
+    return {Msg::CannotOpenSerialPort, detail.empty() ? "" : "\n" + detail};
 }
 
 } // namespace console

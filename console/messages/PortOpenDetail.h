@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/messages/MessageFailure.h"
 #include "platform/serial/PortOpenError.h"
 
 #include <string>
@@ -12,5 +13,7 @@ class MessageList;
 // the list's language, then the other processes that hold a busy one. Empty when the port
 // opened and a later step failed.
 std::string PortOpenDetail(const platform::PortOpenError& error, const MessageList& messages);
+// Message 38, with that line below it when there is one.
+MessageFailure PortFailure(const platform::PortOpenError& error, const MessageList& messages);
 
 } // namespace console

@@ -8,12 +8,9 @@
 #include "console/calibration/Tabella.h"
 #include "console/calibration/TransferProgress.h"
 #include "console/calibration/TransferQuestion.h"
-#include "console/config/Appcfg.h"
-#include "console/display/AddedText.h"
 #include "console/display/COpzioni.h"
 #include "console/display/ConsoleIcon.h"
-#include "console/display/FormPerVisualizzazioneDati.h"
-#include "console/display/PannelloVisore.h"
+#include "console/display/ConsolePage.h"
 #include "console/display/RecordingViewer.h"
 #include "console/display/TrendPage.h"
 #include "console/link/CBaudRateSel.h"
@@ -21,27 +18,27 @@
 #include "console/link/ComPort.h"
 #include "console/live/BuildConsolePacket.h"
 #include "console/live/ConsoleDevice.h"
+#include "console/live/DataLogger.h"
 #include "console/live/PacchettoCons.h"
 #include "console/messages/AddedMessages.h"
-#include "console/messages/PortOpenDetail.h"
-#include "console/shell/EcuIdentity.h"
+#include "console/messages/Text.h"
 #include "console/shell/LoadMessages.h"
-#include "console/trend/TrendChoice.h"
+#include "console/shell/StartFolder.h"
+#include "console/shell/StatusPanels.h"
 #include "console/workshop/CDiagnosiForm.h"
 #include "console/workshop/CFineLineaForm.h"
+#include "console/workshop/WorkshopPort.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionNotice.h"
 #include "platform/production/RecordSender.h"
 #include "platform/serial/PortNames.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
-#include "platform/ui/ElidedLabel.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Maximize.h"
 #include "platform/ui/MenuKeys.h"
 #include "platform/ui/Mnemonic.h"
 #include "platform/ui/QtFilter.h"
-#include "platform/ui/TextFit.h"
 
 #include <QAction>
 #include <QApplication>
@@ -49,23 +46,17 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QThread>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
-#include <filesystem>
-#include <limits>
 #include <system_error>
 
 namespace console {
@@ -76,11 +67,8 @@ namespace {
 
 const QString kDesignedCaption = "Tollmar 2.0.0.x - OEM - Marvessa";
 const std::string kCaptionPrefix = "Tollmar 1.0.1.0 - OEM - Marvessa : ";
-const std::string kNoDevice = "NO_DEVICE";
 const std::string kMapOpenFilter = "Mappa Files (*.mpp)|*.mpp;*.MPP";
 const std::string kMapSaveFilter = "Files Mappa (*.mpp)|*.mpp;*.MPP";
-constexpr int kTimerMs = 100;
-constexpr std::array<int, 4> kPanelWidths = {100, 420, 75, 150};
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -96,45 +84,9 @@ QString PlainHint(const std::string& text) {
     return "<p style='white-space:pre'>" + Q(text).toHtmlEscaped() + "</p>";
 }
 
-// Where a file dialog with no file name starts: the user's data folder when the console works
-// there (it holds the user's copies of the installed files), else the installed data files,
-// else the current folder.
-std::string DialogStart(const std::string& startFolder) {
-    std::error_code error;
-    if (std::filesystem::equivalent(startFolder, UserDataFolder(), error))
-        return startFolder;
-    const std::string shipped = InstalledDataFolder();
-    return shipped.empty() ? CurrentFolder() : shipped;
-}
-
-QAction* AddItem(QMenu* menu, const char* name, const char* caption) {
-    QAction* item = menu->addAction(caption);
-    item->setObjectName(name);
-    return item;
-}
-
-QMenu* AddMenu(QMenuBar* bar, const char* name, const char* caption) {
-    QMenu* menu = bar->addMenu(caption);
-    menu->setObjectName(name);
-    menu->menuAction()->setObjectName(QString(name) + "Item");
-    return menu;
-}
-
 void EnableMenu(QMenu* menu, bool enabled) {
     menu->setEnabled(enabled);
     menu->menuAction()->setEnabled(enabled);
-}
-
-QToolButton* AddSpeedButton(QWidget* panel, const char* name, const QRect& bounds,
-                            QStyle::StandardPixmap glyph, const char* hint) {
-    auto* button = new QToolButton(panel);
-    button->setObjectName(name);
-    button->setGeometry(bounds);
-    button->setIcon(panel->style()->standardIcon(glyph));
-    button->setIconSize(QSize(bounds.width() - 12, bounds.height() - 12));
-    button->setAutoRaise(true);
-    button->setToolTip(PlainHint(hint));
-    return button;
 }
 
 // The box a calibration command ends with.
@@ -153,7 +105,88 @@ void ShowNotice(const std::optional<CalibrationNotice>& notice) {
         ShowNotice(*notice);
 }
 
+// A menu entry or speed button whose caption or hint keeps its designed text.
+constexpr int kNoMessage = -1;
+
+// How a menu entry or a speed button starts, beyond enabled and shown.
+enum EntryState { kOn = 0, kOff = 1, kHidden = 2, kCheckable = 4, kOnTheBar = 8 };
+
+using F = TMainForm;
+
 } // namespace
+
+// The main menu and the speed buttons, each with the message its caption or hint comes from
+// (none: it keeps the designed one). An entry without an item is a menu of the bar, the items
+// after it go into it; a bar item goes onto the bar itself.
+struct TMainForm::MenuEntry {
+    const char* name;
+    const char* caption;
+    int message;
+    QMenu* TMainForm::*menu;
+    QAction* TMainForm::*item;
+    void (TMainForm::*command)();
+    int state;
+};
+
+struct TMainForm::SpeedButton {
+    const char* name;
+    QRect bounds;
+    QStyle::StandardPixmap glyph;
+    const char* hint;
+    int message;
+    QToolButton* TMainForm::*button;
+    void (TMainForm::*command)();
+    int state;
+};
+
+// clang-format off
+const F::MenuEntry F::kMenu[] = {
+    {"Apri", "Apri", Msg::OpenMenu, &F::apri_, nullptr, nullptr, kOn},
+    {"SalvaCome", "Salva Come...", Msg::SaveAs, nullptr, &F::salvaCome_, &F::SalvaComeClick, kOff},
+    {"Salva", "Salva", Msg::Save, nullptr, &F::salva_, &F::SalvaClick, kOff},
+    {"Dispositivo", "Modello...", Msg::DeviceMenu, nullptr, &F::dispositivo_, &F::DispositivoClick, kOn},
+    {"Opzioni", "Opzioni...", Msg::OptionsMenu, nullptr, &F::opzioni_, &F::OpzioniClick, kOff},
+    {"ApriRegistrazione", "Registrazione...", Msg::OpenRecordingMenu, nullptr,
+     &F::apriRegistrazione_, &F::ApriRegistrazioneClick, kOn},
+    {"Esci", "Esci", Msg::ExitMenu, nullptr, &F::esci_, &F::EsciClick, kOn},
+    {"ConsoleMenu", "Console", kNoMessage, &F::consoleMenu_, nullptr, nullptr, kOn},
+    {"AvviaConsole", "Avvia", Msg::Start, nullptr, &F::avviaConsole_, &F::AvviaConsoleClick, kOn},
+    {"FermaConsole", "Ferma", Msg::Stop, nullptr, &F::fermaConsole_, &F::FermaConsoleClick, kOff},
+    {"Zoom", "Zoom", Msg::Zoom, nullptr, &F::zoom_, &F::ZoomClick, kCheckable},
+    {"Ripristina", "Ripristina", Msg::RestoreWindow, nullptr, &F::ripristina_, &F::RipristinaClick, kOn},
+    {"Linguaggio", "Linguaggio", Msg::LanguageMenu, nullptr, &F::linguaggio_, &F::LinguaggioClick, kOn},
+    {"Codici", "Codici", Msg::Codes, nullptr, &F::codici_, nullptr, kOn},
+    {"DataLogger", "DataLogger", Msg::DataLogger, &F::dataLogger_, nullptr, nullptr, kOff},
+    {"AvviaAcquisizione", "Avvia", Msg::StartRecordingMenu, nullptr, &F::avviaAcquisizione_,
+     &F::AvviaAcquisizioneClick, kOn},
+    {"FermaAcquisizione", "Ferma", Msg::StopRecordingMenu, nullptr, &F::fermaAcquisizione_,
+     &F::FermaAcquisizioneClick, kOn},
+    {"COM", "COM", Msg::ComMenu, &F::com_, nullptr, nullptr, kOn},
+    {"Porta", "Porta...", Msg::PortMenu, nullptr, &F::porta_, &F::PortaClick, kOn},
+    {"BaudRate", "BaudRate...", kNoMessage, nullptr, &F::baudRate_, &F::BaudRateClick, kHidden},
+    {"Diagnostica", "Diagnostica", Msg::DiagnosticsMenu, nullptr, &F::diagnostica_,
+     &F::DiagnosticaClick, kOnTheBar},
+    {"FineLinea", "Fine Linea", Msg::EndOfLineMenu, nullptr, &F::fineLinea_, &F::FineLineaClick,
+     kOnTheBar},
+};
+
+const F::SpeedButton F::kSpeedButtons[] = {
+    {"AvviaAcquisizioneSpeedButton", {6, 3, 43, 38}, QStyle::SP_DialogSaveButton,
+     "Inizia Acquisizione", Msg::StartRecordingHint, &F::avviaAcquisizioneButton_,
+     &F::AvviaAcquisizioneClick, kHidden},
+    {"FermaAcquisizioneSpeedButton", {55, 3, 42, 38}, QStyle::SP_DialogCloseButton,
+     "Finisci Acquisizione", Msg::StopRecordingHint, &F::fermaAcquisizioneButton_,
+     &F::FermaAcquisizioneClick, kHidden},
+    {"AvviaConsoleSpeedButton", {125, 3, 44, 38}, QStyle::SP_MediaPlay, "Avvia Console",
+     Msg::StartConsoleHint, &F::avviaConsoleButton_, &F::AvviaConsoleClick, kHidden},
+    {"FermaConsoleSpeedButton", {174, 3, 43, 38}, QStyle::SP_MediaStop, "Ferma Console",
+     Msg::StopConsoleHint, &F::fermaConsoleButton_, &F::FermaConsoleClick, kHidden},
+    {"DiagnosiSpeedButton", {270, 4, 37, 37}, QStyle::SP_MessageBoxWarning, "Diagnosi",
+     kNoMessage, &F::diagnosiButton_, &F::DiagnosticaClick, kOn},
+    {"FineLineaSpeedButton", {313, 5, 35, 36}, QStyle::SP_FileDialogDetailedView, "Fine Linea",
+     kNoMessage, &F::fineLineaButton_, &F::FineLineaClick, kOn},
+};
+// clang-format on
 
 const std::string TMainForm::kDeviceFilter =
     "Console Files (CNS*.dcn)|Cns*.dcn;CNS*.dcn;Cns*.DCN;CNS*.DCN";
@@ -184,14 +217,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 
     pageControl_ = new QTabWidget(central);
     pageControl_->setObjectName("PageControl");
-    consolePage_ = new QWidget(pageControl_);
-    consolePage_->setObjectName("Console");
-    auto* pageLayout = new QVBoxLayout(consolePage_);
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    visPanel_ = new QMdiArea(consolePage_);
-    visPanel_->setObjectName("VisPanel");
-    visPanel_->setFrameShape(QFrame::NoFrame);
-    pageLayout->addWidget(visPanel_);
+    consolePage_ = new TConsolePage(pageControl_);
     pageControl_->addTab(consolePage_, "Console");
     trendPage_ = new TTrendPage(pageControl_, &messages_);
     pageControl_->addTab(trendPage_, "Trend");
@@ -200,17 +226,6 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setCentralWidget(central);
 
     BuildStatusBar();
-
-    countTimer_ = new QTimer(this);
-    countTimer_->setObjectName("CountTimer");
-    countTimer_->setInterval(kTimerMs);
-    connect(countTimer_, &QTimer::timeout, this, [this] { ++tickCount_; });
-    countTimer_->start();
-    medTimer_ = new QTimer(this);
-    medTimer_->setObjectName("MedTimer");
-    medTimer_->setInterval(kTimerMs);
-    connect(medTimer_, &QTimer::timeout, this, [this] { ++averageTickCount_; });
-    medTimer_->start();
 
     deviceDialog_ = {"Seleziona Dispositivo", kDeviceFilter, ""};
 
@@ -243,94 +258,47 @@ TMainForm::~TMainForm() {
     QApplication::instance()->removeEventFilter(this);
     // The worker changes this window's controls until it is gone.
     StopAcquisition();
-    trendPage_->SetPacket(nullptr, startFolder_);
-    viewer_.reset();
+    DestroyDisplay();
 }
 
 void TMainForm::BuildMenu() {
     QMenuBar* bar = menuBar();
     bar->setObjectName("MainMenu");
-
-    apri_ = AddMenu(bar, "Apri", "Apri");
-    salvaCome_ = AddItem(apri_, "SalvaCome", "Salva Come...");
-    salva_ = AddItem(apri_, "Salva", "Salva");
-    dispositivo_ = AddItem(apri_, "Dispositivo", "Modello...");
-    opzioni_ = AddItem(apri_, "Opzioni", "Opzioni...");
-    apriRegistrazione_ = AddItem(apri_, "ApriRegistrazione", "Registrazione...");
-    esci_ = AddItem(apri_, "Esci", "Esci");
-    salvaCome_->setEnabled(false);
-    salva_->setEnabled(false);
-    opzioni_->setEnabled(false);
-    connect(salvaCome_, &QAction::triggered, this, [this] { SalvaComeClick(); });
-    connect(salva_, &QAction::triggered, this, [this] { SalvaClick(); });
-    connect(dispositivo_, &QAction::triggered, this, [this] { DispositivoClick(); });
-    connect(opzioni_, &QAction::triggered, this, [this] { OpzioniClick(); });
-    connect(apriRegistrazione_, &QAction::triggered, this, [this] { ApriRegistrazioneClick(); });
-    connect(esci_, &QAction::triggered, this, [this] { EsciClick(); });
-
-    consoleMenu_ = AddMenu(bar, "ConsoleMenu", "Console");
-    avviaConsole_ = AddItem(consoleMenu_, "AvviaConsole", "Avvia");
-    fermaConsole_ = AddItem(consoleMenu_, "FermaConsole", "Ferma");
-    zoom_ = AddItem(consoleMenu_, "Zoom", "Zoom");
-    ripristina_ = AddItem(consoleMenu_, "Ripristina", "Ripristina");
-    linguaggio_ = AddItem(consoleMenu_, "Linguaggio", "Linguaggio");
-    codici_ = AddItem(consoleMenu_, "Codici", "Codici");
-    fermaConsole_->setEnabled(false);
-    zoom_->setCheckable(true);
-    connect(avviaConsole_, &QAction::triggered, this, [this] { AvviaConsoleClick(); });
-    connect(fermaConsole_, &QAction::triggered, this, [this] { FermaConsoleClick(); });
-    connect(zoom_, &QAction::triggered, this, [this] { ZoomClick(); });
-    connect(ripristina_, &QAction::triggered, this, [this] { RipristinaClick(); });
-    connect(linguaggio_, &QAction::triggered, this, [this] { LinguaggioClick(); });
-
-    dataLogger_ = AddMenu(bar, "DataLogger", "DataLogger");
-    avviaAcquisizione_ = AddItem(dataLogger_, "AvviaAcquisizione", "Avvia");
-    fermaAcquisizione_ = AddItem(dataLogger_, "FermaAcquisizione", "Ferma");
-    EnableMenu(dataLogger_, false);
-    connect(avviaAcquisizione_, &QAction::triggered, this, [this] { AvviaAcquisizioneClick(); });
-    connect(fermaAcquisizione_, &QAction::triggered, this, [this] { FermaAcquisizioneClick(); });
-
-    com_ = AddMenu(bar, "COM", "COM");
-    porta_ = AddItem(com_, "Porta", "Porta...");
-    baudRate_ = AddItem(com_, "BaudRate", "BaudRate...");
-    baudRate_->setVisible(false);
-    connect(porta_, &QAction::triggered, this, [this] { PortaClick(); });
-    connect(baudRate_, &QAction::triggered, this, [this] { BaudRateClick(); });
-
-    diagnostica_ = bar->addAction("Diagnostica");
-    diagnostica_->setObjectName("Diagnostica");
-    fineLinea_ = bar->addAction("Fine Linea");
-    fineLinea_->setObjectName("FineLinea");
-    connect(diagnostica_, &QAction::triggered, this, [this] { DiagnosticaClick(); });
-    connect(fineLinea_, &QAction::triggered, this, [this] { FineLineaClick(); });
+    QMenu* menu = nullptr;
+    for (const MenuEntry& entry : kMenu) {
+        if (entry.menu) {
+            menu = this->*entry.menu = bar->addMenu(entry.caption);
+            menu->setObjectName(entry.name);
+            menu->menuAction()->setObjectName(QString(entry.name) + "Item");
+            if (entry.state & kOff)
+                EnableMenu(menu, false);
+            continue;
+        }
+        QAction* item = this->*entry.item = entry.state & kOnTheBar
+                                                ? bar->addAction(entry.caption)
+                                                : menu->addAction(entry.caption);
+        item->setObjectName(entry.name);
+        item->setEnabled(!(entry.state & kOff));
+        item->setVisible(!(entry.state & kHidden));
+        item->setCheckable(entry.state & kCheckable);
+        if (entry.command)
+            connect(item, &QAction::triggered, this, [this, c = entry.command] { (this->*c)(); });
+    }
 }
 
 void TMainForm::BuildSpeedButtons(QWidget* panel) {
-    avviaAcquisizioneButton_ =
-        AddSpeedButton(panel, "AvviaAcquisizioneSpeedButton", QRect(6, 3, 43, 38),
-                       QStyle::SP_DialogSaveButton, "Inizia Acquisizione");
-    fermaAcquisizioneButton_ =
-        AddSpeedButton(panel, "FermaAcquisizioneSpeedButton", QRect(55, 3, 42, 38),
-                       QStyle::SP_DialogCloseButton, "Finisci Acquisizione");
-    avviaConsoleButton_ = AddSpeedButton(panel, "AvviaConsoleSpeedButton", QRect(125, 3, 44, 38),
-                                         QStyle::SP_MediaPlay, "Avvia Console");
-    fermaConsoleButton_ = AddSpeedButton(panel, "FermaConsoleSpeedButton", QRect(174, 3, 43, 38),
-                                         QStyle::SP_MediaStop, "Ferma Console");
-    diagnosiButton_ = AddSpeedButton(panel, "DiagnosiSpeedButton", QRect(270, 4, 37, 37),
-                                     QStyle::SP_MessageBoxWarning, "Diagnosi");
-    fineLineaButton_ = AddSpeedButton(panel, "FineLineaSpeedButton", QRect(313, 5, 35, 36),
-                                      QStyle::SP_FileDialogDetailedView, "Fine Linea");
-    for (QToolButton* hidden : {avviaAcquisizioneButton_, fermaAcquisizioneButton_,
-                                avviaConsoleButton_, fermaConsoleButton_})
-        hidden->setVisible(false);
-    connect(avviaAcquisizioneButton_, &QToolButton::clicked, this,
-            [this] { AvviaAcquisizioneClick(); });
-    connect(fermaAcquisizioneButton_, &QToolButton::clicked, this,
-            [this] { FermaAcquisizioneClick(); });
-    connect(avviaConsoleButton_, &QToolButton::clicked, this, [this] { AvviaConsoleClick(); });
-    connect(fermaConsoleButton_, &QToolButton::clicked, this, [this] { FermaConsoleClick(); });
-    connect(diagnosiButton_, &QToolButton::clicked, this, [this] { DiagnosticaClick(); });
-    connect(fineLineaButton_, &QToolButton::clicked, this, [this] { FineLineaClick(); });
+    for (const SpeedButton& entry : kSpeedButtons) {
+        auto* button = this->*entry.button = new QToolButton(panel);
+        button->setObjectName(entry.name);
+        button->setGeometry(entry.bounds);
+        button->setIcon(panel->style()->standardIcon(entry.glyph));
+        button->setIconSize(entry.bounds.size() - QSize(12, 12));
+        button->setAutoRaise(true);
+        button->setToolTip(PlainHint(entry.hint));
+        if (entry.state & kHidden)
+            button->setVisible(false);
+        connect(button, &QToolButton::clicked, this, [this, c = entry.command] { (this->*c)(); });
+    }
 
     multiMapWarningLabel_ = new QLabel(panel);
     multiMapWarningLabel_->setObjectName("MlutiMapWarningLabel");
@@ -346,28 +314,7 @@ void TMainForm::BuildSpeedButtons(QWidget* panel) {
 void TMainForm::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
-    const std::array<const char*, 4> texts = {"Chks", "File", "Tempo", "Stato"};
-    for (int i = 0; i < 4; ++i) {
-        // The file panel elides a long recording path in its middle, keeping the file name.
-        auto* panel = i == 1 ? new ElidedLabel(texts[i], bar) : new QLabel(texts[i], bar);
-        panel->setObjectName(QString("StatusPanel%1").arg(i));
-        panel->setTextFormat(Qt::PlainText);
-        panel->setFrameShape(QFrame::Panel);
-        panel->setFrameShadow(i == 3 ? QFrame::Raised : QFrame::Sunken);
-        if (i == 1) {
-            // Its designed width where the bar has room; less, elided, where it has not.
-            static_cast<ElidedLabel*>(panel)->SetPreferredWidth(kPanelWidths[i]);
-            panel->setMaximumWidth(kPanelWidths[i]);
-            bar->addWidget(panel);
-        } else if (i < 3) {
-            panel->setFixedWidth(kPanelWidths[i]);
-            bar->addWidget(panel);
-        } else {
-            panel->setMinimumWidth(kPanelWidths[i]);
-            bar->addWidget(panel, 1);
-        }
-        statusPanels_[i] = panel;
-    }
+    statusPanels_ = std::make_unique<StatusPanels>(bar);
     // Shown only while production records wait for their store, or one was lost.
     productionPanel_ = new QLabel(bar);
     productionPanel_->setObjectName("ProductionRecords");
@@ -397,28 +344,14 @@ void TMainForm::ShowRecordOutcome(const ProductionRecord& record,
         statusBar()->showMessage(Q(notice.passing), 10000);
 }
 
-// The checksum and time panels widen, as little as needed, to their widest texts in this
-// language: the error count and the tick count whole, whatever their number of digits.
-void TMainForm::FitStatusPanels() {
-    const QString errors = Q(Message(Msg::Errors)) + " " + Q(Message(Msg::Checksum)) + ": " +
-                           QString::number(std::numeric_limits<int>::max());
-    statusPanels_[0]->setFixedWidth(
-        std::max(kPanelWidths[0], LabelWidthFor(statusPanels_[0], errors)));
-    const QString ticks = QString::number(std::numeric_limits<std::uint32_t>::max());
-    statusPanels_[2]->setFixedWidth(
-        std::max({kPanelWidths[2], LabelWidthFor(statusPanels_[2], ticks),
-                  LabelWidthFor(statusPanels_[2], Q(Message(Msg::Time)) + ":")}));
-}
-
 // ---- window events
 
 void TMainForm::FormCreate() {
     if (!createGuard_)
         return;
-    viewer_.reset();
+    consolePage_->Clear();
     fields_.SerialSettings = SerialSettings();
     captionPrefix_ = kCaptionPrefix;
-    acqThread_.reset();
     consolePacket_.reset();
     calibrationEnabled_ = false;
 }
@@ -437,10 +370,8 @@ void TMainForm::FormShow() {
 }
 
 void TMainForm::FormResize() {
-    if (formPerVis_)
-        formPerVis_->FormResize();
-    if (viewer_ && zoomMark_)
-        viewer_->ZoomLayout();
+    consolePage_->Fit();
+    consolePage_->ZoomAgain();
 }
 
 void TMainForm::FormCloseQuery(QCloseEvent* event) {
@@ -479,8 +410,8 @@ void TMainForm::FormKeyDown(QKeyEvent*) {}
 void TMainForm::PageControlChange() {
     if (pageControl_->currentWidget() != consolePage_)
         return;
-    ReshowDataWindow();
-    LayOutViewer();
+    consolePage_->Reshow();
+    consolePage_->LayOut();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -503,10 +434,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    // The window gets its real size only once shown, after the device was opened at start:
-    // the viewer follows the data window's size.
-    if (event->type() == QEvent::Resize && formPerVis_ && watched == formPerVis_.data())
-        LayOutViewer();
     if (keyPreview_ && event->type() == QEvent::KeyPress) {
         auto* widget = qobject_cast<QWidget*>(watched);
         if (widget && widget->window() == this)
@@ -535,15 +462,7 @@ void TMainForm::ReadSettings() {
 }
 
 std::optional<std::string> TMainForm::WriteSettings() {
-    try {
-        settings_.WriteSettings(fields_, consolePacket_.get());
-    } catch (const EAppCfg& error) {
-        // Only a file the system refused is survived; any other error is the document's own.
-        if (error.SystemError() == 0)
-            throw;
-        return error.Message() + ": " + std::generic_category().message(error.SystemError());
-    }
-    return std::nullopt;
+    return settings_.TryWriteSettings(fields_, consolePacket_.get());
 }
 
 void TMainForm::WriteSettingsOrWarn() {
@@ -573,133 +492,81 @@ void TMainForm::LoadMessages() {
 void TMainForm::ApplyMessages() {
     if (messages_.Count() == 0)
         return;
-    apri_->setTitle(MenuText(Message(Msg::OpenMenu)));
-    salvaCome_->setText(MenuText(Message(Msg::SaveAs)));
-    salva_->setText(MenuText(Message(Msg::Save)));
-    dispositivo_->setText(MenuText(Message(Msg::DeviceMenu)));
-    opzioni_->setText(MenuText(Message(Msg::OptionsMenu)));
-    apriRegistrazione_->setText(MenuText(AddedText(&messages_, Msg::OpenRecordingMenu)));
-    esci_->setText(MenuText(Message(Msg::ExitMenu)));
+    for (const MenuEntry& entry : kMenu) {
+        if (entry.message == kNoMessage)
+            continue;
+        const QString text = MenuText(Message(entry.message));
+        if (entry.menu)
+            (this->*entry.menu)->setTitle(text);
+        else
+            (this->*entry.item)->setText(text);
+    }
     pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePageFirst)));
-    avviaConsole_->setText(MenuText(Message(Msg::Start)));
-    fermaConsole_->setText(MenuText(Message(Msg::Stop)));
-    zoom_->setText(MenuText(Message(Msg::Zoom)));
-    ripristina_->setText(MenuText(Message(Msg::RestoreWindow)));
-    linguaggio_->setText(MenuText(Message(Msg::LanguageMenu)));
-    dataLogger_->setTitle(MenuText(Message(Msg::DataLogger)));
-    avviaAcquisizione_->setText(MenuText(Message(Msg::StartRecordingMenu)));
-    fermaAcquisizione_->setText(MenuText(Message(Msg::StopRecordingMenu)));
-    com_->setTitle(MenuText(Message(Msg::ComMenu)));
-    porta_->setText(MenuText(Message(Msg::PortMenu)));
-    const int titles[] = {Msg::Checksum, Msg::File, Msg::Time, Msg::Status};
-    for (int i = 0; i < 4; ++i)
-        statusPanels_[i]->setText(Q(Message(titles[i])));
-    FitStatusPanels();
+    statusPanels_->ApplyMessages(messages_);
     pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePage)));
-    pageControl_->setTabText(1, MenuText(AddedText(&messages_, Msg::TrendPage)));
+    pageControl_->setTabText(1, MenuText(Message(Msg::TrendPage)));
     trendPage_->ApplyMessages();
-    avviaAcquisizioneButton_->setToolTip(PlainHint(Message(Msg::StartRecordingHint)));
-    fermaAcquisizioneButton_->setToolTip(PlainHint(Message(Msg::StopRecordingHint)));
-    avviaConsoleButton_->setToolTip(PlainHint(Message(Msg::StartConsoleHint)));
-    fermaConsoleButton_->setToolTip(PlainHint(Message(Msg::StopConsoleHint)));
-    if (formPerVis_)
-        formPerVis_->setWindowTitle(Q(Message(Msg::LiveData)));
-    codici_->setText(MenuText(Message(Msg::Codes)));
+    for (const SpeedButton& entry : kSpeedButtons)
+        if (entry.message != kNoMessage)
+            (this->*entry.button)->setToolTip(PlainHint(Message(entry.message)));
+    consolePage_->SetTitle(Message(Msg::LiveData));
     multiMapWarningLabel_->setText(Q(Message(Msg::MultiMapWarning)));
-    diagnostica_->setText(MenuText(Message(Msg::DiagnosticsMenu)));
-    fineLinea_->setText(MenuText(Message(Msg::EndOfLineMenu)));
     menuKeys_->Update();
 }
 
 void TMainForm::LinguaggioClick() {
-    const FileDialogState remembered = deviceDialog_;
+    const DialogKept kept(deviceDialog_);
     deviceDialog_ = {"", kMessageFilter, ""};
-    std::optional<std::string> picked;
-    try {
-        picked = RunFileDialog(deviceDialog_);
-        if (picked) {
-            fields_.MessagesFile = *picked;
-            LoadMessages();
-            ApplyMessages();
-        }
-    } catch (...) {
-        deviceDialog_ = remembered;
-        throw;
+    if (const auto picked = RunFileDialog(deviceDialog_)) {
+        fields_.MessagesFile = *picked;
+        LoadMessages();
+        ApplyMessages();
     }
-    deviceDialog_ = remembered;
 }
 
 // ---- console start and stop
 
-bool TMainForm::IdentifyEcu(EcuIdentity& ecu) {
-    switch (ecu.Read(fields_.SerialSettings)) {
-    case EcuIdentity::Result::PortFailed:
-        PortErrorBox(ecu.portError);
-        return false;
-    case EcuIdentity::Result::NoAnswer:
-        ErrorBox(Msg::EcuAnswersWrongly, Msg::SerialPort);
-        return false;
-    case EcuIdentity::Result::QueryFailed:
-        ErrorBox(Msg::EcuNotIdentified, Msg::EcuIdentification);
-        return false;
-    case EcuIdentity::Result::Read:
-        break;
-    }
-    return true;
-}
-
 bool TMainForm::ConnectEcu() {
-    EcuIdentity ecu;
-    bool identified = false;
+    ConsoleStart::Identification identification;
     {
         BusyCursor busy;
-        identified = IdentifyEcu(ecu);
+        identification = start_.IdentifyEcu();
     }
-    if (!identified)
+    if (const auto& failure = identification.failure) {
+        FailureBox(*failure, failure->Message() == Msg::EcuNotIdentified ? Msg::EcuIdentification
+                                                                         : Msg::SerialPort);
         return false;
-
-    const std::string calibrationFile =
-        CalibrationFileNameFor(ecu.calibrationCode, fields_.ConsoleDeviceFile);
-    const DeviceFileName loaded = ParseConsoleFileName(fields_.ConsoleDeviceFile);
-    if (calibrationFile_ != kNoDevice && calibrationFile_ == calibrationFile &&
-        loaded.code == ecu.consoleCode)
+    }
+    const ConsoleStart::Outcome outcome =
+        start_.ConnectEcu(identification.ecu, calibrationFile_, *this);
+    if (outcome.result == ConsoleStart::Outcome::Result::Unchanged)
         return true;
-
-    calibrationFile_ = calibrationFile;
-    const std::string calibrationPath = fields_.CalibrationFolder.empty()
-                                            ? calibrationFile_
-                                            : fields_.CalibrationFolder + "/" + calibrationFile_;
-
-    if (loaded.code != ecu.consoleCode) {
-        std::optional<std::string> path =
-            FindConsoleDeviceFile(CurrentFolder(), ecu.consoleCode, fields_.ConsoleDeviceFile);
-        if (!path) {
-            const std::string filter = deviceDialog_.filter;
-            deviceDialog_.filter = kEcuDeviceFilter;
-            deviceDialog_.fileName.clear();
-            path = RunFileDialog(deviceDialog_);
-            deviceDialog_.filter = filter;
-            if (path)
-                fields_.ConsoleDeviceFile = *path;
-        }
-        if (!path)
-            return false;
-        OpenConsoleDevice(*path);
+    calibrationFile_ = outcome.calibrationFile;
+    if (outcome.result == ConsoleStart::Outcome::Result::NoDeviceFile)
+        return false;
+    if (outcome.load) {
+        OpenConsoleDevice(outcome.deviceFile);
         // Its close question may have been answered Yes.
         if (closed_)
             return false;
     }
-
-    // The previous start's calibration goes in any case; a new one comes only with
-    // calibration on.
-    calibrationSet_.reset();
-    calibration_.reset();
-    if (calibrationEnabled_ && !LoadCalibration(calibrationPath))
-        return false;
-
+    if (!outcome.calibrationStays()) {
+        // A new calibration comes only with calibration on.
+        calibrationSet_.reset();
+        calibration_.reset();
+        if (calibrationEnabled_ && !LoadCalibration(outcome.calibrationPath))
+            return false;
+    }
     // A start folder that takes no file does not keep the console from running.
     WriteSettingsOrWarn();
     return true;
+}
+
+std::optional<std::string> TMainForm::AskForDeviceFile(const std::string&) {
+    const DialogKept kept(deviceDialog_);
+    deviceDialog_.filter = kEcuDeviceFilter;
+    deviceDialog_.fileName.clear();
+    return RunFileDialog(deviceDialog_);
 }
 
 bool TMainForm::LoadCalibration(const std::string& calibrationPath) {
@@ -732,7 +599,7 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     StopAcquisition();
 
     // What the load left stands even when it failed: the dialogs read it as it is.
-    device_ = std::make_unique<ConsoleDevice>(ConsoleDevice::Load(path));
+    device_ = ConsoleStart::Load(path);
     device_->CheckLoaded();
 
     fields_.ConsoleDeviceFile = path;
@@ -750,9 +617,7 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     }
     if (!consolePacket_) {
         EnterNoPacketState();
-        AppDialogs().Message(Message(Msg::CannotUseDeviceFile) + fileName,
-                             Message(Msg::ConsoleDevice), Dialogs::Icon::Error,
-                             Dialogs::Buttons::Ok);
+        UnusableDeviceBox(fileName);
         close();
         return;
     }
@@ -766,77 +631,32 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     if (settings_.ApplyChannelSettings(*consolePacket_).closeWindow)
         close();
 
-    formPerVis_ = new TFormPerVis(visPanel_);
-    formPerVis_->setWindowFlags(formPerVis_->windowFlags() | Qt::WindowMinMaxButtonsHint);
-    if (messages_.Count() > 0)
-        formPerVis_->setWindowTitle(Q(Message(Msg::LiveData)));
-    formPerVis_->move(0, 0);
-    formPerVis_->resize(visPanel_->viewport()->size());
-    formPerVis_->show();
-    viewer_ = std::make_unique<PannelloVisore>(formPerVis_, consolePacket_.get());
+    consolePage_->ShowPacket(consolePacket_.get(),
+                             messages_.Count() > 0 ? Message(Msg::LiveData) : std::string());
     trendPage_->SetPacket(consolePacket_.get(), startFolder_);
 
-    ReadSerialSettingsFromDevice();
+    start_.ReadSerialSettingsFromDevice(*device_);
     opzioni_->setEnabled(true);
 }
 
-void TMainForm::ReadSerialSettingsFromDevice() {
-    SerialSettings& serial = fields_.SerialSettings;
-    if (!serial.portName.empty() || serial.baudRate >= 4800 || !device_)
-        return;
-    device_->Serial().ApplyTo(serial);
-}
-
 void TMainForm::StopAcquisition() {
-    AcquisizioneTh* thread = acqThread_.get();
-    if (!thread)
-        return;
-    thread->RequestStop();
-    // The worker's window work runs in this thread: keep serving it while waiting. A command
-    // served meanwhile may end the same worker; then it is no longer ours to touch.
-    while (acqThread_.get() == thread && !thread->IsFinished()) {
-        ProcessMessages();
-        QThread::msleep(1);
-    }
-    if (acqThread_.get() == thread) {
-        acqThread_.reset();
-        SetCurrentFolder(startFolder_);
-    }
-}
-
-void TMainForm::AcqThreadEnded(unsigned serial) {
-    if (serial == threadSerial_ && acqThread_) {
-        acqThread_.reset();
-        SetCurrentFolder(startFolder_);
-    }
+    run_.Stop();
 }
 
 void TMainForm::AvviaConsoleClick() {
-    if (acqThread_)
+    if (run_.Running())
         return;
     if (!ConnectEcu())
         return;
     if (!consolePacket_) {
-        AppDialogs().Message(
-            Message(Msg::CannotUseDeviceFile) + FileNamePart(fields_.ConsoleDeviceFile),
-            Message(Msg::ConsoleDevice), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+        UnusableDeviceBox(FileNamePart(fields_.ConsoleDeviceFile));
         return;
     }
-    const unsigned serial = ++threadSerial_;
-    // The worker tells of its own end from its thread; the window destroys it in its own.
-    auto ended = [this, serial] {
-        QMetaObject::invokeMethod(
-            this, [this, serial] { AcqThreadEnded(serial); }, Qt::QueuedConnection);
-    };
     runMessages_ = messages_;
     // File dialogs opened while the console runs start among its recordings.
     SetCurrentFolder(DataLogger::DataFolder(startFolder_));
-    acqThread_ = std::make_unique<AcquisizioneTh>(
-        startFolder_, messages_, fields_.ConsoleDeviceFile, averageTickCount_, tickCount_,
-        *consolePacket_, *this, fields_.SerialSettings, bridge_, ended);
-    tickCount_ = 0;
-    averageTickCount_ = 0;
-    acqThread_->Start();
+    run_.Start({startFolder_, fields_.ConsoleDeviceFile, fields_.SerialSettings, {}, false},
+               messages_, *consolePacket_);
 }
 
 void TMainForm::FermaConsoleClick() {
@@ -860,43 +680,25 @@ void TMainForm::EsciClick() {
 }
 
 void TMainForm::ZoomClick() {
-    if (viewer_) {
-        if (zoomMark_)
-            viewer_->NormalLayout();
-        else
-            viewer_->ZoomLayout();
-        zoomMark_ = !zoomMark_;
-        ReshowDataWindow();
-    }
+    consolePage_->ToggleZoom();
     // The action toggles itself when triggered; the mark follows the layout only.
-    zoom_->setChecked(zoomMark_);
+    zoom_->setChecked(consolePage_->Zoomed());
 }
 
 void TMainForm::RipristinaClick() {
-    if (formPerVis_)
-        formPerVis_->FormResize();
+    consolePage_->Fit();
 }
 
 void TMainForm::OpzioniClick() {
-    AcquisizioneTh* thread = acqThread_.get();
-    if (thread)
-        thread->Suspend();
+    // The worker waits while the dialog changes what it shows.
+    const ConsoleRun::Hold hold = run_.Suspend();
     {
-        TOpzioniForm dialog(this, &messages_, viewer_.get(), consolePacket_.get());
+        TOpzioniForm dialog(this, &messages_, consolePage_->Viewer(), consolePacket_.get());
         dialog.SetSaveAction([this] { WriteSettingsOrWarn(); });
-        try {
-            dialog.exec();
-        } catch (...) {
-            if (thread && acqThread_.get() == thread)
-                thread->Resume();
-            throw;
-        }
+        dialog.exec();
     }
-    if (viewer_ && zoomMark_)
-        viewer_->ZoomLayout();
+    consolePage_->ZoomAgain();
     trendPage_->FollowShown();
-    if (thread && acqThread_.get() == thread)
-        thread->Resume();
 }
 
 void TMainForm::PortaClick() {
@@ -912,16 +714,11 @@ void TMainForm::BaudRateClick() {
     fields_.SerialSettings.baudRate = dialog.BaudRate();
 }
 
-bool TMainForm::CheckWorkshopPort(ComPort& port) {
-    if (port.Status() != 0) {
-        PortErrorBox(port.OpenError());
-        return false;
-    }
-    if (!port.Ping()) {
-        ErrorBox(Msg::EcuAnswersWrongly, Msg::SerialPort);
-        return false;
-    }
-    return true;
+std::unique_ptr<ComPort> TMainForm::OpenWorkshopPort() const {
+    WorkshopPort opened = WorkshopPort::Open(fields_.SerialSettings, messages_);
+    if (opened.failure)
+        FailureBox(*opened.failure, Msg::SerialPort);
+    return std::move(opened.port);
 }
 
 std::string TMainForm::WorkshopDevice() const {
@@ -931,29 +728,22 @@ std::string TMainForm::WorkshopDevice() const {
 
 void TMainForm::DiagnosticaClick() {
     TDiagnosiForm dialog(this, messages_);
-    // The dialog lives longer than the port it borrows.
-    {
-        ComPort port(fields_.SerialSettings);
-        if (CheckWorkshopPort(port)) {
-            dialog.SetPort(&port);
-            dialog.SetPortDevice(WorkshopDevice());
-            dialog.exec();
-            dialog.SetPort(nullptr);
-        }
-    }
+    ShowWorkshopDialog(dialog);
 }
 
 void TMainForm::FineLineaClick() {
     TFineLineaForm dialog(this, messages_);
-    {
-        ComPort port(fields_.SerialSettings);
-        if (CheckWorkshopPort(port)) {
-            dialog.SetPort(&port);
-            dialog.SetDevice(device_.get());
-            dialog.SetPortDevice(WorkshopDevice());
-            dialog.exec();
-            dialog.SetPort(nullptr);
-        }
+    dialog.SetDevice(device_.get());
+    ShowWorkshopDialog(dialog);
+}
+
+template <class Dialog> void TMainForm::ShowWorkshopDialog(Dialog& dialog) {
+    // The dialog lives longer than the port it borrows.
+    if (const std::unique_ptr<ComPort> port = OpenWorkshopPort()) {
+        dialog.SetPort(port.get());
+        dialog.SetPortDevice(WorkshopDevice());
+        dialog.exec();
+        dialog.SetPort(nullptr);
     }
 }
 
@@ -1039,20 +829,18 @@ void TMainForm::TPSCalClick() {
 }
 
 void TMainForm::AvviaAcquisizioneClick() {
-    if (acqThread_)
-        acqThread_->SetLogging(true);
+    run_.SetLogging(true);
 }
 
 void TMainForm::FermaAcquisizioneClick() {
-    if (acqThread_)
-        acqThread_->SetLogging(false);
+    run_.SetLogging(false);
 }
 
 void TMainForm::ApriRegistrazioneClick() {
     const std::string recordings = DataLogger::DataFolder(startFolder_);
-    const std::string filter = AddedText(&messages_, Msg::RecordingFiles) + " (*.tut *.med)";
+    const std::string filter = Message(Msg::RecordingFiles) + " (*.tut *.med)";
     if (const auto path =
-            AppDialogs().OpenFile(AddedText(&messages_, Msg::OpenRecordingMenu), filter,
+            AppDialogs().OpenFile(Message(Msg::OpenRecordingMenu), filter,
                                   FolderExists(recordings) ? recordings : startFolder_))
         OpenRecording(*path);
 }
@@ -1063,37 +851,13 @@ void TMainForm::OpenRecording(const std::string& path) {
 
 // ---- the console run's reports
 
-namespace {
-
-// Text n, or nothing when a short message file lacks it.
-std::string TextIfAny(const MessageList& texts, int n) {
-    return n < texts.Count() ? texts.At(n) : std::string();
-}
-
-// "<errors> <panel 0's title>:", before the count of wrong frames.
-std::string ChecksumStatus(const MessageList& texts) {
-    return texts.At(Msg::Errors) + " " + texts.At(Msg::Checksum) + ":";
-}
-
-} // namespace
-
 void TMainForm::Identifying() {
-    avviaConsoleButton_->setVisible(false);
-    fermaConsoleButton_->setVisible(true);
-    avviaAcquisizioneButton_->setVisible(true);
-    fermaAcquisizioneButton_->setVisible(false);
-    avviaConsole_->setEnabled(false);
-    fermaConsole_->setEnabled(true);
-    avviaAcquisizione_->setEnabled(true);
-    fermaAcquisizione_->setEnabled(false);
-    EnableMenu(dataLogger_, true);
+    ShowConsoleControls(true);
+    ShowLoggerControls(false);
 }
 
 void TMainForm::Streaming() {
-    const std::string panel0 = ChecksumStatus(runMessages_) + " 0";
-    const std::string panel3 = runMessages_.At(Msg::ConsoleRunning);
-    statusPanels_[0]->setText(Q(panel0));
-    statusPanels_[3]->setText(Q(panel3));
+    statusPanels_->Streaming(runMessages_);
 }
 
 void TMainForm::FramesAccepted(int) {
@@ -1101,49 +865,32 @@ void TMainForm::FramesAccepted(int) {
 }
 
 void TMainForm::BadChecksums(int count) {
-    statusPanels_[0]->setText(Q(ChecksumStatus(runMessages_) + std::to_string(count)));
+    statusPanels_->BadChecksums(runMessages_, count);
 }
 
 void TMainForm::Values(const std::vector<std::string>& texts) {
-    if (!viewer_)
-        return;
-    for (std::size_t n = 0; n < texts.size(); ++n)
-        viewer_->SetValueText(static_cast<int>(n), texts[n]);
+    consolePage_->SetValues(texts);
 }
 
 void TMainForm::RecordingStarted(const std::string& tutPath) {
     recordingPath_ = tutPath;
-    avviaAcquisizione_->setEnabled(false);
-    fermaAcquisizione_->setEnabled(true);
-    avviaAcquisizioneButton_->setVisible(false);
-    fermaAcquisizioneButton_->setVisible(true);
+    ShowLoggerControls(true);
 }
 
 void TMainForm::RecordingTick(std::uint32_t tick) {
-    const std::string panel1 = runMessages_.At(Msg::Time) + ":" + recordingPath_;
-    const std::string panel3 = runMessages_.At(Msg::Recording);
-    statusPanels_[2]->setText(Q(std::to_string(tick)));
-    statusPanels_[1]->setText(Q(panel1));
-    statusPanels_[3]->setText(Q(panel3));
+    statusPanels_->RecordingTick(runMessages_, tick, recordingPath_);
 }
 
 void TMainForm::RecordingStopped() {
-    const std::string panel2 = runMessages_.At(Msg::Time) + ":";
-    const std::string panel1 = runMessages_.At(Msg::File) + ":";
-    const std::string panel3 = runMessages_.At(Msg::ConsoleRunning);
-    avviaAcquisizione_->setEnabled(true);
-    fermaAcquisizione_->setEnabled(false);
-    avviaAcquisizioneButton_->setVisible(true);
-    fermaAcquisizioneButton_->setVisible(false);
-    statusPanels_[2]->setText(Q(panel2));
-    statusPanels_[1]->setText(Q(panel1));
-    statusPanels_[3]->setText(Q(panel3));
+    // The texts first: a message the file lacks ends the run before any control changes.
+    statusPanels_->RecordingStopped(runMessages_);
+    ShowLoggerControls(false);
 }
 
 void TMainForm::RecordingFailed(const std::string& path, int error) {
-    const std::string text = runMessages_.At(AddedMessage::RecordingStopped) + path + ": " +
+    const std::string text = Text(runMessages_, AddedMessage::RecordingStopped) + path + ": " +
                              std::generic_category().message(error);
-    const std::string caption = runMessages_.At(Msg::DataLogger);
+    const std::string caption = Text(runMessages_, Msg::DataLogger);
     RecordingStopped();
     // Shown from the window's own loop, which keeps serving the worker while the box is open.
     QMetaObject::invokeMethod(
@@ -1162,29 +909,40 @@ void TMainForm::Stopping() {
     EnableMenu(dataLogger_, false);
 }
 
-void TMainForm::Error(int message, const std::string& detail) {
-    const std::string text = message < 0 ? detail : runMessages_.At(message) + detail;
-    const std::string caption = TextIfAny(runMessages_, Msg::SerialPort);
-    AppDialogs().Message(text, caption, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
+void TMainForm::Error(const MessageFailure& failure) {
+    AppDialogs().Message(failure.TextIn(runMessages_), TextIfAny(runMessages_, Msg::SerialPort),
+                         Dialogs::Icon::Error, Dialogs::Buttons::Ok);
 }
 
 void TMainForm::Stopped() {
-    // A short message file cannot be reported from here; its panels then stay blank.
-    auto text = [this](int n) { return TextIfAny(runMessages_, n); };
-    statusPanels_[0]->setText(Q(text(Msg::Errors) + " " + text(Msg::Checksum) + ":"));
-    statusPanels_[1]->setText(Q(text(Msg::File) + ":"));
-    statusPanels_[2]->setText(Q(text(Msg::Time) + ":"));
-    statusPanels_[3]->setText(Q(text(Msg::ConsoleStopped)));
-    EnableMenu(dataLogger_, false);
+    statusPanels_->Stopped(runMessages_);
+    ShowConsoleControls(false);
     avviaAcquisizioneButton_->setVisible(false);
     fermaAcquisizioneButton_->setVisible(false);
-    fermaConsoleButton_->setVisible(false);
-    avviaConsoleButton_->setVisible(true);
-    avviaConsole_->setEnabled(true);
-    fermaConsole_->setEnabled(false);
+    // The run's recordings are no longer where the file dialogs should start.
+    SetCurrentFolder(startFolder_);
+}
+
+void TMainForm::ShowConsoleControls(bool running) {
+    avviaConsoleButton_->setVisible(!running);
+    fermaConsoleButton_->setVisible(running);
+    avviaConsole_->setEnabled(!running);
+    fermaConsole_->setEnabled(running);
+    EnableMenu(dataLogger_, running);
+}
+
+void TMainForm::ShowLoggerControls(bool recording) {
+    avviaAcquisizione_->setEnabled(!recording);
+    fermaAcquisizione_->setEnabled(recording);
+    avviaAcquisizioneButton_->setVisible(!recording);
+    fermaAcquisizioneButton_->setVisible(recording);
 }
 
 // ---- helpers
+
+std::string TMainForm::Message(int n) const {
+    return Text(messages_, n);
+}
 
 std::optional<std::string> TMainForm::RunFileDialog(const FileDialogState& dialog) const {
     return AppDialogs().OpenFile(dialog.title, QtFilter(dialog.filter),
@@ -1193,22 +951,21 @@ std::optional<std::string> TMainForm::RunFileDialog(const FileDialogState& dialo
 }
 
 void TMainForm::ErrorBox(int text, int caption) const {
-    AppDialogs().Message(Message(text), Message(caption), Dialogs::Icon::Error,
-                         Dialogs::Buttons::Ok);
+    FailureBox(text, caption);
 }
 
-void TMainForm::PortErrorBox(const PortOpenError& error) const {
-    std::string text = Message(Msg::CannotOpenSerialPort);
-    if (const std::string detail = PortOpenDetail(error, messages_); !detail.empty())
-        text += "\n" + detail;
-    AppDialogs().Message(text, Message(Msg::SerialPort), Dialogs::Icon::Error,
+void TMainForm::UnusableDeviceBox(const std::string& fileName) const {
+    FailureBox({Msg::CannotUseDeviceFile, fileName}, Msg::ConsoleDevice);
+}
+
+void TMainForm::FailureBox(const MessageFailure& failure, int caption) const {
+    AppDialogs().Message(failure.TextIn(messages_), Message(caption), Dialogs::Icon::Error,
                          Dialogs::Buttons::Ok);
 }
 
 void TMainForm::DestroyDisplay() {
     trendPage_->SetPacket(nullptr, startFolder_);
-    viewer_.reset();
-    delete formPerVis_.data();
+    consolePage_->Clear();
 }
 
 void TMainForm::EnterNoPacketState() {
@@ -1218,22 +975,6 @@ void TMainForm::EnterNoPacketState() {
     ripristina_->setEnabled(false);
     avviaConsole_->setEnabled(false);
     avviaConsoleButton_->setVisible(false);
-}
-
-void TMainForm::LayOutViewer() {
-    if (!viewer_)
-        return;
-    if (zoomMark_)
-        viewer_->ZoomLayout();
-    else
-        viewer_->NormalLayout();
-}
-
-void TMainForm::ReshowDataWindow() {
-    if (!formPerVis_)
-        return;
-    formPerVis_->hide();
-    formPerVis_->show();
 }
 
 } // namespace console

@@ -1,18 +1,17 @@
 #pragma once
 
-#include "console/display/FormPerVisualizzazioneDati.h"
-#include "console/live/CAcquisizioneTh.h"
+#include "console/live/ConsoleRun.h"
 #include "console/live/RunReport.h"
 #include "console/messages/MessageList.h"
 #include "console/shell/ConsoleSettings.h"
+#include "console/shell/ConsoleStart.h"
+#include "console/shell/DeviceFileQuestion.h"
 #include "console/shell/SettingsFields.h"
 #include "platform/production/ProductionLog.h"
 #include "platform/ui/QtUiBridge.h"
 
 #include <QMainWindow>
-#include <QPointer>
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,15 +19,12 @@
 #include <vector>
 
 namespace platform {
-struct PortOpenError;
 class MenuKeys;
 } // namespace platform
 class QAction;
 class QLabel;
-class QMdiArea;
 class QMenu;
 class QTabWidget;
-class QTimer;
 class QToolButton;
 
 namespace console {
@@ -37,14 +33,15 @@ class ConsoleDevice;
 class CalibrationDevice;
 class Tabella;
 class ComPort;
-class EcuIdentity;
 class PacchettoCons;
-class PannelloVisore;
+class StatusPanels;
+class TConsolePage;
 class TTrendPage;
 
 // Dravina's main window: owns the settings, the messages, the loaded console device with its
-// packet, the data window with the viewer, and the acquisition worker of a console run.
-class TMainForm : public QMainWindow, public RunReport {
+// packet, the Console page with the data window and the viewer, and the console's start and run;
+// it shows what they report on its menus, speed buttons and panels.
+class TMainForm : public QMainWindow, public RunReport, public DeviceFileQuestion {
     // The window's tests look at what a command left behind.
     friend class MainFormProbe;
 
@@ -89,12 +86,12 @@ public:
     void SalvaComeClick();
     void TPSCalClick();
 
-    // The console start and its parts.
+    // The console start and stop, on ConsoleStart and ConsoleRun.
     bool ConnectEcu();
-    bool IdentifyEcu(EcuIdentity& ecu);
     void OpenConsoleDevice(const std::string& path);
-    void ReadSerialSettingsFromDevice();
     void StopAcquisition();
+    // The device dialog, with the console files' filter for the time of the question.
+    std::optional<std::string> AskForDeviceFile(const std::string& consoleCode) override;
 
     // Settings and messages.
     void ReadSettings();
@@ -120,7 +117,7 @@ public:
     void RecordingStopped() override;
     void RecordingFailed(const std::string& path, int error) override;
     void Stopping() override;
-    void Error(int message, const std::string& detail) override;
+    void Error(const MessageFailure& failure) override;
     void Stopped() override;
 
 protected:
@@ -130,10 +127,22 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The file dialog as it was before a question that changes it, put back when it ends.
+    struct DialogKept {
+        explicit DialogKept(FileDialogState& dialog) : dialog_(dialog), kept_(dialog) {}
+        ~DialogKept() { dialog_ = kept_; }
+        FileDialogState& dialog_;
+        const FileDialogState kept_;
+    };
+
+    struct MenuEntry;
+    struct SpeedButton;
+    static const MenuEntry kMenu[];
+    static const SpeedButton kSpeedButtons[];
+
     void BuildMenu();
     void BuildSpeedButtons(QWidget* panel);
     void BuildStatusBar();
-    void FitStatusPanels();
 
     void FormCreate();
     void FormShow();
@@ -143,24 +152,28 @@ private:
     void PageControlChange();
 
     std::optional<std::string> RunFileDialog(const FileDialogState& dialog) const;
-    const std::string& Message(int n) const { return messages_.At(n); }
+    std::string Message(int n) const;
     void ErrorBox(int text, int caption) const;
-    // Message 38, with the device and the cause on the line below.
-    void PortErrorBox(const platform::PortOpenError& error) const;
-    // Port check of the workshop commands; true when the ECU answered.
-    bool CheckWorkshopPort(ComPort& port);
+    void FailureBox(const MessageFailure& failure, int caption) const;
+    // Message 84 with the device file's name: it yields no console packet.
+    void UnusableDeviceBox(const std::string& fileName) const;
+    // The workshop commands' port, checked; none after its box.
+    std::unique_ptr<ComPort> OpenWorkshopPort() const;
+    // A workshop dialog on that port, shown once the ECU answered.
+    template <class Dialog> void ShowWorkshopDialog(Dialog& dialog);
     // The device of the workshop dialogs' port, for their production records.
     std::string WorkshopDevice() const;
     // Tells, in the status bar, of a production record the store did not take, or of waiting
     // ones that went.
     void ShowRecordOutcome(const platform::ProductionRecord& record,
                            const platform::ProductionLog::Outcome& outcome);
+    // The console's controls while a run goes or none does, and the data logger's while it
+    // records or not.
+    void ShowConsoleControls(bool running);
+    void ShowLoggerControls(bool recording);
     void DestroyDisplay();
     // A device that yields no packet leaves nothing that could use one.
     void EnterNoPacketState();
-    void LayOutViewer();
-    void ReshowDataWindow();
-    void AcqThreadEnded(unsigned serial);
     // The console start's calibration step; false when the console must not start.
     bool LoadCalibration(const std::string& calibrationPath);
 
@@ -173,16 +186,12 @@ private:
     // The console device file in use, as loaded, with its packet built from it.
     std::unique_ptr<ConsoleDevice> device_;
     std::unique_ptr<PacchettoCons> consolePacket_;
-    std::unique_ptr<PannelloVisore> viewer_;
-    QPointer<TFormPerVis> formPerVis_;
-    std::unique_ptr<AcquisizioneTh> acqThread_;
-    unsigned threadSerial_ = 0;
+    ConsoleStart start_{fields_, messages_, ConsoleStart::InUse::Loaded};
+    platform::QtUiBridge bridge_;
+    ConsoleRun run_{*this, bridge_};
     // The texts of a run are those of the language it started in.
     MessageList runMessages_;
     std::string recordingPath_;
-    AcquisizioneTh::Ticks tickCount_{0};
-    AcquisizioneTh::Ticks averageTickCount_{0};
-    platform::QtUiBridge bridge_;
     FileDialogState deviceDialog_;
     std::unique_ptr<CalibrationDevice> calibration_;
     std::unique_ptr<Tabella> calibrationSet_;
@@ -192,7 +201,6 @@ private:
     bool createGuard_ = false;
     bool showGuard_ = false;
     bool keyPreview_ = false;
-    bool zoomMark_ = false;
     bool closed_ = false;
 
     QMenu* apri_;
@@ -226,14 +234,11 @@ private:
     QToolButton* fineLineaButton_;
     QLabel* multiMapWarningLabel_;
     QTabWidget* pageControl_;
-    QWidget* consolePage_;
-    QMdiArea* visPanel_;
+    TConsolePage* consolePage_;
     TTrendPage* trendPage_;
-    std::array<QLabel*, 4> statusPanels_{};
+    std::unique_ptr<StatusPanels> statusPanels_;
     QLabel* productionPanel_ = nullptr;
     platform::MenuKeys* menuKeys_ = nullptr; // owned by the window
-    QTimer* countTimer_;
-    QTimer* medTimer_;
 };
 
 } // namespace console

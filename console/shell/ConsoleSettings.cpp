@@ -6,6 +6,7 @@
 #include "platform/files/Files.h"
 
 #include <string>
+#include <system_error>
 
 namespace console {
 
@@ -207,6 +208,19 @@ ConsoleSettings::ChannelResult ConsoleSettings::ApplyChannelSettings(PacchettoCo
     }
     result.flags = ChannelFlags::Stored;
     return result;
+}
+
+std::optional<std::string> ConsoleSettings::TryWriteSettings(const SettingsFields& fields,
+                                                             const PacchettoCons* packet) {
+    try {
+        WriteSettings(fields, packet);
+    } catch (const EAppCfg& error) {
+        // Only a file the system refused is survived; any other error is the document's own.
+        if (error.SystemError() == 0)
+            throw;
+        return error.Message() + ": " + std::generic_category().message(error.SystemError());
+    }
+    return std::nullopt;
 }
 
 } // namespace console

@@ -61,6 +61,11 @@ public:
     // Updates the existing records from the fields and the packet (none when no device is
     // loaded) and saves the document; a failed save raises EAppCfg and leaves the old file.
     void WriteSettings(const SettingsFields& fields, const PacchettoCons* packet);
+    // The same, telling rather than raising when the system refused the save: "Save <path>:
+    // <cause>"; the file then stays as it was and the settings only in memory. Any other error
+    // of the document raises.
+    std::optional<std::string> TryWriteSettings(const SettingsFields& fields,
+                                                const PacchettoCons* packet);
 
     // Sets every quantity's shown flag from the channel records when the saved count matches.
     // A count that is not a decimal integer raises EConvertError.

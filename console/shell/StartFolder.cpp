@@ -98,4 +98,12 @@ StartFolder::Prepared StartFolder::Enter(bool userFolderAsked) {
     return prepared;
 }
 
+std::string DialogStart(const std::string& startFolder) {
+    std::error_code error;
+    if (std::filesystem::equivalent(startFolder, UserDataFolder(), error))
+        return startFolder;
+    const std::string shipped = InstalledDataFolder();
+    return shipped.empty() ? CurrentFolder() : shipped;
+}
+
 } // namespace console

@@ -36,4 +36,9 @@ public:
     static Prepared Enter(bool userFolderAsked);
 };
 
+// Where a file dialog with no file name starts: the user's data folder when the console works
+// there (it holds the user's copies of the installed files), else the installed data files,
+// else the current folder.
+std::string DialogStart(const std::string& startFolder);
+
 } // namespace console

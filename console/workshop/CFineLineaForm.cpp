@@ -1,10 +1,10 @@
 #include "console/workshop/CFineLineaForm.h"
 
-#include "console/headless/EndOfLineFields.h"
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/workshop/ClickLabel.h"
 #include "console/workshop/EndOfLineExchange.h"
+#include "console/workshop/EndOfLineFields.h"
 #include "console/workshop/EndOfLineScales.h"
 #include "platform/Convert.h"
 #include "platform/production/RecordSender.h"

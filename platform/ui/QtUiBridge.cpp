@@ -1,11 +1,13 @@
 #include "platform/ui/QtUiBridge.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
 
 #include <atomic>
 #include <exception>
+#include <memory>
 
 namespace platform {
 
@@ -36,6 +38,30 @@ void QtUiBridge::Call(const std::function<void()>& work) {
     (void)done.load(std::memory_order_acquire);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void QtUiBridge::Post(std::function<void()> work) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        work();
+        return;
+    }
+    // The hand-over said again in a form the thread sanitizer understands, as in Call.
+    auto handedOver = std::make_shared<std::atomic<bool>>(false);
+    handedOver->store(true, std::memory_order_release);
+    QMetaObject::invokeMethod(
+        app,
+        [handedOver, work = std::move(work)] {
+            (void)handedOver->load(std::memory_order_acquire);
+            work();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtUiBridge::ServeUntil(const std::function<bool()>& done) {
+    QEventLoop loop;
+    while (!done())
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace platform

@@ -11,6 +11,12 @@ class UiBridge {
 public:
     virtual ~UiBridge() = default;
     virtual void Call(const std::function<void()>& work) = 0;
+    // Runs `work` in the window thread later, and returns at once, from any thread.
+    virtual void Post(std::function<void()> work) = 0;
+    // From the window thread: serves the window thread's work until `done` holds, sleeping
+    // while there is none. `done` is asked again after each piece, so another thread that
+    // makes it hold posts a piece (of nothing, if need be).
+    virtual void ServeUntil(const std::function<bool()>& done) = 0;
 };
 
 } // namespace platform

@@ -77,7 +77,7 @@ TEST_P(AcquisitionFaults, EndsAsItShouldWithTheLinkClosedAndTheFilesWhole) {
 
     StartEcu(row.flags);
     MakeWorker();
-    // The main window's averaging timer, so that the .med file gets lines too.
+    // The console run's averaging clock, so that the .med file gets lines too.
     averageTicker_ = std::make_unique<Ticker>(averageTicks_);
     worker_->SetLogging(row.record);
     worker_->Start();

@@ -5,6 +5,7 @@
 #include "platform/serial/SerialPort.h"
 #include "tests/support/OptionsCase.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/ShortMessageFile.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceLines.h"
 #include "tools/ecusim/ConsoleSim.h"
@@ -512,6 +513,21 @@ TEST(HeadlessCommand, EndOfLineWriteRefusesBadFields) {
         EXPECT_TRUE(Has(r.err, cases[i].says)) << r.err;
         EXPECT_TRUE(silent) << "the ECU was asked";
     }
+}
+
+// A message file without all the original messages is refused for the gap it has, as the
+// window refuses it, before the ECU is asked anything.
+TEST(HeadlessCommand, AMessageFileThatLacksOriginalMessagesIsRefused) {
+    Station s;
+    SaveShortMessageFile(s.folder / "Short.dvl", 5);
+    const ProgramRun r = s.Dravina({"identify", "--messages", "Short.dvl", "--json"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(Has(r.err, "Short.dvl: MessageList: there is no message " +
+                               std::to_string(Msg::kFirstAdded - 1) +
+                               "; the message file has 5 messages"))
+        << r.err;
+    EXPECT_EQ(Json(r.out)["status"].toInt(), 2);
+    EXPECT_TRUE(s.sim->Server().Bursts().empty()) << "the ECU was asked";
 }
 
 // Ctrl+C ends the stream as the stop command does: the ECU is told to stop streaming.

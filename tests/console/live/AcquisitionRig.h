@@ -6,9 +6,9 @@
 #include "console/link/ComPort.h"
 #include "console/live/BuildConsolePacket.h"
 #include "console/live/CAcquisizioneTh.h"
-#include "console/messages/MessageList.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/RunReport.h"
+#include "console/messages/MessageList.h"
 #include "platform/FormatSettings.h"
 #include "platform/files/Files.h"
 #include "platform/ui/UiBridge.h"
@@ -58,7 +58,7 @@ public:
             work();
             return;
         }
-        Job job{&work, false, nullptr};
+        Job job{&work, {}, false, nullptr};
         std::unique_lock guard(lock_);
         jobs_.push_back(&job);
         wake_.notify_all();
@@ -67,11 +67,33 @@ public:
             std::rethrow_exception(job.failure);
     }
 
+    // Runs in the window thread later; nobody waits for it.
+    void Post(std::function<void()> work) override {
+        std::lock_guard guard(lock_);
+        jobs_.push_back(new Job{nullptr, std::move(work), false, nullptr});
+        wake_.notify_all();
+    }
+
+    // From any thread but the window thread: waits until `done` holds, asking it again after
+    // each piece of work the window thread served.
+    void ServeUntil(const std::function<bool()>& done) override {
+        std::unique_lock guard(lock_);
+        for (;;) {
+            const unsigned served = served_;
+            guard.unlock();
+            if (done())
+                return;
+            guard.lock();
+            servedAny_.wait(guard, [&] { return served_ != served; });
+        }
+    }
+
     std::thread::id Id() const { return thread_.get_id(); }
 
 private:
     struct Job {
         const std::function<void()>* work;
+        std::function<void()> posted;
         bool done = false;
         std::exception_ptr failure;
     };
@@ -86,19 +108,29 @@ private:
             jobs_.pop_front();
             guard.unlock();
             try {
-                (*job->work)();
+                if (job->work)
+                    (*job->work)();
+                else
+                    job->posted();
             } catch (...) {
                 job->failure = std::current_exception();
             }
             guard.lock();
-            job->done = true;
+            if (job->work)
+                job->done = true;
+            else
+                delete job;
+            ++served_;
             done_.notify_all();
+            servedAny_.notify_all();
         }
     }
 
     std::mutex lock_;
     std::condition_variable wake_;
     std::condition_variable done_;
+    std::condition_variable servedAny_;
+    unsigned served_ = 0;
     std::deque<Job*> jobs_;
     bool quit_ = false;
     std::thread thread_;
@@ -149,10 +181,10 @@ public:
         Note("RecordingFailed " + path + " " + std::to_string(error));
     }
     void Stopping() override { Note("Stopping"); }
-    void Error(int message, const std::string& detail) override {
+    void Error(const MessageFailure& failure) override {
         Note("Error");
         Lock guard = Enter();
-        errors_.push_back({message, detail});
+        errors_.push_back({failure.Message(), failure.Detail()});
     }
     void Stopped() override { Note("Stopped"); }
 
@@ -224,7 +256,7 @@ private:
     std::atomic<int> offThread_{0};
 };
 
-// The main window's 100 ms timer, run faster so that the handshake's pacing costs little.
+// The console run's 100 ms clock, run faster so that the handshake's pacing costs little.
 class Ticker {
 public:
     explicit Ticker(AcquisizioneTh::Ticks& ticks) : ticks_(ticks), thread_([this] { Run(); }) {}

@@ -2,11 +2,15 @@
 
 #include "console/config/Appcfg.h"
 #include "console/messages/AddedMessages.h"
+#include "console/messages/MessageFailure.h"
 #include "console/messages/MessageList.h"
+#include "console/messages/Text.h"
 #include "platform/files/Files.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace console;
 using namespace platform;
@@ -122,6 +126,58 @@ TEST(AddedMessages, AFileThatLacksOriginalMessagesStaysAsItIs) {
     AddMissingMessages(list);
     EXPECT_EQ(list.Count(), 1);
     EXPECT_THROW(list.At(Msg::PortBusy), EMessageList);
+}
+
+// The one lookup of a text: a short file, or an empty text, of an added message gives its
+// English text; an original message beyond the list is an error, where a run's end shows none.
+TEST(MessageTexts, TheListsTextTheEnglishOfAnAddedOneOrTheGap) {
+    MessageList list;
+    for (int n = 0; n < 40; ++n)
+        list.Add(n == 7 ? "" : "text " + std::to_string(n));
+    std::string busy;
+    for (const MessageText& added : AddedMessageTexts())
+        if (added.number == Msg::PortBusy)
+            busy = std::string(added.english);
+    ASSERT_FALSE(busy.empty());
+    struct Row {
+        const char* name;
+        int number;
+        std::optional<std::string> text; // none: an error
+        std::string ifAny;
+    } rows[] = {
+        {"in the list", 12, "text 12", "text 12"},
+        {"empty in the list", 7, "", ""},
+        {"added, beyond the list", Msg::PortBusy, busy, busy},
+        {"original, beyond the list", 40, std::nullopt, ""},
+        {"beyond every message", 999, std::nullopt, ""},
+        {"no number", -1, std::nullopt, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.text) {
+            EXPECT_EQ(Text(list, row.number), *row.text);
+        } else {
+            EXPECT_THROW(Text(list, row.number), EMessageList);
+        }
+        EXPECT_EQ(TextIfAny(list, row.number), row.ifAny);
+    }
+    // The file's own text of an added message stands.
+    list.Clear();
+    for (int n = 0; n <= Msg::PortBusy; ++n)
+        list.Add(n == Msg::PortBusy ? "Occupato" : "");
+    EXPECT_EQ(Text(list, Msg::PortBusy), "Occupato");
+}
+
+TEST(MessageTexts, AFailureIsItsMessageFollowedByItsDetailOrTheDetailAlone) {
+    MessageList list;
+    for (int n = 0; n < 50; ++n)
+        list.Add("M" + std::to_string(n));
+    EXPECT_EQ(MessageFailure(42, "ABCD1234").TextIn(list), "M42ABCD1234");
+    EXPECT_EQ(MessageFailure(41).TextIn(list), "M41");
+    EXPECT_EQ(MessageFailure(MessageFailure::kNoMessage, "EVariabile: Tipo 'none'").TextIn(list),
+              "EVariabile: Tipo 'none'");
+    EXPECT_FALSE(MessageFailure(MessageFailure::kNoMessage, "x").HasMessage());
+    EXPECT_THROW(MessageFailure(60, "x").TextIn(list), EMessageList);
 }
 
 } // namespace

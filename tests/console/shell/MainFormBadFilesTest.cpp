@@ -1,6 +1,7 @@
 // Malformed settings, device and message files opened by the main window: the error box the
 // user sees and what the window is left with.
 #include "tests/console/shell/MainFormRig.h"
+#include "tests/support/ShortMessageFile.h"
 
 #include "console/live/BuildConsolePacket.h"
 #include "console/live/PacchettoCons.h"
@@ -379,14 +380,7 @@ TEST_F(MainFormBadFilesTest, MessageFileThatCannotBeParsedFromLinguaggioLeavesTh
 
 TEST_F(MainFormBadFilesTest, RememberedMessageFileThatFailsEndsTheStart) {
     // Five records: the captions ask for message 6 before any other beyond the end.
-    AppCfg shortFile;
-    shortFile.AddTable("MSG");
-    shortFile.AddField("MSG", "MESS");
-    for (unsigned i = 0; i < 5; ++i) {
-        shortFile.AddRecord("MSG");
-        shortFile.SetField("MSG", "MESS", "text " + std::to_string(i), i);
-    }
-    shortFile.Save(start / "Short.dvl", "MESSAGGI", true);
+    SaveShortMessageFile(start / "Short.dvl", 5);
     const std::string broken = start / "Broken.dvl";
     std::filesystem::copy_file(start / "English.dvl", broken);
     ApplyEdit(broken, {"<!DOCTYPE", "<!DOCTYPX"});

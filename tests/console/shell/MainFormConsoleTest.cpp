@@ -5,8 +5,8 @@
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/display/MyCheckBox.h"
 #include "console/link/ComPort.h"
-#include "console/messages/AddedMessages.h"
 #include "console/live/PacchettoCons.h"
+#include "console/messages/AddedMessages.h"
 
 #include <QDialog>
 #include <QGroupBox>
@@ -68,9 +68,9 @@ TEST_F(MainFormConsoleTest, StartIdentifiesWritesSettingsAndShowsLiveValuesUntil
     EXPECT_TRUE(Panel(0).startsWith(QString::fromStdString(english[37])));
     EXPECT_EQ(Std(Panel(3)), english[34]);
     // The tick counters were zeroed at the start and run on.
-    EXPECT_LT(Probe(*form).TickCount(), 200u);
-    const auto ticks = Probe(*form).TickCount();
-    EXPECT_TRUE(WaitFor([&] { return Probe(*form).TickCount() > ticks + 2; }));
+    EXPECT_LT(Probe(*form).Run().TickCount(), 200u);
+    const auto ticks = Probe(*form).Run().TickCount();
+    EXPECT_TRUE(WaitFor([&] { return Probe(*form).Run().TickCount() > ticks + 2; }));
 
     Item("FermaConsole")->trigger();
     ExpectIdle();
@@ -96,7 +96,7 @@ TEST_F(MainFormConsoleTest, RunReportsSetTheConsoleControlsAndStatusTexts) {
     OpenWithDevice();
     StartConsole();
     // Held at a safe point, the worker itself reports nothing while the rows run.
-    Probe(*form).AcqThread()->Suspend();
+    std::optional<ConsoleRun::Hold> hold(Probe(*form).Run().Suspend());
     WaitFor([] { return false; }, 200);
     const auto e = [&](int n) { return english[n]; };
     struct Visible {
@@ -182,9 +182,9 @@ TEST_F(MainFormConsoleTest, RunReportsSetTheConsoleControlsAndStatusTexts) {
     EXPECT_EQ(Std(Value(0)), "");
 
     dialogs.asked.clear();
-    form->Error(41, "");
-    form->Error(42, "ABCD1234");
-    form->Error(-1, "EVariabile: Valore > Max");
+    form->Error({41, ""});
+    form->Error({42, "ABCD1234"});
+    form->Error({-1, "EVariabile: Valore > Max"});
     ASSERT_EQ(dialogs.asked.size(), 3u);
     EXPECT_EQ(dialogs.asked[0].text, e(41));
     EXPECT_EQ(dialogs.asked[1].text, e(42) + "ABCD1234");
@@ -205,7 +205,7 @@ TEST_F(MainFormConsoleTest, RunReportsSetTheConsoleControlsAndStatusTexts) {
               e(AddedMessage::RecordingStopped) + "/r/_Data02.med: No space left on device");
     EXPECT_EQ(dialogs.asked[0].caption, e(2));
 
-    Probe(*form).AcqThread()->Resume();
+    hold.reset();
     // The rows left the Ferma entry disabled.
     form->FermaConsoleClick();
     ExpectIdle();

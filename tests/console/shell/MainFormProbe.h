@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/display/ConsolePage.h"
 #include "console/shell/CMainForm.h"
 
 namespace console {
@@ -23,11 +24,10 @@ public:
     const MessageList& Messages() const { return form_.messages_; }
     const ConsoleDevice* Device() const { return form_.device_.get(); }
     PacchettoCons* ConsolePacket() const { return form_.consolePacket_.get(); }
-    PannelloVisore* Viewer() const { return form_.viewer_.get(); }
-    TFormPerVis* FormPerVis() const { return form_.formPerVis_; }
+    PannelloVisore* Viewer() const { return form_.consolePage_->Viewer(); }
+    TFormPerVis* FormPerVis() const { return form_.consolePage_->DataWindow(); }
     const MenuKeys* Keys() const { return form_.menuKeys_; }
-    AcquisizioneTh* AcqThread() const { return form_.acqThread_.get(); }
-    std::uint32_t TickCount() const { return form_.tickCount_; }
+    ConsoleRun& Run() const { return form_.run_; }
     const TMainForm::FileDialogState& DeviceOpenDialog() const { return form_.deviceDialog_; }
 
 private:

@@ -156,7 +156,7 @@ protected:
         QLineEdit* box = viewer ? viewer->ValueBox(n) : nullptr;
         return box ? box->text() : QString();
     }
-    bool Running() const { return Probe(*form).AcqThread() != nullptr; }
+    bool Running() const { return Probe(*form).Run().Running(); }
     void StartConsole() {
         Item("AvviaConsole")->trigger();
         ASSERT_TRUE(Running());

@@ -1,4 +1,5 @@
 #include "tests/console/shell/MainFormRig.h"
+#include "tests/support/ProgramRun.h"
 
 #include "console/calibration/DeviceFileNames.h"
 #include "console/display/FormPerVisualizzazioneDati.h"
@@ -75,7 +76,8 @@ TEST_F(MainFormStartTest, RememberedDeviceIsOpenedWithItsDataWindow) {
 }
 
 // Settings with no port and a slow rate leave the line to the device file's serial row when a
-// device is picked (the start reads the settings again once the window shows).
+// device is picked (the start reads the settings again once the window shows). A command in the
+// same start folder takes the same line: on ports that lead nowhere it says which it tried.
 TEST_F(MainFormStartTest, SettingsWithoutAPortTakeTheDeviceFilesSerialRow) {
     struct Case {
         const char* port;
@@ -87,8 +89,11 @@ TEST_F(MainFormStartTest, SettingsWithoutAPortTakeTheDeviceFilesSerialRow) {
         {"", 2400, "COM1", 19200},
         {"", 4800, "", 4800},
         {"COM3", 2400, "COM3", 2400},
+        {"COM3", 9600, "COM3", 9600},
     };
+    const std::string nowhere = start / "nowhere";
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("'") + c.port + "' " + std::to_string(c.baudRate));
         WriteSettingsFile(device, start / "English.dvl", c.port, c.baudRate);
         Open();
         dialogs.files = {device};
@@ -97,6 +102,17 @@ TEST_F(MainFormStartTest, SettingsWithoutAPortTakeTheDeviceFilesSerialRow) {
         EXPECT_EQ(serial.portName, c.expectedPort) << c.port << " " << c.baudRate;
         EXPECT_EQ(serial.baudRate, c.expectedBaudRate) << c.port << " " << c.baudRate;
         form.reset();
+
+        const ProgramRun run = RunProgram(
+            {DRAVINA_PATH, "identify", "--port", "COM1=" + nowhere, "--port", "COM3=" + nowhere},
+            {start.Path(), {"DISPLAY", "QT_QPA_PLATFORM"}});
+        EXPECT_EQ(run.status, 1) << run.err;
+        const std::string expected =
+            std::string(c.expectedPort).empty() ? " (no device)" : " (" + nowhere + ")";
+        EXPECT_NE(run.err.find("\nport " + std::string(c.expectedPort) + expected + ", " +
+                               std::to_string(c.expectedBaudRate) + " baud\n"),
+                  std::string::npos)
+            << run.err;
     }
 }
 

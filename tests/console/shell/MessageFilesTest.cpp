@@ -71,7 +71,8 @@ std::vector<int> BareMessageNumbers(const std::string& source) {
     // helpers that take message numbers (up to one level of nested calls in the arguments).
     static const std::regex lookup(
         R"(messages_?(?:->|\.)At\(([^()]*)\)|messages_?\[([^\]]*)\]|\btext\(([0-9]+)\)|)"
-        R"(\b(?:Text|Message|Failure|StreamFailure|Box|ErrorBox|SaveMapTo|Notice)\(((?:[^()]|\([^()]*\))*)\))");
+        R"(\b(?:Text|TextIfAny|Message|Failure|MessageFailure|StreamFailure|Link|Box|ErrorBox|)"
+        R"(FailureBox|SaveMapTo|Notice)\(((?:[^()]|\([^()]*\))*)\))");
     const std::string code = WithoutLiterals(source);
     std::vector<int> found;
     for (auto it = std::sregex_iterator(code.begin(), code.end(), lookup);
@@ -145,6 +146,8 @@ TEST(MessageNumbers, TheScanFindsTheNumbersOfEveryLookupShape) {
         {"return {result, Notice(90, 88, Kind::Warning)};", {90, 88}},
         {"throw Failure(42, code); Box(108, 112, Icon::Warning)", {42, 108, 112}},
         {"throw StreamFailure(38, {}, port_->OpenError());", {38}},
+        {"throw CommandError::Link({215, names}); MessageFailure(111)", {215, 111}},
+        {"FailureBox(MessageFailure(40), 109); TextIfAny(runMessages_, 36)", {40, 109, 36}},
         {"Message(\"Port 3 (COM4)\") Text(Msg::Date) messages_[Msg::Map0] Message(27 + i)", {27}},
         {"Plain(messages_[kHeaders[column]]) setText(1) Box2(3) At(5) text(frame + 1, n)", {}},
     };

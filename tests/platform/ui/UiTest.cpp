@@ -26,6 +26,7 @@
 #include <stdexcept>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace platform;
 
@@ -67,6 +68,38 @@ TEST_F(Ui, BridgeRunsWorkInTheWindowThreadAndPassesErrorsBack) {
     worker.join();
     EXPECT_EQ(ranOn, windowThread);
     EXPECT_EQ(caught, "from the window thread");
+}
+
+// A wait in the window thread that serves the worker's calls and posts, and ends with the one
+// that makes it hold, whichever thread sent it.
+TEST_F(Ui, BridgeServesTheWindowThreadUntilAPostedPieceEndsTheWait) {
+    QtUiBridge bridge;
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::vector<std::string> ran;
+    std::vector<std::thread::id> where;
+    bool finished = false;
+    std::thread worker([&] {
+        bridge.Call([&] {
+            ran.push_back("call");
+            where.push_back(std::this_thread::get_id());
+        });
+        bridge.Post([&] {
+            ran.push_back("post");
+            where.push_back(std::this_thread::get_id());
+        });
+        bridge.Post([&] { finished = true; });
+    });
+    bridge.ServeUntil([&] { return finished; });
+    worker.join();
+    EXPECT_EQ(ran, (std::vector<std::string>{"call", "post"}));
+    EXPECT_EQ(where, (std::vector<std::thread::id>{windowThread, windowThread}));
+
+    // A post from the window thread itself runs only once the thread serves again.
+    bool later = false;
+    bridge.Post([&] { later = true; });
+    EXPECT_FALSE(later);
+    bridge.ServeUntil([&] { return later; });
+    EXPECT_TRUE(later);
 }
 
 TEST_F(Ui, BusyCursorNestsAndRestores) {

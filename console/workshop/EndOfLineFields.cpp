@@ -1,6 +1,5 @@
-#include "console/headless/EndOfLineFields.h"
+#include "console/workshop/EndOfLineFields.h"
 
-#include "console/headless/CommandError.h"
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/workshop/EndOfLineScales.h"
@@ -112,7 +111,7 @@ QString Q(const std::string& text) {
 }
 
 [[noreturn]] void Refuse(const char* key, const std::string& wants) {
-    throw CommandError::Unusable(std::string(key) + " wants " + wants);
+    throw EEndOfLineField(std::string(key) + " wants " + wants);
 }
 
 // A whole number from `low` to `high`, plainly or as the object's "raw".
@@ -255,7 +254,7 @@ std::vector<EndOfLineFields::Limited> EndOfLineFields::Apply(const QJsonObject& 
         for (const FieldInfo& f : kFields)
             known = known || it.key() == f.key;
         if (!known)
-            throw CommandError::Unusable("no end-of-line field \"" + it.key().toStdString() + "\"");
+            throw EEndOfLineField("no end-of-line field \"" + it.key().toStdString() + "\"");
     }
     std::vector<Limited> limited;
     for (const FieldInfo& f : kFields) {

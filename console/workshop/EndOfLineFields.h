@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/workshop/EndOfLineBlock.h"
+#include "platform/Exception.h"
 
 #include <QJsonObject>
 
@@ -11,6 +12,12 @@
 namespace console {
 
 class MessageList;
+
+// A change of the end-of-line fields that cannot be made: the key and what it wants.
+class EEndOfLineField : public platform::Exception {
+public:
+    using platform::Exception::Exception;
+};
 
 // The fields of the end-of-line block as a command shows them, and the changes it takes from a
 // JSON object, each field under the same key both ways.
@@ -31,7 +38,7 @@ public:
                                                                    const MessageList& messages);
     // Sets the fields `changes` names. A field takes what ToJson gives for it (the object, whose
     // "raw" or "text" or date counts), or plainly a number in its shown scale, a text, or a date
-    // "YYYY-MM-DD" or "today". Raises CommandError naming the key for anything else.
+    // "YYYY-MM-DD" or "today". Raises EEndOfLineField naming the key for anything else.
     static std::vector<Limited> Apply(const QJsonObject& changes, const MessageList& messages,
                                       EndOfLineBlock& block);
     // The keys of the fields whose written bytes differ.

@@ -1,0 +1,113 @@
+#include "console/headless/EndOfLineWriteCommand.h"
+
+#include "console/headless/CommandError.h"
+#include "console/headless/CommandOutput.h"
+#include "console/headless/CommandSession.h"
+#include "console/link/ComPort.h"
+#include "console/messages/MessageNumbers.h"
+#include "console/shell/ShellOptions.h"
+#include "console/workshop/EndOfLineExchange.h"
+#include "console/workshop/EndOfLineFields.h"
+#include "console/workshop/EndOfLineWrite.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+namespace console {
+
+namespace {
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw CommandError::Unusable("cannot read " + path + ": " + std::strerror(errno));
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The changes the file asks for, every value checked before the ECU is asked for anything.
+QJsonObject Changes(const std::string& file, const MessageList& messages) {
+    const std::string bytes = ReadWholeFile(file);
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), &parseError);
+    if (parseError.error != QJsonParseError::NoError)
+        throw CommandError::Unusable(file +
+                                     ": not JSON: " + parseError.errorString().toStdString() +
+                                     " at byte " + std::to_string(parseError.offset));
+    if (!document.isObject())
+        throw CommandError::Unusable(file + ": wants one JSON object of end-of-line fields");
+    EndOfLineBlock scratch;
+    EndOfLineFields::Apply(document.object(), messages, scratch);
+    return document.object();
+}
+
+// What the production record says of the block the ECU holds.
+void Holds(platform::ProductionRecord& record, const QJsonObject& fields,
+           const EndOfLineBlock& block) {
+    record.eolAfter = fields;
+    record.frameNumber = block.frameNumber;
+    record.engineNumber = block.engineNumber;
+}
+
+} // namespace
+
+void EndOfLineWriteCommand::Run(CommandSession& session) {
+    CommandOutput& output = session.Output();
+    QJsonObject& result = output.Result();
+    const MessageList& messages = session.Messages();
+    const QJsonObject changes = Changes(session.Options().command->file, messages);
+
+    session.BeginRecord("eol_write");
+    platform::ProductionRecord& record = *session.Record();
+    const std::unique_ptr<ComPort> port = session.OpenChecked();
+    const auto before = EndOfLineExchange::ReadBlock(*port);
+    if (!before)
+        throw CommandError::Link(Msg::EcuSilentWindowWillClose);
+    result["before"] = EndOfLineFields::ToJson(*before);
+    record.eolBefore = result["before"].toObject();
+    record.frameNumber = before->frameNumber;
+    record.engineNumber = before->engineNumber;
+    EndOfLineBlock written = *before;
+    QJsonArray limitedJson;
+    for (const auto& limited : EndOfLineFields::Apply(changes, messages, written)) {
+        output.Err() << session.Text(Msg::KeptWithinLimits) << " " << limited.label << " "
+                     << limited.given << " -> " << limited.written << "\n";
+        limitedJson.append(QJsonObject{{"field", CommandOutput::JsonText(limited.label)},
+                                       {"given", CommandOutput::JsonText(limited.given)},
+                                       {"written", CommandOutput::JsonText(limited.written)}});
+    }
+    result["kept_within_limits"] = limitedJson;
+    QJsonArray changed;
+    for (const std::string& key : EndOfLineFields::Differences(*before, written))
+        changed.append(CommandOutput::JsonText(key));
+    result["changed"] = changed;
+    result["written"] = EndOfLineFields::ToJson(written);
+
+    const EndOfLineWrite write = EndOfLineWrite::WriteAndVerify(*port, written);
+    if (write.result == EndOfLineWrite::Result::NotWritten)
+        throw CommandError::Link(Msg::EcuSilentWindowWillClose);
+    // The ECU took it: what was sent stands as the after until it tells what it kept.
+    Holds(record, result["written"].toObject(), written);
+    if (!write.readBack)
+        throw CommandError::Link(Msg::EcuSilentWindowWillClose);
+    result["read_back"] = EndOfLineFields::ToJson(*write.readBack);
+    Holds(record, result["read_back"].toObject(), *write.readBack);
+    for (const auto& [label, value] : EndOfLineFields::ToText(*write.readBack, messages))
+        output.Row(label, value);
+    if (write.result == EndOfLineWrite::Result::Differs) {
+        std::string names;
+        for (const std::string& key : write.differing)
+            names += (names.empty() ? " " : ", ") + EndOfLineFields::Label(key, messages);
+        throw CommandError::Link({Msg::ReadBackDiffers, names});
+    }
+}
+
+} // namespace console

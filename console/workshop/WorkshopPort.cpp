@@ -1,0 +1,21 @@
+#include "console/workshop/WorkshopPort.h"
+
+#include "console/link/ComPort.h"
+#include "console/messages/MessageNumbers.h"
+#include "console/messages/PortOpenDetail.h"
+
+namespace console {
+
+WorkshopPort WorkshopPort::Open(const SerialSettings& settings, const MessageList& messages) {
+    WorkshopPort opened;
+    auto port = std::make_unique<ComPort>(settings);
+    if (port->Status() != 0)
+        opened.failure = PortFailure(port->OpenError(), messages);
+    else if (!port->Ping())
+        opened.failure = MessageFailure(Msg::EcuAnswersWrongly);
+    else
+        opened.port = std::move(port);
+    return opened;
+}
+
+} // namespace console

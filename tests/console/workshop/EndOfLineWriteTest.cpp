@@ -1,0 +1,139 @@
+// The end-of-line block written and read back, and the checked port of the workshop commands,
+// against the stand-in ECU on a pseudo-terminal.
+#include "console/workshop/EndOfLineWrite.h"
+#include "console/link/ComPort.h"
+#include "console/messages/AddedMessages.h"
+#include "console/messages/MessageList.h"
+#include "console/messages/MessageNumbers.h"
+#include "console/messages/Text.h"
+#include "console/workshop/EndOfLineExchange.h"
+#include "console/workshop/WorkshopPort.h"
+#include "tests/console/workshop/EcuLine.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace console;
+using namespace platform;
+
+namespace {
+
+constexpr std::uint32_t kBlock = EndOfLineExchange::kBlockAddress;
+
+struct WriteRow {
+    const char* name;
+    std::vector<std::string> flags;
+    EndOfLineWrite::Result result;
+    // The block the ECU holds afterwards is the one written, or not; none: either.
+    std::optional<bool> landed;
+    std::vector<std::string> differing;
+};
+
+std::ostream& operator<<(std::ostream& out, const WriteRow& row) {
+    return out << row.name;
+}
+
+class EndOfLineWriteRows : public ::testing::TestWithParam<WriteRow> {};
+
+TEST_P(EndOfLineWriteRows, WritesTheBlockReadsItBackAndNamesWhatDiffers) {
+    const WriteRow& row = GetParam();
+    EcuLine line(row.flags);
+    ComPort port(line.Settings());
+    ASSERT_EQ(port.Status(), 0);
+    EndOfLineBlock block = EndOfLineBlock::Decode([&] {
+        std::string digits;
+        for (const std::uint8_t byte : line.Ecu().ReadMemory(kBlock, 60)) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            digits += kHex[byte >> 4];
+            digits += kHex[byte & 0xF];
+        }
+        return digits;
+    }());
+    block.frameNumber = "ZD4NEW0001";
+    block.mapId = static_cast<std::uint16_t>(block.mapId + 1);
+
+    const EndOfLineWrite write = EndOfLineWrite::WriteAndVerify(port, block);
+
+    EXPECT_EQ(write.result, row.result);
+    EXPECT_EQ(write.differing, row.differing);
+    const auto encoded = block.Encode();
+    const std::vector<std::uint8_t> written(encoded.begin(), encoded.end());
+    const std::vector<std::uint8_t> held = line.Ecu().ReadMemory(kBlock, 56);
+    if (row.landed) {
+        EXPECT_EQ(held == written, *row.landed);
+    }
+    // A read back is the block the ECU holds; after a failed write nothing is read.
+    const bool readBack =
+        row.result == EndOfLineWrite::Result::Kept || row.result == EndOfLineWrite::Result::Differs;
+    ASSERT_EQ(write.readBack.has_value(), readBack);
+    if (readBack) {
+        const auto back = write.readBack->Encode();
+        EXPECT_EQ(std::vector<std::uint8_t>(back.begin(), back.end()), held);
+    }
+    // The ECU is read only after it took the block.
+    EXPECT_EQ(line.Ecu().FrameCount('R') > 0, row.result != EndOfLineWrite::Result::NotWritten);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ecu, EndOfLineWriteRows,
+    ::testing::Values(
+        WriteRow{"kept", {}, EndOfLineWrite::Result::Kept, true, {}},
+        // The frame number's bytes keep their value though the write is acknowledged.
+        WriteRow{"frameNumberReadOnly",
+                 {"--read-only", "00020808,20"},
+                 EndOfLineWrite::Result::Differs,
+                 false,
+                 {"frame_number"}},
+        // What a refused write leaves in the ECU is the ECU's own business.
+        WriteRow{"writeRefused",
+                 {"--nak-for", "W"},
+                 EndOfLineWrite::Result::NotWritten,
+                 std::nullopt,
+                 {}},
+        WriteRow{
+            "readBackRefused", {"--nak-for", "R"}, EndOfLineWrite::Result::NotReadBack, true, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the workshop commands' port --------------------------------------------------------------
+
+TEST(WorkshopPortTest, OpensAndChecksThePortOrSaysWhyNot) {
+    MessageList messages;
+    for (int n = 0; n < Msg::kFirstAdded; ++n)
+        messages.Add("M" + std::to_string(n));
+    AddMissingMessages(messages);
+    struct Row {
+        const char* name;
+        std::vector<std::string> flags;
+        bool held;
+        std::optional<int> message;
+    } rows[] = {
+        {"answers", {}, false, std::nullopt},
+        {"held elsewhere", {}, true, Msg::CannotOpenSerialPort},
+        {"no presence", {"--no-answer", "?"}, false, Msg::EcuAnswersWrongly},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EcuLine line(row.flags);
+        std::optional<ComPort> holder;
+        if (row.held)
+            holder.emplace(line.Settings());
+        const WorkshopPort opened = WorkshopPort::Open(line.Settings(), messages);
+        EXPECT_EQ(opened.port != nullptr, !row.message);
+        ASSERT_EQ(opened.failure.has_value(), row.message.has_value());
+        if (row.message) {
+            EXPECT_EQ(opened.failure->Message(), *row.message);
+            EXPECT_EQ(opened.failure->Detail(), row.held ? "\n" + line.Settings().portName + ": " +
+                                                               Text(messages, Msg::PortBusy)
+                                                         : "");
+        } else {
+            EXPECT_TRUE(opened.port->Ping());
+        }
+        EXPECT_EQ(line.Ecu().FrameCount('?') > 0, !row.held);
+    }
+}
+
+} // namespace
