@@ -72,11 +72,6 @@ void EnableMenu(QMenu* menu, bool enabled) {
     menu->menuAction()->setEnabled(enabled);
 }
 
-void Warn(const SettingsWarning& warning) {
-    AppDialogs().Message(warning.text, warning.caption, Dialogs::Icon::Warning,
-                         Dialogs::Buttons::Ok);
-}
-
 // A menu entry or speed button whose caption or hint keeps its designed text.
 constexpr int kNoMessage = -1;
 
@@ -394,20 +389,16 @@ void TMainForm::ReadSettings() {
         BusyCursor busy;
         result = session_.ReadSettings();
     }
-    if (result.disableConsoleCommands) {
-        avviaConsole_->setEnabled(false);
-        fermaConsole_->setEnabled(false);
-        zoom_->setEnabled(false);
-        ripristina_->setEnabled(false);
-        EnableMenu(dataLogger_, false);
-    }
+    if (result.disableConsoleCommands)
+        ShowControls(ConsoleMoment::NoDeviceFile);
     if (result.closeWindow)
         close();
 }
 
 void TMainForm::WriteSettingsOrWarn() {
     if (const auto warning = session_.WriteSettingsOrWarning())
-        Warn(*warning);
+        AppDialogs().Message(warning->text, warning->caption, Dialogs::Icon::Warning,
+                             Dialogs::Buttons::Ok);
 }
 
 void TMainForm::LoadMessages() {
@@ -519,11 +510,7 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
         return;
     }
 
-    avviaConsole_->setEnabled(true);
-    zoom_->setEnabled(true);
-    ripristina_->setEnabled(true);
-    EnableMenu(dataLogger_, false);
-    avviaConsoleButton_->setVisible(true);
+    ShowControls(ConsoleMoment::DeviceLoaded);
 
     if (session_.ApplyChannelSettings())
         close();
@@ -693,8 +680,8 @@ void TMainForm::OpenRecording(const std::string& path) {
 // ---- the console run's reports
 
 void TMainForm::Identifying() {
-    ShowConsoleControls(true);
-    ShowLoggerControls(false);
+    ShowControls(ConsoleMoment::Running);
+    ShowControls(ConsoleMoment::NotRecording);
 }
 
 void TMainForm::Streaming() {
@@ -715,7 +702,7 @@ void TMainForm::Values(const std::vector<std::string>& texts) {
 
 void TMainForm::RecordingStarted(const std::string& tutPath) {
     recordingPath_ = tutPath;
-    ShowLoggerControls(true);
+    ShowControls(ConsoleMoment::Recording);
 }
 
 void TMainForm::RecordingTick(std::uint32_t tick) {
@@ -725,7 +712,7 @@ void TMainForm::RecordingTick(std::uint32_t tick) {
 void TMainForm::RecordingStopped() {
     // The texts first: a message the file lacks ends the run before any control changes.
     statusPanels_->RecordingStopped(runMessages_);
-    ShowLoggerControls(false);
+    ShowControls(ConsoleMoment::NotRecording);
 }
 
 void TMainForm::RecordingFailed(const std::string& path, int error) {
@@ -742,11 +729,7 @@ void TMainForm::RecordingFailed(const std::string& path, int error) {
 }
 
 void TMainForm::Stopping() {
-    avviaAcquisizioneButton_->setVisible(false);
-    fermaAcquisizioneButton_->setVisible(false);
-    fermaConsole_->setEnabled(false);
-    fermaConsoleButton_->setVisible(false);
-    EnableMenu(dataLogger_, false);
+    ShowControls(ConsoleMoment::Stopping);
 }
 
 void TMainForm::Error(const MessageFailure& failure) {
@@ -756,26 +739,44 @@ void TMainForm::Error(const MessageFailure& failure) {
 
 void TMainForm::Stopped() {
     statusPanels_->Stopped(runMessages_);
-    ShowConsoleControls(false);
-    avviaAcquisizioneButton_->setVisible(false);
-    fermaAcquisizioneButton_->setVisible(false);
+    ShowControls(ConsoleMoment::Stopped);
     // The run's recordings are no longer where the file dialogs should start.
     SetCurrentFolder(session_.StartFolder());
 }
 
-void TMainForm::ShowConsoleControls(bool running) {
-    avviaConsoleButton_->setVisible(!running);
-    fermaConsoleButton_->setVisible(running);
-    avviaConsole_->setEnabled(!running);
-    fermaConsole_->setEnabled(running);
-    EnableMenu(dataLogger_, running);
-}
-
-void TMainForm::ShowLoggerControls(bool recording) {
-    avviaAcquisizione_->setEnabled(!recording);
-    fermaAcquisizione_->setEnabled(recording);
-    avviaAcquisizioneButton_->setVisible(!recording);
-    fermaAcquisizioneButton_->setVisible(recording);
+void TMainForm::ShowControls(ConsoleMoment moment) {
+    struct Control {
+        Control(QAction* F::*entry) : item(entry) {}
+        Control(QMenu* F::*entry) : menu(entry) {}
+        Control(QToolButton* F::*entry) : button(entry) {}
+        QAction* F::*item = nullptr;
+        QMenu* F::*menu = nullptr;
+        QToolButton* F::*button = nullptr;
+    };
+    // In the order of ConsoleControl.
+    static const Control kControls[] = {
+        &F::avviaConsole_,
+        &F::fermaConsole_,
+        &F::zoom_,
+        &F::ripristina_,
+        &F::opzioni_,
+        &F::dataLogger_,
+        &F::avviaAcquisizione_,
+        &F::fermaAcquisizione_,
+        &F::avviaConsoleButton_,
+        &F::fermaConsoleButton_,
+        &F::avviaAcquisizioneButton_,
+        &F::fermaAcquisizioneButton_,
+    };
+    for (const auto [control, on] : ChangesAt(moment)) {
+        const Control& c = kControls[static_cast<int>(control)];
+        if (c.item)
+            (this->*c.item)->setEnabled(on);
+        else if (c.menu)
+            EnableMenu(this->*c.menu, on);
+        else
+            (this->*c.button)->setVisible(on);
+    }
 }
 
 // ---- helpers
@@ -806,11 +807,7 @@ void TMainForm::DestroyDisplay() {
 
 void TMainForm::EnterNoPacketState() {
     DestroyDisplay();
-    opzioni_->setEnabled(false);
-    zoom_->setEnabled(false);
-    ripristina_->setEnabled(false);
-    avviaConsole_->setEnabled(false);
-    avviaConsoleButton_->setVisible(false);
+    ShowControls(ConsoleMoment::NoPacket);
 }
 
 } // namespace console

@@ -4,6 +4,7 @@
 #include "console/live/ConsoleRun.h"
 #include "console/live/RunReport.h"
 #include "console/messages/MessageList.h"
+#include "console/shell/ConsoleControls.h"
 #include "console/shell/ConsoleSession.h"
 #include "console/shell/DeviceFileQuestion.h"
 #include "console/shell/DeviceOpenDialog.h"
@@ -150,10 +151,8 @@ private:
     // ones that went.
     void ShowRecordOutcome(const platform::ProductionRecord& record,
                            const platform::ProductionLog::Outcome& outcome);
-    // The console's controls while a run goes or none does, and the data logger's while it
-    // records or not.
-    void ShowConsoleControls(bool running);
-    void ShowLoggerControls(bool recording);
+    // The console's commands as a moment of the console leaves them.
+    void ShowControls(ConsoleMoment moment);
     void DestroyDisplay();
     // A device that yields no packet leaves nothing that could use one.
     void EnterNoPacketState();
