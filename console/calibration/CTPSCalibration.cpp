@@ -102,9 +102,7 @@ TTPSCalibrationForm::TTPSCalibrationForm(QWidget* owner) : QDialog(owner) {
     connect(closeClaTPSBitBtn_, &QPushButton::clicked, this, [this] { reject(); });
 }
 
-TTPSCalibrationForm::~TTPSCalibrationForm() {
-    QApplication::instance()->removeEventFilter(this);
-}
+TTPSCalibrationForm::~TTPSCalibrationForm() = default;
 
 void TTPSCalibrationForm::Prepare(const ElementArray* elements, Tabella* set, unsigned blockCount,
                                   const SerialSettings* settings, unsigned elementCount,
@@ -150,7 +148,7 @@ void TTPSCalibrationForm::showEvent(QShowEvent* event) {
 void TTPSCalibrationForm::FormShow() {
     if (closing_)
         return;
-    QApplication::instance()->installEventFilter(this);
+    keys_.Start();
     settings_.Read(device_);
     if (!elements_) {
         Box(Msg::ThrottleCalibrationBox, Msg::NoDescriptorLoaded, Icon::Warning);
@@ -299,7 +297,7 @@ void TTPSCalibrationForm::done(int result) {
 
 void TTPSCalibrationForm::FormClose() {
     tpsCalibration_->stop();
-    QApplication::instance()->removeEventFilter(this);
+    keys_.Stop();
     if (port_ && port_->Status() == 0 && !Ping())
         Box(Msg::SerialPort, Msg::EcuDoesNotAnswer, Icon::Error);
     port_.reset();
@@ -308,26 +306,22 @@ void TTPSCalibrationForm::FormClose() {
     set_ = nullptr;
 }
 
-bool TTPSCalibrationForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        if (widget && widget->window() == this && (key == Qt::Key_F1 || key == Qt::Key_F2)) {
-            const bool polling = tpsCalibration_->isActive();
-            tpsCalibration_->stop();
-            if (key == Qt::Key_F1) {
-                pendingMin_ = raw_;
-                valTPSMinEdit_->setText(Number(pendingMin_));
-            } else {
-                pendingMax_ = raw_;
-                valTPSMaxEdit_->setText(Number(pendingMax_));
-            }
-            if (polling)
-                tpsCalibration_->start();
-            return true;
-        }
+bool TTPSCalibrationForm::FormKeyDown(QKeyEvent& event) {
+    const int key = event.key();
+    if (key != Qt::Key_F1 && key != Qt::Key_F2)
+        return false;
+    const bool polling = tpsCalibration_->isActive();
+    tpsCalibration_->stop();
+    if (key == Qt::Key_F1) {
+        pendingMin_ = raw_;
+        valTPSMinEdit_->setText(Number(pendingMin_));
+    } else {
+        pendingMax_ = raw_;
+        valTPSMaxEdit_->setText(Number(pendingMax_));
     }
-    return QDialog::eventFilter(watched, event);
+    if (polling)
+        tpsCalibration_->start();
+    return true;
 }
 
 bool TTPSCalibrationForm::Ping() {

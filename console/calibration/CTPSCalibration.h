@@ -5,6 +5,7 @@
 #include "console/calibration/Variable.h"
 #include "console/link/SerialSettings.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/KeyPreview.h"
 
 #include <QDialog>
 
@@ -45,10 +46,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
+    // F1 and F2 take the reading as minimum and maximum, whichever control has the focus.
+    bool FormKeyDown(QKeyEvent& event);
     void TimerTick();
     void SelBlockChange();
     void OKClaTPSBitBtnClick();
@@ -98,6 +100,7 @@ private:
     QPushButton* okClaTPSBitBtn_;
     QPushButton* closeClaTPSBitBtn_;
     QTimer* tpsCalibration_;
+    platform::KeyPreview keys_{this, [this](QKeyEvent& event) { return FormKeyDown(event); }};
 };
 
 } // namespace console

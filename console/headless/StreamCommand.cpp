@@ -6,8 +6,9 @@
 #include "console/headless/HeadlessRun.h"
 #include "console/live/BuildConsolePacket.h"
 #include "console/live/ConsoleDevice.h"
+#include "console/live/DataLogger.h"
 #include "console/live/PacchettoCons.h"
-#include "console/messages/AddedMessages.h"
+#include "console/messages/MessageNumbers.h"
 #include "console/shell/ShellOptions.h"
 #include "platform/files/Files.h"
 
@@ -83,9 +84,9 @@ void StreamCommand::Run(CommandSession& session, bool record) {
     if (outcome.error)
         throw CommandError::Link(*outcome.error);
     if (!outcome.failedPath.empty())
-        throw CommandError::Unusable(session.Text(AddedMessage::RecordingStopped) +
-                                     outcome.failedPath + ": " +
-                                     std::strerror(outcome.failedError));
+        throw CommandError::Unusable(
+            DataLogger::WriteFailure(outcome.failedPath, outcome.failedError)
+                .TextIn(session.Messages()));
     if (record && outcome.tutPath.empty())
         throw CommandError::Link({MessageFailure::kNoMessage, "no frame came to record"});
 }

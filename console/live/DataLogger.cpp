@@ -3,9 +3,11 @@
 #include "console/live/MyFile.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/ValueText.h"
+#include "console/messages/MessageNumbers.h"
 #include "platform/files/Files.h"
 
 #include <filesystem>
+#include <system_error>
 #include <unistd.h>
 
 namespace console {
@@ -55,6 +57,10 @@ std::string DataLogger::DataFolder(const std::string& startFolder) {
     std::error_code error;
     const std::filesystem::path real = std::filesystem::canonical(folder, error);
     return error ? folder : real.string();
+}
+
+MessageFailure DataLogger::WriteFailure(const std::string& path, int error) {
+    return {Msg::RecordingStopped, path + ": " + std::generic_category().message(error)};
 }
 
 bool DataLogger::Start(const PacchettoCons& packet, std::uint32_t tick) {

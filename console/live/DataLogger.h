@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/messages/MessageFailure.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,6 +25,8 @@ public:
     // The folder DatiCons under the start folder, made when it cannot be entered; the start
     // folder itself when it is called DatiCons or DatiCons cannot be made.
     static std::string DataFolder(const std::string& startFolder);
+    // A recording stopped because a line did not go into `path` (errno `error`), as told.
+    static MessageFailure WriteFailure(const std::string& path, int error);
     // Recordings go into `folder` itself from now on, not into the data folder.
     void WriteInto(std::string folder) { folder_ = std::move(folder); }
 

@@ -1,13 +1,6 @@
 #include "console/shell/CMainForm.h"
 
-#include "console/calibration/CPasswordForm.h"
-#include "console/calibration/CTPSCalibration.h"
-#include "console/calibration/CalibrationDevice.h"
-#include "console/calibration/CalibrationWorkflow.h"
-#include "console/calibration/DeviceFileNames.h"
-#include "console/calibration/Tabella.h"
-#include "console/calibration/TransferProgress.h"
-#include "console/calibration/TransferQuestion.h"
+#include "console/calibration/CalibrationCommands.h"
 #include "console/display/COpzioni.h"
 #include "console/display/ConsoleIcon.h"
 #include "console/display/ConsolePage.h"
@@ -16,14 +9,9 @@
 #include "console/link/CBaudRateSel.h"
 #include "console/link/CSelCOMForm.h"
 #include "console/link/ComPort.h"
-#include "console/live/BuildConsolePacket.h"
-#include "console/live/ConsoleDevice.h"
 #include "console/live/DataLogger.h"
-#include "console/live/PacchettoCons.h"
 #include "console/messages/AddedMessages.h"
 #include "console/messages/Text.h"
-#include "console/shell/LoadMessages.h"
-#include "console/shell/StartFolder.h"
 #include "console/shell/StatusPanels.h"
 #include "console/workshop/CDiagnosiForm.h"
 #include "console/workshop/CFineLineaForm.h"
@@ -31,7 +19,6 @@
 #include "platform/files/Files.h"
 #include "platform/production/ProductionNotice.h"
 #include "platform/production/RecordSender.h"
-#include "platform/serial/PortNames.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
@@ -44,7 +31,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,7 +43,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
 
 namespace console {
 
@@ -67,8 +52,6 @@ namespace {
 
 const QString kDesignedCaption = "Tollmar 2.0.0.x - OEM - Marvessa";
 const std::string kCaptionPrefix = "Tollmar 1.0.1.0 - OEM - Marvessa : ";
-const std::string kMapOpenFilter = "Mappa Files (*.mpp)|*.mpp;*.MPP";
-const std::string kMapSaveFilter = "Files Mappa (*.mpp)|*.mpp;*.MPP";
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -87,22 +70,6 @@ QString PlainHint(const std::string& text) {
 void EnableMenu(QMenu* menu, bool enabled) {
     menu->setEnabled(enabled);
     menu->menuAction()->setEnabled(enabled);
-}
-
-// The box a calibration command ends with.
-Dialogs::Answer ShowNotice(const CalibrationNotice& notice,
-                           Dialogs::Buttons buttons = Dialogs::Buttons::Ok) {
-    Dialogs::Icon icon = Dialogs::Icon::Information;
-    if (notice.kind == CalibrationNotice::Kind::Error)
-        icon = Dialogs::Icon::Error;
-    else if (notice.kind == CalibrationNotice::Kind::Warning)
-        icon = Dialogs::Icon::Warning;
-    return AppDialogs().Message(notice.text, notice.caption, icon, buttons);
-}
-
-void ShowNotice(const std::optional<CalibrationNotice>& notice) {
-    if (notice)
-        ShowNotice(*notice);
 }
 
 // A menu entry or speed button whose caption or hint keeps its designed text.
@@ -188,12 +155,6 @@ const F::SpeedButton F::kSpeedButtons[] = {
 };
 // clang-format on
 
-const std::string TMainForm::kDeviceFilter =
-    "Console Files (CNS*.dcn)|Cns*.dcn;CNS*.dcn;Cns*.DCN;CNS*.DCN";
-const std::string TMainForm::kEcuDeviceFilter =
-    "Console Files (Cns*.DCN)|Cns*.dcn;CNS*.dcn;Cns*.DCN;CNS*.DCN";
-const std::string TMainForm::kMessageFilter = "File *.dvl|*.lng;*.DVL";
-
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName("MainForm");
     setWindowTitle(kDesignedCaption);
@@ -219,15 +180,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     pageControl_->setObjectName("PageControl");
     consolePage_ = new TConsolePage(pageControl_);
     pageControl_->addTab(consolePage_, "Console");
-    trendPage_ = new TTrendPage(pageControl_, &messages_);
+    trendPage_ = new TTrendPage(pageControl_, &session_.Messages());
     pageControl_->addTab(trendPage_, "Trend");
     connect(pageControl_, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
     layout->addWidget(pageControl_, 1);
     setCentralWidget(central);
 
     BuildStatusBar();
-
-    deviceDialog_ = {"Seleziona Dispositivo", kDeviceFilter, ""};
 
     // Windows larger than the screen are cut down to it.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -237,8 +196,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
                            std::min(window->height(), room.height()));
     }
 
-    startFolder_ = CurrentFolder();
-    settings_.Open(startFolder_);
+    session_.Open(CurrentFolder());
 
     createGuard_ = true;
     showGuard_ = true;
@@ -246,16 +204,16 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     FormShow();
     FormResize();
 
-    if (!fields_.ConsoleDeviceFile.empty()) {
-        if (FileExists(fields_.ConsoleDeviceFile))
-            OpenConsoleDevice(fields_.ConsoleDeviceFile);
+    if (const std::string remembered = session_.Fields().ConsoleDeviceFile; !remembered.empty()) {
+        if (FileExists(remembered))
+            OpenConsoleDevice(remembered);
         else
             DispositivoClick();
     }
 }
 
 TMainForm::~TMainForm() {
-    QApplication::instance()->removeEventFilter(this);
+    keyPreview_.Stop();
     // The worker changes this window's controls until it is gone.
     StopAcquisition();
     DestroyDisplay();
@@ -350,19 +308,14 @@ void TMainForm::FormCreate() {
     if (!createGuard_)
         return;
     consolePage_->Clear();
-    fields_.SerialSettings = SerialSettings();
     captionPrefix_ = kCaptionPrefix;
-    consolePacket_.reset();
-    calibrationEnabled_ = false;
+    session_.Reset();
 }
 
 void TMainForm::FormShow() {
     if (!showGuard_)
         return;
-    if (!keyPreview_) {
-        keyPreview_ = true;
-        QApplication::instance()->installEventFilter(this);
-    }
+    keyPreview_.Start();
     ShowMaximized(*this);
     ReadSettings();
     LoadMessages();
@@ -381,26 +334,21 @@ void TMainForm::FormCloseQuery(QCloseEvent* event) {
                              Dialogs::Icon::Warning, Dialogs::Buttons::YesNo,
                              Dialogs::Answer::No) != Dialogs::Answer::Yes) {
         // Staying open: an open map may be saved now.
-        if (!mapFile_.empty() && calibrationSet_ &&
-            AppDialogs().Message(Message(Msg::SaveMapQuestion) + mapFile_ + " ?",
-                                 Message(Msg::ExitCaption), Dialogs::Icon::Information,
-                                 Dialogs::Buttons::YesNo) == Dialogs::Answer::Yes)
-            SalvaClick();
+        calibrationCommands_.OfferToSave();
         return;
     }
-    std::optional<std::string> failure;
+    std::optional<SettingsWarning> warning;
     {
         BusyCursor busy;
         StopAcquisition();
-        failure = WriteSettings();
+        warning = session_.WriteSettingsAtExit();
     }
     // The file still holds the previous settings: ending now loses the ones in memory.
-    if (failure &&
-        AppDialogs().Message(*failure + "\n" + Message(AddedMessage::ExitWithoutSaving),
-                             Message(AddedMessage::SettingsCaption), Dialogs::Icon::Warning,
+    if (warning &&
+        AppDialogs().Message(warning->text, warning->caption, Dialogs::Icon::Warning,
                              Dialogs::Buttons::YesNo, Dialogs::Answer::No) != Dialogs::Answer::Yes)
         return;
-    messages_.Clear();
+    session_.Messages().Clear();
     closed_ = true;
     event->accept();
 }
@@ -433,64 +381,46 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     FormCloseQuery(event);
 }
 
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (keyPreview_ && event->type() == QEvent::KeyPress) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this)
-            FormKeyDown(static_cast<QKeyEvent*>(event));
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
 // ---- settings and messages
 
 void TMainForm::ReadSettings() {
     ConsoleSettings::ReadResult result;
     {
         BusyCursor busy;
-        result = settings_.ReadSettings(fields_);
+        result = session_.ReadSettings();
     }
-    if (result.disableConsoleCommands) {
-        avviaConsole_->setEnabled(false);
-        fermaConsole_->setEnabled(false);
-        zoom_->setEnabled(false);
-        ripristina_->setEnabled(false);
-        EnableMenu(dataLogger_, false);
-    }
+    if (result.disableConsoleCommands)
+        ShowControls(ConsoleMoment::NoDeviceFile);
     if (result.closeWindow)
         close();
 }
 
-std::optional<std::string> TMainForm::WriteSettings() {
-    return settings_.TryWriteSettings(fields_, consolePacket_.get());
-}
-
 void TMainForm::WriteSettingsOrWarn() {
-    if (const auto failure = WriteSettings())
-        AppDialogs().Message(*failure + "\n" + Message(AddedMessage::SettingsKeptInMemory),
-                             Message(AddedMessage::SettingsCaption), Dialogs::Icon::Warning,
+    if (const auto warning = session_.WriteSettingsOrWarning())
+        AppDialogs().Message(warning->text, warning->caption, Dialogs::Icon::Warning,
                              Dialogs::Buttons::Ok);
 }
 
 void TMainForm::LoadMessages() {
-    if (LoadConsoleMessages(fields_.MessagesFile, messages_))
-        return;
+    session_.LoadMessages(*this);
+}
+
+void TMainForm::MessageFileMissing() {
     AppDialogs().Message("Messages File Not Found", "Loading Messages", Dialogs::Icon::Information,
                          Dialogs::Buttons::Ok);
-    // The console shows no text without a message file: the dialog comes back until one is
-    // picked.
-    const FileDialogState dialog{"", kMessageFilter, ""};
-    std::optional<std::string> picked;
-    while (!(picked = RunFileDialog(dialog)))
-        ;
-    fields_.MessagesFile = *picked;
-    LoadMessages();
+}
+
+std::optional<std::string> TMainForm::AskForMessageFile() {
+    return deviceDialog_.AskForMessages();
+}
+
+void TMainForm::MessageFileChosen() {
     ApplyMessages();
     WriteSettingsOrWarn();
 }
 
 void TMainForm::ApplyMessages() {
-    if (messages_.Count() == 0)
+    if (session_.Messages().Count() == 0)
         return;
     for (const MenuEntry& entry : kMenu) {
         if (entry.message == kNoMessage)
@@ -502,7 +432,7 @@ void TMainForm::ApplyMessages() {
             (this->*entry.item)->setText(text);
     }
     pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePageFirst)));
-    statusPanels_->ApplyMessages(messages_);
+    statusPanels_->ApplyMessages(session_.Messages());
     pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePage)));
     pageControl_->setTabText(1, MenuText(Message(Msg::TrendPage)));
     trendPage_->ApplyMessages();
@@ -515,13 +445,8 @@ void TMainForm::ApplyMessages() {
 }
 
 void TMainForm::LinguaggioClick() {
-    const DialogKept kept(deviceDialog_);
-    deviceDialog_ = {"", kMessageFilter, ""};
-    if (const auto picked = RunFileDialog(deviceDialog_)) {
-        fields_.MessagesFile = *picked;
-        LoadMessages();
+    if (session_.SwitchLanguage(*this))
         ApplyMessages();
-    }
 }
 
 // ---- console start and stop
@@ -530,112 +455,72 @@ bool TMainForm::ConnectEcu() {
     ConsoleStart::Identification identification;
     {
         BusyCursor busy;
-        identification = start_.IdentifyEcu();
+        identification = session_.IdentifyEcu();
     }
-    if (const auto& failure = identification.failure) {
-        FailureBox(*failure, failure->Message() == Msg::EcuNotIdentified ? Msg::EcuIdentification
-                                                                         : Msg::SerialPort);
+    if (identification.failure) {
+        FailureBox(*identification.failure, identification.FailureCaption());
         return false;
     }
-    const ConsoleStart::Outcome outcome =
-        start_.ConnectEcu(identification.ecu, calibrationFile_, *this);
-    if (outcome.result == ConsoleStart::Outcome::Result::Unchanged)
-        return true;
-    calibrationFile_ = outcome.calibrationFile;
-    if (outcome.result == ConsoleStart::Outcome::Result::NoDeviceFile)
-        return false;
+    const ConsoleStart::Outcome outcome = session_.ConnectEcu(identification.ecu, *this);
+    if (outcome.result != ConsoleStart::Outcome::Result::Ready)
+        return outcome.result == ConsoleStart::Outcome::Result::Unchanged;
     if (outcome.load) {
         OpenConsoleDevice(outcome.deviceFile);
         // Its close question may have been answered Yes.
         if (closed_)
             return false;
     }
-    if (!outcome.calibrationStays()) {
-        // A new calibration comes only with calibration on.
-        calibrationSet_.reset();
-        calibration_.reset();
-        if (calibrationEnabled_ && !LoadCalibration(outcome.calibrationPath))
-            return false;
-    }
+    // A new calibration comes only with calibration on.
+    const CalibrationStep calibration = session_.Calibration().Start(outcome.calibrationPath);
+    if (calibration.multiMap)
+        multiMapWarningLabel_->setVisible(*calibration.multiMap);
+    CalibrationCommands::Show(calibration.notice);
+    if (!calibration.start)
+        return false;
     // A start folder that takes no file does not keep the console from running.
     WriteSettingsOrWarn();
     return true;
 }
 
 std::optional<std::string> TMainForm::AskForDeviceFile(const std::string&) {
-    const DialogKept kept(deviceDialog_);
-    deviceDialog_.filter = kEcuDeviceFilter;
-    deviceDialog_.fileName.clear();
-    return RunFileDialog(deviceDialog_);
-}
-
-bool TMainForm::LoadCalibration(const std::string& calibrationPath) {
-    std::string code;
-    try {
-        code = ParseCalibrationFileName(calibrationPath).code;
-    } catch (const EZirIzi&) {
-        ErrorBox(Msg::CannotUseDescriptor, Msg::CalibrationDescriptor);
-        return false;
-    }
-    // A descriptor that raises leaves no calibration behind.
-    auto device = std::make_unique<CalibrationDevice>();
-    const bool loaded = device->LoadDevice(calibrationPath);
-    multiMap_ = device->MultiMapWarning();
-    multiMapWarningLabel_->setVisible(multiMap_);
-    if (!loaded) {
-        AppDialogs().Message(Message(Msg::CannotUseDescriptor) + ": LoadDevice().",
-                             Message(Msg::CalibrationDescriptor), Dialogs::Icon::Error,
-                             Dialogs::Buttons::Ok);
-        calibrationEnabled_ = false;
-    }
-    calibrationSet_ = std::make_unique<Tabella>(device->BlockSize(), device->BlockAddresses(),
-                                                device->BlockCount(), code);
-    calibration_ = std::move(device);
-    return true;
+    return deviceDialog_.AskForEcuDevice();
 }
 
 void TMainForm::OpenConsoleDevice(const std::string& path) {
     BusyCursor busy;
     StopAcquisition();
 
-    // What the load left stands even when it failed: the dialogs read it as it is.
-    device_ = ConsoleStart::Load(path);
-    device_->CheckLoaded();
-
-    fields_.ConsoleDeviceFile = path;
+    session_.LoadDevice(path);
     const std::string fileName = FileNamePart(path);
     setWindowTitle(Q(captionPrefix_ + " [" + fileName + "]"));
 
     // The viewer and the data window show the old packet: they go before it does.
     DestroyDisplay();
-    consolePacket_.reset();
+    bool built = false;
     try {
-        consolePacket_ = BuildConsolePacket(*device_);
+        built = session_.BuildPacket();
     } catch (...) {
         EnterNoPacketState();
         throw;
     }
-    if (!consolePacket_) {
+    if (!built) {
         EnterNoPacketState();
         UnusableDeviceBox(fileName);
         close();
         return;
     }
 
-    avviaConsole_->setEnabled(true);
-    zoom_->setEnabled(true);
-    ripristina_->setEnabled(true);
-    EnableMenu(dataLogger_, false);
-    avviaConsoleButton_->setVisible(true);
+    ShowControls(ConsoleMoment::DeviceLoaded);
 
-    if (settings_.ApplyChannelSettings(*consolePacket_).closeWindow)
+    if (session_.ApplyChannelSettings())
         close();
 
-    consolePage_->ShowPacket(consolePacket_.get(),
-                             messages_.Count() > 0 ? Message(Msg::LiveData) : std::string());
-    trendPage_->SetPacket(consolePacket_.get(), startFolder_);
+    PacchettoCons* packet = session_.ConsolePacket();
+    consolePage_->ShowPacket(packet, session_.Messages().Count() > 0 ? Message(Msg::LiveData)
+                                                                     : std::string());
+    trendPage_->SetPacket(packet, session_.StartFolder());
 
-    start_.ReadSerialSettingsFromDevice(*device_);
+    session_.ReadSerialSettingsFromDevice();
     opzioni_->setEnabled(true);
 }
 
@@ -648,15 +533,16 @@ void TMainForm::AvviaConsoleClick() {
         return;
     if (!ConnectEcu())
         return;
-    if (!consolePacket_) {
-        UnusableDeviceBox(FileNamePart(fields_.ConsoleDeviceFile));
+    const SettingsFields& fields = session_.Fields();
+    if (!session_.ConsolePacket()) {
+        UnusableDeviceBox(FileNamePart(fields.ConsoleDeviceFile));
         return;
     }
-    runMessages_ = messages_;
+    runMessages_ = session_.Messages();
     // File dialogs opened while the console runs start among its recordings.
-    SetCurrentFolder(DataLogger::DataFolder(startFolder_));
-    run_.Start({startFolder_, fields_.ConsoleDeviceFile, fields_.SerialSettings, {}, false},
-               messages_, *consolePacket_);
+    SetCurrentFolder(DataLogger::DataFolder(session_.StartFolder()));
+    run_.Start({session_.StartFolder(), fields.ConsoleDeviceFile, fields.SerialSettings, {}, false},
+               runMessages_, *session_.ConsolePacket());
 }
 
 void TMainForm::FermaConsoleClick() {
@@ -665,9 +551,7 @@ void TMainForm::FermaConsoleClick() {
 }
 
 void TMainForm::DispositivoClick() {
-    deviceDialog_.title = Message(Msg::SelectConsoleDevice);
-    deviceDialog_.fileName.clear();
-    if (const auto path = RunFileDialog(deviceDialog_)) {
+    if (const auto path = deviceDialog_.AskForDevice(Message(Msg::SelectConsoleDevice))) {
         multiMapWarningLabel_->setVisible(false);
         OpenConsoleDevice(*path);
     }
@@ -693,7 +577,8 @@ void TMainForm::OpzioniClick() {
     // The worker waits while the dialog changes what it shows.
     const ConsoleRun::Hold hold = run_.Suspend();
     {
-        TOpzioniForm dialog(this, &messages_, consolePage_->Viewer(), consolePacket_.get());
+        TOpzioniForm dialog(this, &session_.Messages(), consolePage_->Viewer(),
+                            session_.ConsolePacket());
         dialog.SetSaveAction([this] { WriteSettingsOrWarn(); });
         dialog.exec();
     }
@@ -702,130 +587,75 @@ void TMainForm::OpzioniClick() {
 }
 
 void TMainForm::PortaClick() {
-    TSelCOMForm dialog(this, &messages_);
-    dialog.SelectPort(fields_.SerialSettings.portName);
+    SerialSettings& serial = session_.Fields().SerialSettings;
+    TSelCOMForm dialog(this, &session_.Messages());
+    dialog.SelectPort(serial.portName);
     dialog.exec();
-    fields_.SerialSettings.portName = dialog.PortName();
+    serial.portName = dialog.PortName();
 }
 
 void TMainForm::BaudRateClick() {
-    TBaudRateForm dialog(this, fields_.SerialSettings);
+    SerialSettings& serial = session_.Fields().SerialSettings;
+    TBaudRateForm dialog(this, serial);
     dialog.exec();
-    fields_.SerialSettings.baudRate = dialog.BaudRate();
-}
-
-std::unique_ptr<ComPort> TMainForm::OpenWorkshopPort() const {
-    WorkshopPort opened = WorkshopPort::Open(fields_.SerialSettings, messages_);
-    if (opened.failure)
-        FailureBox(*opened.failure, Msg::SerialPort);
-    return std::move(opened.port);
-}
-
-std::string TMainForm::WorkshopDevice() const {
-    const std::string& name = fields_.SerialSettings.portName;
-    return PortNames::Resolve(name).value_or(name);
+    serial.baudRate = dialog.BaudRate();
 }
 
 void TMainForm::DiagnosticaClick() {
-    TDiagnosiForm dialog(this, messages_);
+    TDiagnosiForm dialog(this, session_.Messages());
     ShowWorkshopDialog(dialog);
 }
 
 void TMainForm::FineLineaClick() {
-    TFineLineaForm dialog(this, messages_);
-    dialog.SetDevice(device_.get());
+    TFineLineaForm dialog(this, session_.Messages());
+    dialog.SetDevice(session_.Device());
     ShowWorkshopDialog(dialog);
 }
 
 template <class Dialog> void TMainForm::ShowWorkshopDialog(Dialog& dialog) {
     // The dialog lives longer than the port it borrows.
-    if (const std::unique_ptr<ComPort> port = OpenWorkshopPort()) {
-        dialog.SetPort(port.get());
-        dialog.SetPortDevice(WorkshopDevice());
-        dialog.exec();
-        dialog.SetPort(nullptr);
+    const WorkshopPort opened =
+        WorkshopPort::Open(session_.Fields().SerialSettings, session_.Messages());
+    if (opened.failure) {
+        FailureBox(*opened.failure, Msg::SerialPort);
+        return;
     }
+    dialog.SetPort(opened.port.get());
+    dialog.SetPortDevice(opened.device);
+    dialog.exec();
+    dialog.SetPort(nullptr);
 }
 
 // ---- calibration maps and the throttle calibration
 
 void TMainForm::ApriMappaClick() {
-    if (!ConnectEcu() || !calibrationEnabled_ || !calibrationSet_)
+    CalibrationSession& calibration = session_.Calibration();
+    if (!ConnectEcu() || !calibration.CanOpenMap())
         return;
-    const std::string filter = deviceDialog_.filter;
-    deviceDialog_.title = Message(Msg::OpenMapFile);
-    deviceDialog_.filter = kMapOpenFilter;
-    deviceDialog_.fileName.clear();
-    std::optional<std::string> path;
-    try {
-        path = RunFileDialog(deviceDialog_);
-    } catch (...) {
-        deviceDialog_.filter = filter;
-        throw;
-    }
-    deviceDialog_.filter = filter;
+    const std::optional<std::string> path = deviceDialog_.AskForMap(Message(Msg::OpenMapFile));
     if (!path)
         return;
 
-    const MapOpening opening = [&] {
-        BusyCursor busy;
-        TransferProgress progress(this);
-        return CalibrationWorkflow(messages_, fields_.SerialSettings)
-            .OpenMap(*calibrationSet_, calibrationFile_, *path, progress,
-                     TPasswordForm::Prompt(this));
-    }();
-    ShowNotice(opening.notice);
-    if (!opening.Current())
+    if (!calibrationCommands_.OpenMap(session_.CalibrationFile(), *path))
         return;
-    mapFile_ = *path;
-    setWindowTitle(Q(captionPrefix_ + " [" + FileNamePart(fields_.ConsoleDeviceFile) + "]"));
+    setWindowTitle(
+        Q(captionPrefix_ + " [" + FileNamePart(session_.Fields().ConsoleDeviceFile) + "]"));
     salvaCome_->setEnabled(true);
     salva_->setEnabled(true);
 }
 
 void TMainForm::SalvaClick() {
-    ShowNotice(CalibrationWorkflow(messages_, fields_.SerialSettings)
-                   .SaveMap(calibrationSet_.get(), mapFile_)
-                   .notice);
+    calibrationCommands_.Save();
 }
 
 void TMainForm::SalvaComeClick() {
-    if (const auto path = AppDialogs().SaveFile(
-            Message(Msg::SaveMapFileAs), QtFilter(kMapSaveFilter), DialogStart(startFolder_)))
-        ShowNotice(CalibrationWorkflow(messages_, fields_.SerialSettings)
-                       .SaveMapAs(calibrationSet_.get(), *path)
-                       .notice);
+    calibrationCommands_.SaveAs();
 }
 
 void TMainForm::TPSCalClick() {
-    TTPSCalibrationForm dialog(this);
-    dialog.Prepare(calibration_ ? &calibration_->Elements() : nullptr, calibrationSet_.get(),
-                   calibration_ ? calibration_->BlockCount() : 0, &fields_.SerialSettings,
-                   calibration_ ? calibration_->ElementCount() : 0, device_.get(), &messages_);
     // The dialog takes the keys while it is open.
-    const bool preview = keyPreview_;
-    keyPreview_ = false;
-    struct Restore {
-        bool& flag;
-        bool value;
-        ~Restore() { flag = value; }
-    } restore{keyPreview_, preview};
-    if (dialog.exec() != QDialog::Accepted || !calibrationSet_)
-        return;
-    const CalibrationWorkflow workflow(messages_, fields_.SerialSettings);
-    const ThrottleWriting writing = [&] {
-        BusyCursor busy;
-        TransferProgress progress(this);
-        return workflow.WriteThrottle(*calibrationSet_, dialog.WriteAfterOk(), progress,
-                                      TransferQuestion(), TPasswordForm::Prompt(this));
-    }();
-    ShowNotice(writing.notice);
-    if (!writing.OffersSave() || ShowNotice(workflow.ThrottleSaveQuestion(),
-                                            Dialogs::Buttons::YesNo) != Dialogs::Answer::Yes)
-        return;
-    if (const auto path = AppDialogs().SaveFile(Message(Msg::SaveMapFile), QtFilter(kMapSaveFilter),
-                                                DialogStart(startFolder_)))
-        ShowNotice(workflow.SaveThrottleMap(calibrationSet_.get(), *path).notice);
+    const KeyPreview::Pause pause(keyPreview_);
+    calibrationCommands_.Throttle(session_.Device());
 }
 
 void TMainForm::AvviaAcquisizioneClick() {
@@ -837,23 +667,21 @@ void TMainForm::FermaAcquisizioneClick() {
 }
 
 void TMainForm::ApriRegistrazioneClick() {
-    const std::string recordings = DataLogger::DataFolder(startFolder_);
     const std::string filter = Message(Msg::RecordingFiles) + " (*.tut *.med)";
-    if (const auto path =
-            AppDialogs().OpenFile(Message(Msg::OpenRecordingMenu), filter,
-                                  FolderExists(recordings) ? recordings : startFolder_))
+    if (const auto path = AppDialogs().OpenFile(Message(Msg::OpenRecordingMenu), filter,
+                                                DataLogger::DataFolder(session_.StartFolder())))
         OpenRecording(*path);
 }
 
 void TMainForm::OpenRecording(const std::string& path) {
-    TRecordingViewer::Open(this, messages_, path);
+    TRecordingViewer::Open(this, session_.Messages(), path);
 }
 
 // ---- the console run's reports
 
 void TMainForm::Identifying() {
-    ShowConsoleControls(true);
-    ShowLoggerControls(false);
+    ShowControls(ConsoleMoment::Running);
+    ShowControls(ConsoleMoment::NotRecording);
 }
 
 void TMainForm::Streaming() {
@@ -874,7 +702,7 @@ void TMainForm::Values(const std::vector<std::string>& texts) {
 
 void TMainForm::RecordingStarted(const std::string& tutPath) {
     recordingPath_ = tutPath;
-    ShowLoggerControls(true);
+    ShowControls(ConsoleMoment::Recording);
 }
 
 void TMainForm::RecordingTick(std::uint32_t tick) {
@@ -884,12 +712,11 @@ void TMainForm::RecordingTick(std::uint32_t tick) {
 void TMainForm::RecordingStopped() {
     // The texts first: a message the file lacks ends the run before any control changes.
     statusPanels_->RecordingStopped(runMessages_);
-    ShowLoggerControls(false);
+    ShowControls(ConsoleMoment::NotRecording);
 }
 
 void TMainForm::RecordingFailed(const std::string& path, int error) {
-    const std::string text = Text(runMessages_, AddedMessage::RecordingStopped) + path + ": " +
-                             std::generic_category().message(error);
+    const std::string text = DataLogger::WriteFailure(path, error).TextIn(runMessages_);
     const std::string caption = Text(runMessages_, Msg::DataLogger);
     RecordingStopped();
     // Shown from the window's own loop, which keeps serving the worker while the box is open.
@@ -902,11 +729,7 @@ void TMainForm::RecordingFailed(const std::string& path, int error) {
 }
 
 void TMainForm::Stopping() {
-    avviaAcquisizioneButton_->setVisible(false);
-    fermaAcquisizioneButton_->setVisible(false);
-    fermaConsole_->setEnabled(false);
-    fermaConsoleButton_->setVisible(false);
-    EnableMenu(dataLogger_, false);
+    ShowControls(ConsoleMoment::Stopping);
 }
 
 void TMainForm::Error(const MessageFailure& failure) {
@@ -916,42 +739,56 @@ void TMainForm::Error(const MessageFailure& failure) {
 
 void TMainForm::Stopped() {
     statusPanels_->Stopped(runMessages_);
-    ShowConsoleControls(false);
-    avviaAcquisizioneButton_->setVisible(false);
-    fermaAcquisizioneButton_->setVisible(false);
+    ShowControls(ConsoleMoment::Stopped);
     // The run's recordings are no longer where the file dialogs should start.
-    SetCurrentFolder(startFolder_);
+    SetCurrentFolder(session_.StartFolder());
 }
 
-void TMainForm::ShowConsoleControls(bool running) {
-    avviaConsoleButton_->setVisible(!running);
-    fermaConsoleButton_->setVisible(running);
-    avviaConsole_->setEnabled(!running);
-    fermaConsole_->setEnabled(running);
-    EnableMenu(dataLogger_, running);
-}
-
-void TMainForm::ShowLoggerControls(bool recording) {
-    avviaAcquisizione_->setEnabled(!recording);
-    fermaAcquisizione_->setEnabled(recording);
-    avviaAcquisizioneButton_->setVisible(!recording);
-    fermaAcquisizioneButton_->setVisible(recording);
+void TMainForm::ShowControls(ConsoleMoment moment) {
+    struct Control {
+        Control(QAction* F::*entry) : item(entry) {}
+        Control(QMenu* F::*entry) : menu(entry) {}
+        Control(QToolButton* F::*entry) : button(entry) {}
+        QAction* F::*item = nullptr;
+        QMenu* F::*menu = nullptr;
+        QToolButton* F::*button = nullptr;
+    };
+    // In the order of ConsoleControl.
+    static const Control kControls[] = {
+        &F::avviaConsole_,
+        &F::fermaConsole_,
+        &F::zoom_,
+        &F::ripristina_,
+        &F::opzioni_,
+        &F::dataLogger_,
+        &F::avviaAcquisizione_,
+        &F::fermaAcquisizione_,
+        &F::avviaConsoleButton_,
+        &F::fermaConsoleButton_,
+        &F::avviaAcquisizioneButton_,
+        &F::fermaAcquisizioneButton_,
+    };
+    for (const auto [control, on] : ChangesAt(moment)) {
+        const Control& c = kControls[static_cast<int>(control)];
+        if (c.item)
+            (this->*c.item)->setEnabled(on);
+        else if (c.menu)
+            EnableMenu(this->*c.menu, on);
+        else
+            (this->*c.button)->setVisible(on);
+    }
 }
 
 // ---- helpers
 
 std::string TMainForm::Message(int n) const {
-    return Text(messages_, n);
+    return Text(session_.Messages(), n);
 }
 
-std::optional<std::string> TMainForm::RunFileDialog(const FileDialogState& dialog) const {
+std::optional<std::string> TMainForm::RunFileDialog(const DeviceOpenDialog::State& dialog) const {
     return AppDialogs().OpenFile(dialog.title, QtFilter(dialog.filter),
-                                 dialog.fileName.empty() ? DialogStart(startFolder_)
+                                 dialog.fileName.empty() ? DialogStart(session_.StartFolder())
                                                          : dialog.fileName);
-}
-
-void TMainForm::ErrorBox(int text, int caption) const {
-    FailureBox(text, caption);
 }
 
 void TMainForm::UnusableDeviceBox(const std::string& fileName) const {
@@ -959,22 +796,18 @@ void TMainForm::UnusableDeviceBox(const std::string& fileName) const {
 }
 
 void TMainForm::FailureBox(const MessageFailure& failure, int caption) const {
-    AppDialogs().Message(failure.TextIn(messages_), Message(caption), Dialogs::Icon::Error,
-                         Dialogs::Buttons::Ok);
+    AppDialogs().Message(failure.TextIn(session_.Messages()), Message(caption),
+                         Dialogs::Icon::Error, Dialogs::Buttons::Ok);
 }
 
 void TMainForm::DestroyDisplay() {
-    trendPage_->SetPacket(nullptr, startFolder_);
+    trendPage_->SetPacket(nullptr, session_.StartFolder());
     consolePage_->Clear();
 }
 
 void TMainForm::EnterNoPacketState() {
     DestroyDisplay();
-    opzioni_->setEnabled(false);
-    zoom_->setEnabled(false);
-    ripristina_->setEnabled(false);
-    avviaConsole_->setEnabled(false);
-    avviaConsoleButton_->setVisible(false);
+    ShowControls(ConsoleMoment::NoPacket);
 }
 
 } // namespace console

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "console/calibration/CalibrationCommands.h"
 #include "console/live/ConsoleRun.h"
 #include "console/live/RunReport.h"
 #include "console/messages/MessageList.h"
-#include "console/shell/ConsoleSettings.h"
-#include "console/shell/ConsoleStart.h"
+#include "console/shell/ConsoleControls.h"
+#include "console/shell/ConsoleSession.h"
 #include "console/shell/DeviceFileQuestion.h"
-#include "console/shell/SettingsFields.h"
+#include "console/shell/DeviceOpenDialog.h"
+#include "console/shell/MessageFileQuestion.h"
+#include "console/shell/StartFolder.h"
 #include "platform/production/ProductionLog.h"
+#include "platform/ui/KeyPreview.h"
 #include "platform/ui/QtUiBridge.h"
 
 #include <QMainWindow>
@@ -29,34 +33,22 @@ class QToolButton;
 
 namespace console {
 
-class ConsoleDevice;
-class CalibrationDevice;
-class Tabella;
-class ComPort;
-class PacchettoCons;
 class StatusPanels;
 class TConsolePage;
 class TTrendPage;
 
-// Dravina's main window: owns the settings, the messages, the loaded console device with its
-// packet, the Console page with the data window and the viewer, and the console's start and run;
-// it shows what they report on its menus, speed buttons and panels.
-class TMainForm : public QMainWindow, public RunReport, public DeviceFileQuestion {
+// Dravina's main window: owns the console's session (settings, messages, the loaded console
+// device with its packet, the start's steps), the Console page with the data window and the
+// viewer, and the console's run; it shows what they report on its menus, speed buttons, panels
+// and boxes.
+class TMainForm : public QMainWindow,
+                  public RunReport,
+                  public DeviceFileQuestion,
+                  public MessageFileQuestion {
     // The window's tests look at what a command left behind.
     friend class MainFormProbe;
 
 public:
-    // The file dialog that serves the console device files and the message files.
-    struct FileDialogState {
-        std::string title;
-        std::string filter; // "description|pattern;pattern"
-        std::string fileName;
-    };
-
-    static const std::string kDeviceFilter;
-    static const std::string kEcuDeviceFilter;
-    static const std::string kMessageFilter;
-
     // Reads the settings file of the current folder (writing a default one first), loads the
     // message file and the remembered console device.
     explicit TMainForm(QWidget* parent = nullptr);
@@ -95,13 +87,18 @@ public:
 
     // Settings and messages.
     void ReadSettings();
-    // Saves the settings file. A save the system refuses leaves the file as it was and gives
-    // "Save <path>: <cause>"; the settings stay in memory.
-    std::optional<std::string> WriteSettings();
-    // The same, telling the user when the console goes on with the settings only in memory.
+    // Saves the settings file, telling the user when the console goes on with the settings only
+    // in memory.
     void WriteSettingsOrWarn();
     void LoadMessages();
     void ApplyMessages();
+    // The message file's questions, with the file dialog of the device files for their time.
+    void MessageFileMissing() override;
+    std::optional<std::string> AskForMessageFile() override;
+    void MessageFileChosen() override;
+
+    // What the window works on.
+    const ConsoleSession& Session() const { return session_; }
 
     // The close question was answered Yes: the program ends.
     bool Closed() const { return closed_; }
@@ -124,17 +121,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // The file dialog as it was before a question that changes it, put back when it ends.
-    struct DialogKept {
-        explicit DialogKept(FileDialogState& dialog) : dialog_(dialog), kept_(dialog) {}
-        ~DialogKept() { dialog_ = kept_; }
-        FileDialogState& dialog_;
-        const FileDialogState kept_;
-    };
-
     struct MenuEntry;
     struct SpeedButton;
     static const MenuEntry kMenu[];
@@ -151,56 +139,41 @@ private:
     void FormKeyDown(QKeyEvent* event);
     void PageControlChange();
 
-    std::optional<std::string> RunFileDialog(const FileDialogState& dialog) const;
+    std::optional<std::string> RunFileDialog(const DeviceOpenDialog::State& dialog) const;
     std::string Message(int n) const;
-    void ErrorBox(int text, int caption) const;
     void FailureBox(const MessageFailure& failure, int caption) const;
     // Message 84 with the device file's name: it yields no console packet.
     void UnusableDeviceBox(const std::string& fileName) const;
-    // The workshop commands' port, checked; none after its box.
-    std::unique_ptr<ComPort> OpenWorkshopPort() const;
-    // A workshop dialog on that port, shown once the ECU answered.
+    // A workshop dialog on a port of its own, shown once the ECU answered; the port's box
+    // otherwise.
     template <class Dialog> void ShowWorkshopDialog(Dialog& dialog);
-    // The device of the workshop dialogs' port, for their production records.
-    std::string WorkshopDevice() const;
     // Tells, in the status bar, of a production record the store did not take, or of waiting
     // ones that went.
     void ShowRecordOutcome(const platform::ProductionRecord& record,
                            const platform::ProductionLog::Outcome& outcome);
-    // The console's controls while a run goes or none does, and the data logger's while it
-    // records or not.
-    void ShowConsoleControls(bool running);
-    void ShowLoggerControls(bool recording);
+    // The console's commands as a moment of the console leaves them.
+    void ShowControls(ConsoleMoment moment);
     void DestroyDisplay();
     // A device that yields no packet leaves nothing that could use one.
     void EnterNoPacketState();
-    // The console start's calibration step; false when the console must not start.
-    bool LoadCalibration(const std::string& calibrationPath);
 
-    ConsoleSettings settings_;
-    SettingsFields fields_;
-    std::string startFolder_;
-    std::string calibrationFile_;
+    ConsoleSession session_;
+    CalibrationCommands calibrationCommands_{
+        this, session_.Calibration(), session_.Messages(), session_.Fields().SerialSettings,
+        [this] { return DialogStart(session_.StartFolder()); }};
     std::string captionPrefix_;
-    MessageList messages_;
-    // The console device file in use, as loaded, with its packet built from it.
-    std::unique_ptr<ConsoleDevice> device_;
-    std::unique_ptr<PacchettoCons> consolePacket_;
-    ConsoleStart start_{fields_, messages_, ConsoleStart::InUse::Loaded};
     platform::QtUiBridge bridge_;
     ConsoleRun run_{*this, bridge_};
     // The texts of a run are those of the language it started in.
     MessageList runMessages_;
     std::string recordingPath_;
-    FileDialogState deviceDialog_;
-    std::unique_ptr<CalibrationDevice> calibration_;
-    std::unique_ptr<Tabella> calibrationSet_;
-    std::string mapFile_;
-    bool calibrationEnabled_ = false;
-    bool multiMap_ = false;
+    DeviceOpenDialog deviceDialog_{[this](const auto& state) { return RunFileDialog(state); }};
     bool createGuard_ = false;
     bool showGuard_ = false;
-    bool keyPreview_ = false;
+    platform::KeyPreview keyPreview_{this, [this](QKeyEvent& key) {
+                                         FormKeyDown(&key);
+                                         return false;
+                                     }};
     bool closed_ = false;
 
     QMenu* apri_;

@@ -41,6 +41,11 @@ ConsoleStart::Identification ConsoleStart::IdentifyEcu() const {
     return identification;
 }
 
+int ConsoleStart::Identification::FailureCaption() const {
+    return failure && failure->Message() == Msg::EcuNotIdentified ? Msg::EcuIdentification
+                                                                  : Msg::SerialPort;
+}
+
 std::optional<std::string> ConsoleStart::CodeInUse() const {
     const std::string& file = fields_.ConsoleDeviceFile;
     if (inUse_ == InUse::Loaded)

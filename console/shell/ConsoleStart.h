@@ -36,6 +36,8 @@ public:
         EcuIdentity ecu;
         // Message 38 (with the port's cause), 40 or 42; none once the three codes are read.
         std::optional<MessageFailure> failure;
+        // The caption of the failure's box: message 32 for a query, 109 for the port.
+        int FailureCaption() const;
     };
 
     struct Outcome {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace console {
 
@@ -18,6 +19,9 @@ struct WorkshopPort {
     std::unique_ptr<ComPort> port;
     // Message 38 with the port's cause, or 40 when the ECU does not answer.
     std::optional<MessageFailure> failure;
+    // The device the port's name stands for (a COM name as mapped), as the production records
+    // name it.
+    std::string device;
 
     static WorkshopPort Open(const SerialSettings& settings, const MessageList& messages);
 };

@@ -27,6 +27,7 @@ set(DRAVINA_LAYERS
     console_workshop=domain
     console_shell_core=domain
     console_shell_start=domain
+    console_shell_session=domain
     console_eol_fields=front
     console_headless=front
     console_shell_options=front

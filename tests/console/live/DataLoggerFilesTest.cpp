@@ -1,11 +1,13 @@
 #include "console/live/DataLogger.h"
 #include "console/live/PacchettoCons.h"
+#include "console/messages/MessageNumbers.h"
 #include "platform/FormatSettings.h"
 #include "platform/files/Files.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 
@@ -113,6 +115,12 @@ TEST_F(DataLoggerFiles, DataFolderIsDatiConsUnderTheStartFolderWhereItCanBe) {
         EXPECT_EQ(DataLogger::DataFolder(startFolder), c.expected(base));
         EXPECT_TRUE(FolderExists(c.expected(base)));
     }
+}
+
+TEST_F(DataLoggerFiles, AWriteThatFailedIsToldWithTheFileAndTheSystemsCause) {
+    const MessageFailure failure = DataLogger::WriteFailure("/runs/_Data.tut", ENOSPC);
+    EXPECT_EQ(failure.Message(), Msg::RecordingStopped);
+    EXPECT_EQ(failure.Detail(), "/runs/_Data.tut: No space left on device");
 }
 
 } // namespace

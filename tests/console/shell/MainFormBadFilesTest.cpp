@@ -230,8 +230,8 @@ TEST_F(MainFormBadFilesTest, BadDeviceThroughModelloShowsItsErrorAndLeavesNoPack
         // Every row starts from the good device.
         dialogs.files = {device};
         form->DispositivoClick();
-        ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
-        const ConsoleDevice* oldDoc = Probe(*form).Device();
+        ASSERT_NE(form->Session().ConsolePacket(), nullptr);
+        const ConsoleDevice* oldDoc = form->Session().Device();
 
         const std::string bad = start / "CNS_DEMO0001$07.DCN";
         std::filesystem::copy_file(device, bad, std::filesystem::copy_options::overwrite_existing);
@@ -243,14 +243,14 @@ TEST_F(MainFormBadFilesTest, BadDeviceThroughModelloShowsItsErrorAndLeavesNoPack
         ExpectErrorBox(c.error);
         EXPECT_EQ(dialogs.Count("message"), 1);
         EXPECT_FALSE(form->Closed());
-        EXPECT_NE(Probe(*form).Device(), oldDoc);
+        EXPECT_NE(form->Session().Device(), oldDoc);
         if (c.keepsOldPacket) {
-            EXPECT_EQ(Probe(*form).Fields().ConsoleDeviceFile, device);
-            ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
+            EXPECT_EQ(form->Session().Fields().ConsoleDeviceFile, device);
+            ASSERT_NE(form->Session().ConsolePacket(), nullptr);
             EXPECT_NE(Probe(*form).Viewer(), nullptr);
         } else {
-            EXPECT_EQ(Probe(*form).Fields().ConsoleDeviceFile, bad);
-            EXPECT_EQ(Probe(*form).ConsolePacket(), nullptr);
+            EXPECT_EQ(form->Session().Fields().ConsoleDeviceFile, bad);
+            EXPECT_EQ(form->Session().ConsolePacket(), nullptr);
             EXPECT_EQ(Probe(*form).Viewer(), nullptr);
             // Nothing may start on the packet that is gone.
             for (const char* item : {"Opzioni", "Zoom", "Ripristina", "AvviaConsole"})
@@ -307,7 +307,7 @@ TEST_F(MainFormBadFilesTest, DeviceBeyondTheReceiveBufferOrTheReaderIsRefusedThr
         SCOPED_TRACE(c.what);
         dialogs.files = {device};
         form->DispositivoClick();
-        ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
+        ASSERT_NE(form->Session().ConsolePacket(), nullptr);
 
         std::filesystem::remove(bad);
         if (c.fileSize > 0) {
@@ -325,8 +325,8 @@ TEST_F(MainFormBadFilesTest, DeviceBeyondTheReceiveBufferOrTheReaderIsRefusedThr
         switch (c.refusal) {
         case Refusal::None:
             EXPECT_EQ(dialogs.Count("message"), 0);
-            ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
-            EXPECT_EQ(Probe(*form).ConsolePacket()->ByteSize(), 511);
+            ASSERT_NE(form->Session().ConsolePacket(), nullptr);
+            EXPECT_EQ(form->Session().ConsolePacket()->ByteSize(), 511);
             break;
         case Refusal::Unusable:
             ASSERT_EQ(dialogs.Count("message"), 2);
@@ -334,14 +334,14 @@ TEST_F(MainFormBadFilesTest, DeviceBeyondTheReceiveBufferOrTheReaderIsRefusedThr
             EXPECT_EQ(dialogs.asked[1].caption, english[85]);
             EXPECT_EQ(dialogs.asked[1].icon, Icon::Error);
             EXPECT_EQ(dialogs.asked[2].text, english[71]);
-            EXPECT_EQ(Probe(*form).ConsolePacket(), nullptr);
+            EXPECT_EQ(form->Session().ConsolePacket(), nullptr);
             break;
         case Refusal::LoadError:
             ExpectErrorBox("Load " + bad);
             EXPECT_EQ(dialogs.Count("message"), 1);
             // A document error comes before the device is taken.
-            EXPECT_EQ(Probe(*form).Fields().ConsoleDeviceFile, device);
-            EXPECT_NE(Probe(*form).ConsolePacket(), nullptr);
+            EXPECT_EQ(form->Session().Fields().ConsoleDeviceFile, device);
+            EXPECT_NE(form->Session().ConsolePacket(), nullptr);
             break;
         }
         EXPECT_FALSE(form->Closed());
@@ -362,7 +362,7 @@ TEST_F(MainFormBadFilesTest, MessageFileThatCannotBeParsedFromLinguaggioLeavesTh
         // Back to a good language first, so that the list is full before each row.
         dialogs.files = {start / "English.dvl"};
         form->LinguaggioClick();
-        ASSERT_EQ(Probe(*form).Messages().Count(), english.Count());
+        ASSERT_EQ(form->Session().Messages().Count(), english.Count());
         dialogs.asked.clear();
 
         dialogs.files = {bad};
@@ -370,8 +370,8 @@ TEST_F(MainFormBadFilesTest, MessageFileThatCannotBeParsedFromLinguaggioLeavesTh
 
         const std::string expected = c.error.empty() ? CountError(bad) : c.error;
         ExpectErrorBox(expected);
-        EXPECT_EQ(Probe(*form).Messages().Count(), 0);
-        EXPECT_EQ(Probe(*form).Fields().MessagesFile, bad);
+        EXPECT_EQ(form->Session().Messages().Count(), 0);
+        EXPECT_EQ(form->Session().Fields().MessagesFile, bad);
         EXPECT_FALSE(form->Closed());
         // The captions keep the language they had.
         EXPECT_EQ(Std(Item("AvviaConsole")->text()), title);

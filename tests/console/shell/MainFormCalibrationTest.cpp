@@ -103,14 +103,14 @@ protected:
 TEST_F(MainFormCalibrationTest, TheConsoleStartLoadsTheDescriptorAndBuildsTheSet) {
     OpenWithCalibration();
     ASSERT_TRUE(form->ConnectEcu());
-    ASSERT_NE(Probe(*form).Calibration(), nullptr);
-    EXPECT_EQ(Probe(*form).Calibration()->BlockCount(), 2u);
-    EXPECT_EQ(Probe(*form).Calibration()->ElementCount(), 8u);
-    ASSERT_NE(Probe(*form).CalibrationSet(), nullptr);
-    EXPECT_EQ(Probe(*form).CalibrationSet()->Code(), "CAL00001");
-    EXPECT_EQ(Probe(*form).CalibrationSet()->BlockAddress(1), 0x10100u);
+    ASSERT_NE(form->Session().Calibration().Device(), nullptr);
+    EXPECT_EQ(form->Session().Calibration().Device()->BlockCount(), 2u);
+    EXPECT_EQ(form->Session().Calibration().Device()->ElementCount(), 8u);
+    ASSERT_NE(form->Session().Calibration().Set(), nullptr);
+    EXPECT_EQ(form->Session().Calibration().Set()->Code(), "CAL00001");
+    EXPECT_EQ(form->Session().Calibration().Set()->BlockAddress(1), 0x10100u);
     EXPECT_FALSE(form->findChild<QLabel*>("MlutiMapWarningLabel")->isHidden());
-    EXPECT_TRUE(Probe(*form).CalibrationEnabled());
+    EXPECT_TRUE(form->Session().Calibration().Enabled());
     EXPECT_TRUE(dialogs.asked.empty()) << Last();
 }
 
@@ -121,7 +121,7 @@ TEST_F(MainFormCalibrationTest, ADescriptorTooSmallForItsItemsSwitchesCalibratio
     WriteWholeFile(start / "GEN_CAL00001$01.DGN", text);
     ASSERT_TRUE(form->ConnectEcu());
     EXPECT_EQ(Last(), english[70] + " | " + english[69] + ": LoadDevice().");
-    EXPECT_FALSE(Probe(*form).CalibrationEnabled());
+    EXPECT_FALSE(form->Session().Calibration().Enabled());
 }
 
 enum class AtPassword { NotAsked, Typed, LineDies };
@@ -168,7 +168,7 @@ TEST_F(MainFormCalibrationTest, AMapThatIsNotTheEcusNeverBecomesCurrent) {
         OpenMap(start / "map.mpp", atPassword);
         EXPECT_EQ(Last(), Box(c.caption, c.text)) << c.name;
         EXPECT_EQ(dialogs.asked.back().icon, c.icon) << c.name;
-        EXPECT_EQ(Probe(*form).MapFile(), "") << c.name;
+        EXPECT_EQ(form->Session().Calibration().MapFile(), "") << c.name;
         EXPECT_FALSE(Item("Salva")->isEnabled()) << c.name;
         EXPECT_EQ(form->windowTitle().toStdString(),
                   "Tollmar 1.0.1.0 - OEM - Marvessa :  [" + kDemoDevice + "]")
@@ -194,7 +194,7 @@ TEST_F(MainFormCalibrationTest, AMapEqualToTheEcuBecomesCurrentAndIsSavedWhole) 
     const std::string map = WriteMap(ecu);
     OpenMap(map, [](QWidget* m) { TypePassword(m, kPassword); });
     ASSERT_EQ(Last(), Box(88, 91));
-    EXPECT_EQ(Probe(*form).MapFile(), map);
+    EXPECT_EQ(form->Session().Calibration().MapFile(), map);
     EXPECT_TRUE(Item("Salva")->isEnabled());
     EXPECT_TRUE(Item("SalvaCome")->isEnabled());
     EXPECT_EQ(form->windowTitle().toStdString(),
@@ -212,7 +212,7 @@ TEST_F(MainFormCalibrationTest, AMapEqualToTheEcuBecomesCurrentAndIsSavedWhole) 
     EXPECT_EQ(dialogs.asked[dialogs.asked.size() - 2].text, english[104]);
     EXPECT_EQ(Last(), Box(98, 100));
     EXPECT_EQ(ReadWholeFile(start / "copy.mpp"), expected);
-    EXPECT_EQ(Probe(*form).MapFile(), map);
+    EXPECT_EQ(form->Session().Calibration().MapFile(), map);
 
     // A save that cannot replace its target leaves it and no half-written file behind.
     std::filesystem::create_directory(start / "taken.mpp");
@@ -301,7 +301,7 @@ TEST_F(MainFormCalibrationTest, TheThrottleCalibrationWritesTheSetAndOffersToSav
         EXPECT_EQ(asked, c.asked) << c.name;
         if (!c.lineDiesAfterOk) {
             // The ECU holds the whole set now.
-            const Tabella& set = *Probe(*form).CalibrationSet();
+            const Tabella& set = *form->Session().Calibration().Set();
             EXPECT_EQ(EcuBlocks(), (std::vector<std::vector<std::uint8_t>>{set.BlockImage(0),
                                                                            set.BlockImage(1)}))
                 << c.name;
@@ -321,11 +321,11 @@ TEST_F(MainFormCalibrationTest, TheShippedProgramOffersNoCalibration) {
     StartEcu();
     WriteSettingsFile(device, start / "English.dvl");
     Open();
-    EXPECT_FALSE(Probe(*form).CalibrationEnabled());
+    EXPECT_FALSE(form->Session().Calibration().Enabled());
     StartConsole();
     Item("FermaConsole")->trigger();
-    EXPECT_EQ(Probe(*form).Calibration(), nullptr);
-    EXPECT_EQ(Probe(*form).CalibrationSet(), nullptr);
+    EXPECT_EQ(form->Session().Calibration().Device(), nullptr);
+    EXPECT_EQ(form->Session().Calibration().Set(), nullptr);
 
     // Every menu entry and button is one of the console's own; the two map entries stay off.
     const std::set<std::string> known = {"Apri",

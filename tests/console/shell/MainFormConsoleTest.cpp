@@ -41,7 +41,7 @@ protected:
         StartEcu(setUp);
         WriteSettingsFile(device, start / "English.dvl");
         Open();
-        ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
+        ASSERT_NE(form->Session().ConsolePacket(), nullptr);
     }
     void ExpectIdle() {
         EXPECT_FALSE(Running());
@@ -60,10 +60,10 @@ TEST_F(MainFormConsoleTest, StartIdentifiesWritesSettingsAndShowsLiveValuesUntil
     ASSERT_EQ(Saved("3", "NUMERO_POS"), "254");
     StartConsole();
 
-    EXPECT_EQ(Probe(*form).CalibrationFile(), "GEN_CAL00001$01.DGN");
+    EXPECT_EQ(form->Session().CalibrationFile(), "GEN_CAL00001$01.DGN");
     // Written with the packet loaded: the channel count is the device's now.
     EXPECT_EQ(Saved("3", "NUMERO_POS"),
-              std::to_string(Probe(*form).ConsolePacket()->QuantityCount()));
+              std::to_string(form->Session().ConsolePacket()->QuantityCount()));
     EXPECT_EQ(Saved("0", "FILE_NAME"), device);
     EXPECT_TRUE(Panel(0).startsWith(QString::fromStdString(english[37])));
     EXPECT_EQ(Std(Panel(3)), english[34]);
@@ -245,7 +245,7 @@ TEST_F(MainFormConsoleTest, IdentificationFailuresEachShowTheirBox) {
         OpenWithDevice([&](ConsoleOptions& o) { o.faults.noAnswer = c.noAnswer; });
         std::unique_ptr<ComPort> holder;
         if (c.portHeld)
-            holder = std::make_unique<ComPort>(Probe(*form).Fields().SerialSettings);
+            holder = std::make_unique<ComPort>(form->Session().Fields().SerialSettings);
         dialogs.asked.clear();
         Item("AvviaConsole")->trigger();
 
@@ -256,10 +256,10 @@ TEST_F(MainFormConsoleTest, IdentificationFailuresEachShowTheirBox) {
         EXPECT_EQ(dialogs.asked[0].text, english[c.text] + (c.portHeld ? busy : ""));
         EXPECT_EQ(dialogs.asked[0].caption, english[c.caption]);
         EXPECT_EQ(dialogs.asked[0].icon, Icon::Error);
-        EXPECT_EQ(Probe(*form).CalibrationFile(), "");
+        EXPECT_EQ(form->Session().CalibrationFile(), "");
         // The port is free again afterwards.
         holder.reset();
-        EXPECT_EQ(ComPort(Probe(*form).Fields().SerialSettings).Status(), 0);
+        EXPECT_EQ(ComPort(form->Session().Fields().SerialSettings).Status(), 0);
         form.reset();
         sim.reset();
     }
@@ -283,7 +283,7 @@ TEST_P(StrayByteStart, AStrayByteBeforeACodeReplyStillStartsTheConsole) {
     dialogs.asked.clear();
     StartConsole();
     EXPECT_TRUE(dialogs.asked.empty());
-    EXPECT_EQ(Probe(*form).CalibrationFile(), "GEN_CAL00001$01.DGN");
+    EXPECT_EQ(form->Session().CalibrationFile(), "GEN_CAL00001$01.DGN");
     EXPECT_EQ(sim->Ecu().FrameCount(row.letter), row.frames);
     Item("FermaConsole")->trigger();
     ExpectIdle();
@@ -308,7 +308,7 @@ TEST_F(MainFormConsoleTest, MalformedDeviceFileNameIsBadDbId) {
             EXPECT_STREQ(error.what(), "Bad DB Id");
         }
         EXPECT_FALSE(Running());
-        EXPECT_EQ(Probe(*form).CalibrationFile(), "");
+        EXPECT_EQ(form->Session().CalibrationFile(), "");
         form.reset();
         sim.reset();
     }
@@ -319,7 +319,7 @@ TEST_F(MainFormConsoleTest, AnotherConsoleCodeLoadsItsDeviceFromTheStartFolderIg
     OpenWithDevice([](ConsoleOptions& o) { o.consoleCode = "ABCD1234"; });
     StartConsole();
 
-    EXPECT_EQ(Probe(*form).Fields().ConsoleDeviceFile, start / "CNS_ABCD1234$01.dcn");
+    EXPECT_EQ(form->Session().Fields().ConsoleDeviceFile, start / "CNS_ABCD1234$01.dcn");
     EXPECT_EQ(Saved("0", "FILE_NAME"), start / "CNS_ABCD1234$01.dcn");
     EXPECT_EQ(dialogs.Count("open"), 0);
     EXPECT_NE(Std(form->windowTitle()).find("[CNS_ABCD1234$01.dcn]"), std::string::npos);
@@ -340,10 +340,10 @@ TEST_F(MainFormConsoleTest, AnotherConsoleCodeWithoutItsFileAsksWithTheConsoleFi
 
         ASSERT_EQ(dialogs.filters.size(), 1u);
         EXPECT_EQ(dialogs.filters[0], kQtEcuDeviceFilter);
-        EXPECT_EQ(Probe(*form).DeviceOpenDialog().filter, TMainForm::kDeviceFilter);
-        EXPECT_EQ(Probe(*form).CalibrationFile(), "GEN_CAL00001$01.DGN");
+        EXPECT_EQ(Probe(*form).DeviceOpenDialog().filter, DeviceOpenDialog::kDeviceFilter);
+        EXPECT_EQ(form->Session().CalibrationFile(), "GEN_CAL00001$01.DGN");
         EXPECT_EQ(Running(), pick);
-        EXPECT_EQ(Probe(*form).Fields().ConsoleDeviceFile, pick ? picked : device);
+        EXPECT_EQ(form->Session().Fields().ConsoleDeviceFile, pick ? picked : device);
         if (pick) {
             EXPECT_TRUE(WaitFor([&] { return !Value(0).isEmpty(); }));
         }
@@ -412,7 +412,7 @@ TEST_F(MainFormConsoleTest, OptionsDialogHoldsTheWorkerAndSavesTheFlagsOnEsci) {
     EXPECT_FALSE(before.isEmpty());
     EXPECT_EQ(before, after) << "the worker went on while the dialog was open";
     EXPECT_EQ(Probe(*form).Viewer()->ShownCount(), shown - 1);
-    EXPECT_EQ(Probe(*form).ConsolePacket()->IsShown(0), 0);
+    EXPECT_EQ(form->Session().ConsolePacket()->IsShown(0), 0);
     EXPECT_EQ(Saved("4", "NUMERO_POS"), "0");
     // Resumed: the values move again.
     const QString held = Value(0);
@@ -492,7 +492,7 @@ TEST_F(MainFormConsoleTest, DataWindowFillsTheConsolePageFromTheFirstShowAndAfte
 TEST_F(MainFormConsoleTest, LinguaggioSwitchesTheCaptionsAtOnceAndRestoresTheDeviceDialog) {
     OpenWithDevice();
     StartConsole();
-    const TMainForm::FileDialogState designed = Probe(*form).DeviceOpenDialog();
+    const DeviceOpenDialog::State designed = Probe(*form).DeviceOpenDialog();
     struct Case {
         const char* name;
         std::optional<std::string> file;
@@ -516,7 +516,7 @@ TEST_F(MainFormConsoleTest, LinguaggioSwitchesTheCaptionsAtOnceAndRestoresTheDev
         EXPECT_EQ(Probe(*form).DeviceOpenDialog().filter, designed.filter);
         EXPECT_TRUE(Running());
     }
-    EXPECT_EQ(Probe(*form).Fields().MessagesFile, start / "English.dvl");
+    EXPECT_EQ(form->Session().Fields().MessagesFile, start / "English.dvl");
     Item("FermaConsole")->trigger();
 }
 
@@ -542,7 +542,7 @@ TEST_F(MainFormConsoleTest, CloseQuestionNoKeepsRunningYesStopsAndWritesTheSetti
         modal->findChild<QAbstractButton*>("CloseSelCOMBitBtn")->click();
     });
     Item("Porta")->trigger();
-    EXPECT_EQ(Probe(*form).Fields().SerialSettings.portName, "COM3");
+    EXPECT_EQ(form->Session().Fields().SerialSettings.portName, "COM3");
     EXPECT_EQ(Saved("1", "FILE_NAME"), "COM1");
 
     dialogs.answers = {Answer::Yes};
@@ -559,7 +559,7 @@ TEST_F(MainFormConsoleTest, PortDialogSelectsTheCurrentPortAndFallsBackToCom1) {
         SCOPED_TRACE(current);
         WriteSettingsFile(device, start / "English.dvl", current);
         Open();
-        ASSERT_EQ(Probe(*form).Fields().SerialSettings.portName, current);
+        ASSERT_EQ(form->Session().Fields().SerialSettings.portName, current);
         int selected = -1;
         OnModal([&](QWidget* modal) {
             const auto items =
@@ -572,7 +572,7 @@ TEST_F(MainFormConsoleTest, PortDialogSelectsTheCurrentPortAndFallsBackToCom1) {
         });
         Item("Porta")->trigger();
         EXPECT_EQ(selected, item);
-        EXPECT_EQ(Probe(*form).Fields().SerialSettings.portName,
+        EXPECT_EQ(form->Session().Fields().SerialSettings.portName,
                   item < 0 ? current : "COM" + std::to_string(item + 1));
         form.reset();
     }
@@ -589,7 +589,7 @@ TEST_F(MainFormConsoleTest, BaudRateDialogMapsItemsAndRatesBothWays) {
         SCOPED_TRACE(c.rate);
         WriteSettingsFile(device, start / "English.dvl", "COM1", c.rate);
         Open();
-        ASSERT_EQ(Probe(*form).Fields().SerialSettings.baudRate, c.rate);
+        ASSERT_EQ(form->Session().Fields().SerialSettings.baudRate, c.rate);
         int selected = -1;
         OnModal([&](QWidget* modal) {
             const auto items =
@@ -603,7 +603,7 @@ TEST_F(MainFormConsoleTest, BaudRateDialogMapsItemsAndRatesBothWays) {
         });
         form->BaudRateClick();
         EXPECT_EQ(selected, c.selected);
-        EXPECT_EQ(Probe(*form).Fields().SerialSettings.baudRate, c.stored);
+        EXPECT_EQ(form->Session().Fields().SerialSettings.baudRate, c.stored);
         form.reset();
     }
 }

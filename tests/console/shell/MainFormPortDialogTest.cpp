@@ -33,7 +33,7 @@ TEST_F(MainFormPortDialogTest, AChosenDeviceIsSavedAndServesTheNextStartWithoutT
     const std::string ecuLine = sim->SlavePath();
     PtyPair pluggedLater;
     Open();
-    ASSERT_EQ(Probe(*form).Fields().SerialSettings.portName, "COM1");
+    ASSERT_EQ(form->Session().Fields().SerialSettings.portName, "COM1");
 
     OnModal([&](QWidget* modal) {
         EXPECT_EQ(modal->windowTitle().toStdString(), english[127]);
@@ -60,7 +60,7 @@ TEST_F(MainFormPortDialogTest, AChosenDeviceIsSavedAndServesTheNextStartWithoutT
         modal->findChild<QAbstractButton*>("CloseSelCOMBitBtn")->click();
     });
     Item("Porta")->trigger();
-    EXPECT_EQ(Probe(*form).Fields().SerialSettings.portName, ecuLine);
+    EXPECT_EQ(form->Session().Fields().SerialSettings.portName, ecuLine);
     EXPECT_EQ(Saved("1", "FILE_NAME"), "COM1"); // written at the close
 
     dialogs.answers = {Answer::Yes};
@@ -73,14 +73,14 @@ TEST_F(MainFormPortDialogTest, AChosenDeviceIsSavedAndServesTheNextStartWithoutT
     form.reset();
     PortNames::Clear();
     Open();
-    ASSERT_EQ(Probe(*form).Fields().SerialSettings.portName, ecuLine);
+    ASSERT_EQ(form->Session().Fields().SerialSettings.portName, ecuLine);
     OnModal([&](QWidget* modal) {
         EXPECT_EQ(ChosenDevice(modal), ecuLine);
         EXPECT_EQ(CheckedItem(modal, "SelCOMRadioGroup"), -1);
         modal->findChild<QAbstractButton*>("CloseSelCOMBitBtn")->click();
     });
     Item("Porta")->trigger();
-    EXPECT_EQ(Probe(*form).Fields().SerialSettings.portName, ecuLine);
+    EXPECT_EQ(form->Session().Fields().SerialSettings.portName, ecuLine);
     StartConsole();
 }
 

@@ -28,7 +28,7 @@ protected:
     void ExpectPortBoxes(const std::string& portName, const std::string& named, int cause) {
         WriteSettingsFile(device, start / "English.dvl", portName);
         Open();
-        ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
+        ASSERT_NE(form->Session().ConsolePacket(), nullptr);
         const std::string expected = english[38] + "\n" + named + ": " + english[cause];
         for (const char* command : {"AvviaConsole", "Diagnostica", "FineLinea"}) {
             SCOPED_TRACE(command);
@@ -40,7 +40,7 @@ protected:
             EXPECT_EQ(dialogs.asked[0].icon, Icon::Error);
         }
         EXPECT_FALSE(Running());
-        EXPECT_EQ(Probe(*form).CalibrationFile(), "");
+        EXPECT_EQ(form->Session().CalibrationFile(), "");
     }
 };
 

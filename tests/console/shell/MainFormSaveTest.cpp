@@ -1,7 +1,7 @@
 #include "tests/console/shell/MainFormRig.h"
 
-#include "console/messages/AddedMessages.h"
 #include "console/live/PacchettoCons.h"
+#include "console/messages/AddedMessages.h"
 #include "tests/support/ChildProcess.h"
 
 #include <cerrno>
@@ -235,8 +235,8 @@ TEST_P(MainFormSaveTest, RefusedSaveNamesTheCauseKeepsTheFileAndTrapsNoOne) {
 
     StartEcu();
     Open();
-    ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
-    ASSERT_EQ(Probe(*form).StartFolder(), box);
+    ASSERT_NE(form->Session().ConsolePacket(), nullptr);
+    ASSERT_EQ(form->Session().StartFolder(), box);
     ASSERT_TRUE(dialogs.asked.empty());
     const std::string path = box + "/C_Cns.cfg";
     const std::string before = ReadWholeFile(path);
@@ -261,7 +261,7 @@ TEST_P(MainFormSaveTest, RefusedSaveNamesTheCauseKeepsTheFileAndTrapsNoOne) {
         form->close();
         EXPECT_TRUE(form->Closed());
         EXPECT_EQ(dialogs.asked.size(), 2u);
-        EXPECT_EQ(SavedCount(), std::to_string(Probe(*form).ConsolePacket()->QuantityCount()));
+        EXPECT_EQ(SavedCount(), std::to_string(form->Session().ConsolePacket()->QuantityCount()));
     } else {
         dialogs.answers = {Answer::Yes, Answer::No};
         form->close();
@@ -339,7 +339,7 @@ protected:
         const std::string text = ReadWholeFile(file);
         ASSERT_GE(text.size(), 2u);
         EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
-        const int quantities = Probe(*form).ConsolePacket()->QuantityCount();
+        const int quantities = form->Session().ConsolePacket()->QuantityCount();
         size_t lines = 0;
         for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos;
              at = end + 2, ++lines) {

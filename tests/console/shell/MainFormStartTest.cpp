@@ -48,12 +48,12 @@ TEST_F(MainFormStartTest, FirstRunWritesDefaultsAndAsksForAMessageFileUntilOneIs
     EXPECT_EQ(Saved("5", "FILE_NAME"), start / "English.dvl");
     EXPECT_EQ(Saved("1", "FILE_NAME"), "COM1");
     EXPECT_EQ(Saved("1", "NUMERO_POS"), "38400");
-    EXPECT_EQ(Probe(*form).Fields().SerialSettings.baudRate, 38400);
-    EXPECT_EQ(Probe(*form).Messages().Count(), english.Count());
+    EXPECT_EQ(form->Session().Fields().SerialSettings.baudRate, 38400);
+    EXPECT_EQ(form->Session().Messages().Count(), english.Count());
     EXPECT_EQ(Std(Item("AvviaConsole")->text()), english[13]);
     EXPECT_EQ(Std(Menu("DataLogger")->title()), english[2]);
     EXPECT_EQ(Std(Panel(1)), english[28]);
-    EXPECT_EQ(Probe(*form).ConsolePacket(), nullptr);
+    EXPECT_EQ(form->Session().ConsolePacket(), nullptr);
     EXPECT_EQ(Probe(*form).FormPerVis(), nullptr);
 }
 
@@ -62,11 +62,12 @@ TEST_F(MainFormStartTest, RememberedDeviceIsOpenedWithItsDataWindow) {
     Open();
 
     EXPECT_TRUE(dialogs.asked.empty());
-    ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
+    ASSERT_NE(form->Session().ConsolePacket(), nullptr);
     ASSERT_NE(Probe(*form).FormPerVis(), nullptr);
     ASSERT_NE(Probe(*form).Viewer(), nullptr);
     // The saved count (254) is not this device's: every quantity is shown.
-    EXPECT_EQ(Probe(*form).Viewer()->ShownCount(), Probe(*form).ConsolePacket()->QuantityCount());
+    EXPECT_EQ(Probe(*form).Viewer()->ShownCount(),
+              form->Session().ConsolePacket()->QuantityCount());
     EXPECT_EQ(Std(Probe(*form).FormPerVis()->windowTitle()), english[31]);
     EXPECT_EQ(Std(form->windowTitle()),
               "Tollmar 1.0.1.0 - OEM - Marvessa :  [" + kDemoDevice + "]");
@@ -98,7 +99,7 @@ TEST_F(MainFormStartTest, SettingsWithoutAPortTakeTheDeviceFilesSerialRow) {
         Open();
         dialogs.files = {device};
         Item("Dispositivo")->trigger();
-        const SerialSettings& serial = Probe(*form).Fields().SerialSettings;
+        const SerialSettings& serial = form->Session().Fields().SerialSettings;
         EXPECT_EQ(serial.portName, c.expectedPort) << c.port << " " << c.baudRate;
         EXPECT_EQ(serial.baudRate, c.expectedBaudRate) << c.port << " " << c.baudRate;
         form.reset();
@@ -145,7 +146,7 @@ TEST_F(MainFormStartTest, CommandsInEachConsoleState) {
         EXPECT_FALSE(Item("SalvaCome")->isEnabled());
         EXPECT_FALSE(Item("Salva")->isEnabled());
         EXPECT_FALSE(Item("BaudRate")->isVisible());
-        EXPECT_FALSE(Probe(*form).CalibrationEnabled());
+        EXPECT_FALSE(form->Session().Calibration().Enabled());
         EXPECT_FALSE(Button("DiagnosiSpeedButton")->isHidden());
     };
     StartEcu();
@@ -173,7 +174,7 @@ TEST_F(MainFormStartTest, MissingRememberedDeviceRunsModelloAndLeavesNoPacket) {
 
     ASSERT_EQ(dialogs.Count("open"), 1);
     EXPECT_EQ(dialogs.asked[0].text, english[101]);
-    EXPECT_EQ(Probe(*form).ConsolePacket(), nullptr);
+    EXPECT_EQ(form->Session().ConsolePacket(), nullptr);
     // The path is still set, so the console entries stay enabled and do nothing harmful.
     EXPECT_TRUE(Item("AvviaConsole")->isEnabled());
     Item("Zoom")->trigger();
@@ -212,7 +213,7 @@ TEST_F(MainFormStartTest, DeviceWithoutPacketAsksToCloseAndDisablesWhatWouldUseI
     EXPECT_EQ(dialogs.asked[1].caption, english[85]);
     EXPECT_EQ(dialogs.asked[2].text, english[71]);
     EXPECT_FALSE(form->Closed());
-    EXPECT_EQ(Probe(*form).ConsolePacket(), nullptr);
+    EXPECT_EQ(form->Session().ConsolePacket(), nullptr);
     EXPECT_EQ(Probe(*form).Viewer(), nullptr);
     EXPECT_EQ(Probe(*form).FormPerVis(), nullptr);
     for (const char* item : {"Opzioni", "Zoom", "Ripristina", "AvviaConsole"})

@@ -84,7 +84,7 @@ TEST_P(MainFormTextsFitTest, ARecordingsPathIsShownWholeOrElidedInItsMiddle) {
 TEST_P(MainFormTextsFitTest, ValueBoxesShowTheirWidestValuesFromTheStart) {
     WriteSettingsFile(device, start / GetParam());
     Open();
-    const PacchettoCons* packet = Probe(*form).ConsolePacket();
+    const PacchettoCons* packet = form->Session().ConsolePacket();
     PannelloVisore* viewer = Probe(*form).Viewer();
     ASSERT_NE(viewer, nullptr);
     std::vector<std::string> widest;

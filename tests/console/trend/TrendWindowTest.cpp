@@ -6,9 +6,9 @@
 #include "console/display/RecordingViewer.h"
 #include "console/display/TrendChart.h"
 #include "console/display/TrendPage.h"
-#include "console/messages/AddedMessages.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/Variabile.h"
+#include "console/messages/AddedMessages.h"
 #include "platform/FormatSettings.h"
 
 #include <QTabWidget>
@@ -81,7 +81,7 @@ protected:
         StartEcu();
         WriteSettingsFile(device, start / "English.dvl");
         Open();
-        ASSERT_NE(Probe(*form).ConsolePacket(), nullptr);
+        ASSERT_NE(form->Session().ConsolePacket(), nullptr);
     }
     TTrendPage* Page() const { return form->findChild<TTrendPage*>("Trend"); }
     void ShowTrendPage() { form->findChild<QTabWidget*>("PageControl")->setCurrentWidget(Page()); }
@@ -111,7 +111,7 @@ TEST_F(TrendWindowTest, TrendPageBesideTheConsolePagePlotsTheLiveValues) {
     ASSERT_EQ(pages->count(), 2);
     EXPECT_EQ(pages->widget(0)->objectName(), "Console");
     EXPECT_EQ(pages->tabText(1).toStdString(), english[AddedMessage::TrendPage]);
-    const PacchettoCons* packet = Probe(*form).ConsolePacket();
+    const PacchettoCons* packet = form->Session().ConsolePacket();
     TrendChart* chart = Page()->Chart();
     // By default the quantities the options show: all of them.
     ASSERT_EQ(chart->SeriesCount(), packet->QuantityCount());

@@ -8,6 +8,7 @@
 #include "console/messages/Text.h"
 #include "console/workshop/EndOfLineExchange.h"
 #include "console/workshop/WorkshopPort.h"
+#include "platform/serial/PortNames.h"
 #include "tests/console/workshop/EcuLine.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,27 @@ TEST(WorkshopPortTest, OpensAndChecksThePortOrSaysWhyNot) {
         }
         EXPECT_EQ(line.Ecu().FrameCount('?') > 0, !row.held);
     }
+}
+
+TEST(WorkshopPortTest, NamesTheDeviceAPortNameStandsFor) {
+    MessageList messages;
+    for (int n = 0; n < Msg::kFirstAdded; ++n)
+        messages.Add("M" + std::to_string(n));
+    AddMissingMessages(messages);
+    EcuLine line;
+    SerialSettings settings = line.Settings();
+    EXPECT_EQ(WorkshopPort::Open(settings, messages).device, line.Settings().portName);
+    // A COM name as the command line mapped it, whether or not the port opens.
+    PortNames::Map("COM2", line.Settings().portName);
+    settings.portName = "COM2";
+    const WorkshopPort mapped = WorkshopPort::Open(settings, messages);
+    EXPECT_NE(mapped.port, nullptr);
+    EXPECT_EQ(mapped.device, line.Settings().portName);
+    PortNames::Map("COM2", "/nowhere/tty");
+    const WorkshopPort nowhere = WorkshopPort::Open(settings, messages);
+    EXPECT_EQ(nowhere.port, nullptr);
+    EXPECT_EQ(nowhere.device, "/nowhere/tty");
+    PortNames::Clear();
 }
 
 } // namespace

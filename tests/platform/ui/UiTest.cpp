@@ -2,6 +2,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/KeyPreview.h"
 #include "platform/ui/MenuKeys.h"
 #include "platform/ui/Mnemonic.h"
 #include "platform/ui/QtDialogs.h"
@@ -13,6 +14,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -23,6 +25,7 @@
 #include <QtTest/QTest>
 
 #include <atomic>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -221,6 +224,57 @@ TEST_F(Ui, AltAndALetterOpenAMenuWhoseCaptionStaysAsItReads) {
     QTest::keyClick(w.file, Qt::Key_Q);
     EXPECT_EQ(quits, 1);
     w.file->hide();
+}
+
+TEST_F(Ui, KeyPreviewSeesTheWindowsKeysFirstAndKeepsThoseItTakes) {
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    QWidget other;
+    auto* otherEdit = new QLineEdit(&other);
+    QString seen;
+    // Takes 'x' from the widgets; every other key goes on to them.
+    KeyPreview preview(&window, [&](QKeyEvent& key) {
+        seen += key.text();
+        return key.key() == Qt::Key_X;
+    });
+    const auto type = [](QWidget* widget, const QString& keys) {
+        for (const QChar c : keys) {
+            QKeyEvent press(QEvent::KeyPress, QKeySequence(c.toUpper())[0].key(), Qt::NoModifier,
+                            QString(c));
+            QApplication::sendEvent(widget, &press);
+        }
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        QWidget* into;
+        QString typed, seen, text;
+    } steps[] = {
+        {"not started", [] {}, edit, "ab", "", "ab"},
+        {"started", [&] { preview.Start(); }, edit, "cxd", "cxd", "abcd"},
+        {"started twice, seen once", [&] { preview.Start(); }, edit, "e", "cxde", "abcde"},
+        {"another window's keys", [] {}, otherEdit, "fx", "cxde", "abcde"},
+        {"stopped", [&] { preview.Stop(); }, edit, "x", "cxde", "abcdex"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        type(step.into, step.typed);
+        EXPECT_EQ(seen, step.seen);
+        EXPECT_EQ(edit->text(), step.text);
+    }
+    EXPECT_EQ(otherEdit->text(), "fx");
+
+    preview.Start();
+    {
+        const KeyPreview::Pause pause(preview);
+        EXPECT_FALSE(preview.On());
+        type(edit, "x");
+    }
+    EXPECT_TRUE(preview.On());
+    type(edit, "x");
+    EXPECT_EQ(seen, "cxdex");
+    EXPECT_EQ(edit->text(), "abcdexx");
 }
 
 // What the date field writes it must read back, 31 Dec 2099 included, in every locale.
