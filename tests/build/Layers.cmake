@@ -13,6 +13,7 @@ set(DRAVINA_LAYERS
     platform=platform
     platform_files=platform
     platform_serial=platform
+    platform_qt_text=platform_qt
     platform_digest=platform_qt
     platform_cli=platform_qt
     platform_production=platform_qt
