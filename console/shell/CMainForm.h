@@ -7,7 +7,6 @@
 #include "console/shell/ConsoleStart.h"
 #include "console/shell/DeviceFileQuestion.h"
 #include "console/shell/SettingsFields.h"
-#include "platform/production/ProductionLog.h"
 #include "platform/ui/QtUiBridge.h"
 
 #include <QMainWindow>
@@ -20,6 +19,8 @@
 
 namespace platform {
 class MenuKeys;
+class ProductionPanel;
+class RecordSink;
 } // namespace platform
 class QAction;
 class QLabel;
@@ -105,6 +106,9 @@ public:
 
     // The close question was answered Yes: the program ends.
     bool Closed() const { return closed_; }
+    // Where the production records of the workshop dialogs go, and whose outcomes the status
+    // bar shows; none: they are kept by nobody.
+    void SendRecordsTo(platform::RecordSink* records);
 
     // The console run's reports, shown on the console's controls and status bar.
     void Identifying() override;
@@ -163,10 +167,6 @@ private:
     template <class Dialog> void ShowWorkshopDialog(Dialog& dialog);
     // The device of the workshop dialogs' port, for their production records.
     std::string WorkshopDevice() const;
-    // Tells, in the status bar, of a production record the store did not take, or of waiting
-    // ones that went.
-    void ShowRecordOutcome(const platform::ProductionRecord& record,
-                           const platform::ProductionLog::Outcome& outcome);
     // The console's controls while a run goes or none does, and the data logger's while it
     // records or not.
     void ShowConsoleControls(bool running);
@@ -237,7 +237,8 @@ private:
     TConsolePage* consolePage_;
     TTrendPage* trendPage_;
     std::unique_ptr<StatusPanels> statusPanels_;
-    QLabel* productionPanel_ = nullptr;
+    platform::ProductionPanel* productionPanel_ = nullptr;
+    platform::RecordSink* records_ = nullptr;
     platform::MenuKeys* menuKeys_ = nullptr; // owned by the window
 };
 

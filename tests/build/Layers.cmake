@@ -19,6 +19,7 @@ set(DRAVINA_LAYERS
     platform_production=platform_qt
     platform_ui=platform_qt
     platform_ui_serial=platform_qt
+    platform_ui_production=platform_qt
     console_config=domain
     console_messages=domain
     console_link=domain
