@@ -13,11 +13,12 @@
 #include "flasher/kernels/EKernel.h"
 #include "flasher/kernels/KernelFolders.h"
 #include "platform/files/Files.h"
-#include "platform/production/ProductionNotice.h"
-#include "platform/production/RecordSender.h"
+#include "platform/production/RecordSink.h"
+#include "platform/qt/QtText.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/ProductionPanel.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -140,19 +141,7 @@ TMainForm::TMainForm(QWidget* parent)
     statusText_->setObjectName("StatusText");
     statusText_->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(statusText_, 1);
-    // Shown only while production records wait for their store, or one was lost.
-    productionText_ = new QLabel(statusBar());
-    productionText_->setObjectName("ProductionRecords");
-    productionText_->setTextFormat(Qt::PlainText);
-    productionText_->setFrameShape(QFrame::Panel);
-    productionText_->setFrameShadow(QFrame::Sunken);
-    productionText_->setVisible(false);
-    statusBar()->addPermanentWidget(productionText_);
-    if (RecordSender* sender = RecordSender::Instance())
-        connect(sender, &RecordSender::Written, this,
-                [this](const ProductionRecord& record, const ProductionLog::Outcome& outcome) {
-                    ShowRecordOutcome(record, outcome);
-                });
+    productionPanel_ = new ProductionPanel(statusBar(), DownloadNoticeTexts);
 
     tempo_ = new QTimer(this);
     tempo_->setObjectName("Tempo");
@@ -205,7 +194,7 @@ void TMainForm::ApriClick() {
         AppDialogs().OpenFile("Apri file Q31", "Files exec (*.kpg);;Tutti i Files (*)", start);
     if (!path)
         return;
-    openFolder_ = QFileInfo(QString::fromStdString(*path)).absolutePath().toStdString();
+    openFolder_ = QFileInfo(Q(*path)).absolutePath().toStdString();
     // The window carries on whether or not the folder could be kept for the next run.
     const std::string file = LastFolder::File();
     const std::string unsaved = LastFolder::Save(file, openFolder_);
@@ -226,7 +215,7 @@ void TMainForm::ApriClick() {
     stat_->clear();
     progressMonitor_->clear();
     statusText_->clear();
-    setWindowTitle(kCaption + " [:" + QString::fromStdString(*path) + "]");
+    setWindowTitle(kCaption + " [:" + Q(*path) + "]");
     QString text;
     for (std::size_t i = 0; i < lines.Size(); ++i) {
         const std::string_view line = lines[i];
@@ -255,7 +244,7 @@ void TMainForm::ShowSummary(const std::string& path, const ProgramLines& lines) 
         return;
     }
     for (const std::string& line : summary)
-        progressMonitor_->appendPlainText(QString::fromStdString(line));
+        progressMonitor_->appendPlainText(Q(line));
 }
 
 void TMainForm::ChiudiClick() {
@@ -320,19 +309,14 @@ void TMainForm::StopAsked() {
     closeAfterDownload_ = true;
 }
 
-void TMainForm::SendRecord(const ProductionRecord& record) {
-    if (RecordSender* sender = RecordSender::Instance())
-        sender->Send(record);
+void TMainForm::SendRecordsTo(RecordSink* records) {
+    records_ = records;
+    productionPanel_->Follow(records);
 }
 
-void TMainForm::ShowRecordOutcome(const ProductionRecord& record,
-                                  const ProductionLog::Outcome& outcome) {
-    const StatusNotice notice = ProductionStatus(record, outcome, DownloadNoticeTexts());
-    productionText_->setText(QString::fromStdString(notice.text));
-    productionText_->setToolTip(QString::fromStdString(notice.tip));
-    productionText_->setVisible(notice.panel);
-    if (!notice.passing.empty())
-        statusBar()->showMessage(QString::fromStdString(notice.passing), 10000);
+void TMainForm::SendRecord(const ProductionRecord& record) {
+    if (records_)
+        records_->Send(record);
 }
 
 void TMainForm::EsciClick() {
@@ -378,7 +362,7 @@ void TMainForm::BaudRateClick() {
 }
 
 void TMainForm::AddProgressLine(const std::string& line) {
-    progressMonitor_->appendPlainText(QString::fromStdString(line));
+    progressMonitor_->appendPlainText(Q(line));
 }
 
 void TMainForm::ClearProgressLines() {
@@ -386,7 +370,7 @@ void TMainForm::ClearProgressLines() {
 }
 
 void TMainForm::AddStatLine(const std::string& line) {
-    stat_->appendPlainText(QString::fromStdString(line));
+    stat_->appendPlainText(Q(line));
 }
 
 void TMainForm::ClearStatLines() {
@@ -394,7 +378,7 @@ void TMainForm::ClearStatLines() {
 }
 
 void TMainForm::SetStatusText(const std::string& text) {
-    statusText_->setText(QString::fromStdString(text));
+    statusText_->setText(Q(text));
 }
 
 void TMainForm::SetProgressRange(int max) {
@@ -410,7 +394,7 @@ void TMainForm::ShowError(const std::string& text, const std::string& caption) {
 }
 
 void TMainForm::StateKnown(const DownloadOutcome& outcome) {
-    flashState_->setText(QString::fromStdString(outcome.StateText()));
+    flashState_->setText(Q(outcome.StateText()));
     // What the technician must act on stands out; the success summary does not need to.
     QFont font = flashState_->font();
     font.setBold(outcome.ending != DownloadOutcome::Ending::Programmed);

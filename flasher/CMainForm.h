@@ -5,7 +5,7 @@
 #include "flasher/SerialSettings.h"
 #include "flasher/kernels/Kernels.h"
 #include "platform/StopRequest.h"
-#include "platform/production/ProductionLog.h"
+#include "platform/production/ProductionRecord.h"
 
 #include <QMainWindow>
 
@@ -21,6 +21,11 @@ class QProgressBar;
 class QSocketNotifier;
 class QTimer;
 class QToolButton;
+
+namespace platform {
+class ProductionPanel;
+class RecordSink;
+} // namespace platform
 
 namespace flasher {
 
@@ -43,6 +48,9 @@ public:
     // The folder the command line names for the maker's kernel files; empty: the user's and the
     // installed kernels folders.
     void KernelsFrom(std::string folder) { kernelsFolder_ = std::move(folder); }
+    // Where the production records of the downloads go, and whose outcomes the status bar shows;
+    // none: they are kept by nobody.
+    void SendRecordsTo(platform::RecordSink* records);
 
     void ApriClick();
     void ChiudiClick();
@@ -77,8 +85,6 @@ private:
     // A stop signal: it ends the download if one runs, and the window after it.
     void StopAsked();
     void SendRecord(const platform::ProductionRecord& record);
-    void ShowRecordOutcome(const platform::ProductionRecord& record,
-                           const platform::ProductionLog::Outcome& outcome);
 
     SerialSettings settings_;
     Cpu cpuCode_ = CpuH8S2345;
@@ -103,7 +109,8 @@ private:
     QPlainTextEdit* progressMonitor_;
     QPlainTextEdit* stat_;
     QLabel* statusText_;
-    QLabel* productionText_;
+    platform::ProductionPanel* productionPanel_;
+    platform::RecordSink* records_ = nullptr;
     // What the ECU's flash holds after the last download; it outlives the ending's clear.
     QLabel* flashState_;
     QSocketNotifier* stopNotifier_;

@@ -2,7 +2,8 @@
 
 #include "flasher/kernels/Kernels.h"
 #include "platform/digest/Digest.h"
-#include "platform/serial/PortNames.h"
+#include "platform/production/OperationRecord.h"
+#include "platform/qt/QtText.h"
 
 #include <QFileInfo>
 
@@ -14,14 +15,13 @@ using namespace platform;
 
 ProductionRecord BeginDownloadRecord(const std::string& path, const BootKernel& kernel,
                                      const std::string& portName) {
-    ProductionRecord record = ProductionRecord::Begin("fessolt", "download");
-    record.programFile = QFileInfo(QString::fromStdString(path)).absoluteFilePath().toStdString();
+    ProductionRecord record = BeginRecord(Program::Fessolt, Operation::Download, portName);
+    record.programFile = QFileInfo(Q(path)).absoluteFilePath().toStdString();
     record.programSha256 = Sha256HexOfFile(path);
     record.cpu = KernelFor(kernel.CpuCode()).name;
     record.kernelSource = kernel.Origin();
     record.kernelLabel = kernel.Label();
     record.kernelSha256 = kernel.Sha256();
-    record.portDevice = PortNames::Resolve(portName).value_or(portName);
     return record;
 }
 

@@ -9,8 +9,8 @@
 
 namespace flasher {
 
-// The production record of a download: the program file's name and SHA-256, the CPU, the
-// kernel sent and the port's device, begun now.
+// The production record of a download, begun now on the port's device: the program file's
+// name and SHA-256, the CPU and the kernel sent.
 platform::ProductionRecord BeginDownloadRecord(const std::string& path, const BootKernel& kernel,
                                                const std::string& portName);
 // Ends it as the download ended: its result (interrupted whenever a stop was asked before the

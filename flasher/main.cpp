@@ -71,6 +71,7 @@ int main(int argc, char** argv) {
     try {
         TMainForm window;
         window.KernelsFrom(options.kernelsFolder);
+        window.SendRecordsTo(&records);
         // A stop signal stops a download and closes the window, whatever it shows.
         const StopSignals stopSignals(window.StopRequests());
         window.show();

@@ -14,6 +14,7 @@
 // and takes the child's (ru_maxrss from wait4).
 #include "console/workshop/EndOfLineBlock.h"
 #include "console/workshop/EndOfLineFields.h"
+#include "platform/production/OperationRecord.h"
 #include "platform/production/ProductionLog.h"
 #include "platform/production/ProductionRecord.h"
 #include "platform/production/ProductionSettings.h"
@@ -111,10 +112,10 @@ console::EndOfLineBlock Block(long engine, int variant) {
 ProductionRecord MakeRecord(long i) {
     const long engine = i / kRecordsAnEngine;
     const int step = static_cast<int>(i % kRecordsAnEngine);
-    ProductionRecord record = ProductionRecord::Begin(step == 0 ? "fessolt" : "dravina",
-                                                      step == 0 ? "download" : "eol_write");
+    ProductionRecord record =
+        step == 0 ? BeginRecord(Program::Fessolt, Operation::Download, "/dev/ttyUSB0")
+                  : BeginRecord(Program::Dravina, Operation::EolWrite, "/dev/ttyUSB0");
     record.station = Numbered("EOL-", 1 + engine % 4, 1);
-    record.portDevice = "/dev/ttyUSB0";
     record.ecuCodeD = "D" + std::to_string(100 + engine % 7);
     record.ecuCodeQ = "Q" + std::to_string(20 + engine % 3);
     record.ecuCodeV = "V" + std::to_string(3 + engine % 2);

@@ -9,6 +9,7 @@
 #include "console/trend/NameAndUnit.h"
 #include "console/trend/RecordingError.h"
 #include "platform/files/Files.h"
+#include "platform/qt/QtText.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDoubleSpinBox>
@@ -29,10 +30,6 @@ namespace console {
 using namespace platform;
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // A .tut whose frame period is not known is first shown at the wire's rate of 115200 baud.

@@ -1,5 +1,7 @@
 #include "console/display/TrendChart.h"
 
+#include "platform/qt/QtText.h"
+
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -8,11 +10,9 @@
 
 namespace console {
 
-namespace {
+using platform::Q;
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+namespace {
 
 // Dark enough to read on white, far enough apart to tell twelve of them.
 const std::array<QColor, 12> kColours = {

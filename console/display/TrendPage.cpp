@@ -10,6 +10,7 @@
 #include "console/trend/Decimator.h"
 #include "console/trend/NameAndUnit.h"
 #include "console/trend/TrendChoice.h"
+#include "platform/qt/QtText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -25,11 +26,9 @@
 
 namespace console {
 
-namespace {
+using platform::Q;
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
+namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 

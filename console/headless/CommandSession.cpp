@@ -12,6 +12,7 @@
 #include "console/shell/ShellOptions.h"
 #include "console/workshop/WorkshopPort.h"
 #include "platform/files/Files.h"
+#include "platform/production/OperationRecord.h"
 #include "platform/production/ProductionLog.h"
 #include "platform/production/ProductionSettings.h"
 #include "platform/serial/PortNames.h"
@@ -112,10 +113,8 @@ NoticeTexts CommandSession::ProductionTexts() const {
             Text(AddedMessage::ProductionRecordsSent)};
 }
 
-void CommandSession::BeginRecord(const std::string& operation) {
-    const std::string& port = fields_.SerialSettings.portName;
-    record_ = ProductionRecord::Begin("dravina", operation);
-    record_->portDevice = PortNames::Resolve(port).value_or(port);
+void CommandSession::BeginRecord(Operation operation) {
+    record_ = platform::BeginRecord(Program::Dravina, operation, fields_.SerialSettings.portName);
 }
 
 void CommandSession::WriteRecord(const CommandError* error) {

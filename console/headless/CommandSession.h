@@ -3,6 +3,7 @@
 #include "console/messages/MessageList.h"
 #include "console/shell/ConsoleStart.h"
 #include "console/shell/SettingsFields.h"
+#include "platform/production/OperationRecord.h"
 #include "platform/production/ProductionNotice.h"
 #include "platform/production/ProductionRecord.h"
 
@@ -50,7 +51,7 @@ public:
     std::unique_ptr<ComPort> OpenChecked();
 
     // The production record of this command, from the moment it reaches for the ECU.
-    void BeginRecord(const std::string& operation);
+    void BeginRecord(platform::Operation operation);
     platform::ProductionRecord* Record() { return record_ ? &*record_ : nullptr; }
 
     // Ends the command with `error` or none: its record, its output; the exit status.

@@ -74,7 +74,7 @@ void Show(CommandSession& session, const TroubleFlags& flags, const char* key) {
 void DiagnosticsCommand::Run(CommandSession& session) {
     const bool clear = session.Options().clear;
     if (clear)
-        session.BeginRecord("trouble_codes_clear");
+        session.BeginRecord(platform::Operation::TroubleCodesClear);
     const std::unique_ptr<ComPort> port = session.OpenChecked();
     const auto silent = [] { return CommandError::Link(Msg::EcuSilentWindowWillClose); };
     const auto flags = DiagnosticExchange::ReadFlags(*port);

@@ -65,7 +65,7 @@ void EndOfLineWriteCommand::Run(CommandSession& session) {
     const MessageList& messages = session.Messages();
     const QJsonObject changes = Changes(session.Options().command->file, messages);
 
-    session.BeginRecord("eol_write");
+    session.BeginRecord(platform::Operation::EolWrite);
     platform::ProductionRecord& record = *session.Record();
     const std::unique_ptr<ComPort> port = session.OpenChecked();
     const auto before = EndOfLineExchange::ReadBlock(*port);

@@ -5,6 +5,7 @@
 #include "console/live/ValueText.h"
 #include "console/live/Variabile.h"
 #include "console/trend/NameAndUnit.h"
+#include "platform/qt/QtText.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -30,10 +31,6 @@ void OnStopSignal(int) {
     // A second signal ends the program at once, should the ECU never let go.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-}
-
-QString Q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 double Rounded(long double value, int decimals) {

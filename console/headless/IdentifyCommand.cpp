@@ -11,7 +11,7 @@ using namespace platform;
 
 void IdentifyCommand::Run(CommandSession& session) {
     CommandOutput& output = session.Output();
-    session.BeginRecord("identify");
+    session.BeginRecord(platform::Operation::Identify);
     const EcuIdentity ecu = session.ReadIdentity();
     output.Result()["calibration_code"] = CommandOutput::JsonText(ecu.calibrationCode);
     output.Result()["console_code"] = CommandOutput::JsonText(ecu.consoleCode);

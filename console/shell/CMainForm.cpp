@@ -17,14 +17,14 @@
 #include "console/workshop/CFineLineaForm.h"
 #include "console/workshop/WorkshopPort.h"
 #include "platform/files/Files.h"
-#include "platform/production/ProductionNotice.h"
-#include "platform/production/RecordSender.h"
+#include "platform/qt/QtText.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Maximize.h"
 #include "platform/ui/MenuKeys.h"
 #include "platform/ui/Mnemonic.h"
+#include "platform/ui/ProductionPanel.h"
 #include "platform/ui/QtFilter.h"
 
 #include <QAction>
@@ -53,18 +53,9 @@ namespace {
 const QString kDesignedCaption = "Tollmar 2.0.0.x - OEM - Marvessa";
 const std::string kCaptionPrefix = "Tollmar 1.0.1.0 - OEM - Marvessa : ";
 
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // Message texts read as they are; a '&' in them is no keyboard shortcut.
 QString MenuText(const std::string& text) {
     return WithoutMnemonic(Q(text));
-}
-
-// Tool tips take rich text when it looks like it; message texts must not be interpreted.
-QString PlainHint(const std::string& text) {
-    return "<p style='white-space:pre'>" + Q(text).toHtmlEscaped() + "</p>";
 }
 
 void EnableMenu(QMenu* menu, bool enabled) {
@@ -273,33 +264,17 @@ void TMainForm::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
     statusPanels_ = std::make_unique<StatusPanels>(bar);
-    // Shown only while production records wait for their store, or one was lost.
-    productionPanel_ = new QLabel(bar);
-    productionPanel_->setObjectName("ProductionRecords");
-    productionPanel_->setTextFormat(Qt::PlainText);
-    productionPanel_->setFrameShape(QFrame::Panel);
-    productionPanel_->setFrameShadow(QFrame::Sunken);
-    productionPanel_->setVisible(false);
-    bar->addPermanentWidget(productionPanel_);
-    if (RecordSender* sender = RecordSender::Instance())
-        connect(sender, &RecordSender::Written, this,
-                [this](const ProductionRecord& record, const ProductionLog::Outcome& outcome) {
-                    ShowRecordOutcome(record, outcome);
-                });
+    productionPanel_ = new ProductionPanel(bar, [this] {
+        return NoticeTexts{Message(AddedMessage::ProductionRecordQueued),
+                           Message(AddedMessage::ProductionRecordsWaiting),
+                           Message(AddedMessage::ProductionRecordLost),
+                           Message(AddedMessage::ProductionRecordsSent)};
+    });
 }
 
-void TMainForm::ShowRecordOutcome(const ProductionRecord& record,
-                                  const ProductionLog::Outcome& outcome) {
-    const NoticeTexts texts{Message(AddedMessage::ProductionRecordQueued),
-                            Message(AddedMessage::ProductionRecordsWaiting),
-                            Message(AddedMessage::ProductionRecordLost),
-                            Message(AddedMessage::ProductionRecordsSent)};
-    const StatusNotice notice = ProductionStatus(record, outcome, texts);
-    productionPanel_->setText(Q(notice.text));
-    productionPanel_->setToolTip(Q(notice.tip));
-    productionPanel_->setVisible(notice.panel);
-    if (!notice.passing.empty())
-        statusBar()->showMessage(Q(notice.passing), 10000);
+void TMainForm::SendRecordsTo(RecordSink* records) {
+    records_ = records;
+    productionPanel_->Follow(records);
 }
 
 // ---- window events
@@ -622,6 +597,7 @@ template <class Dialog> void TMainForm::ShowWorkshopDialog(Dialog& dialog) {
     }
     dialog.SetPort(opened.port.get());
     dialog.SetPortDevice(opened.device);
+    dialog.SendRecordsTo(records_);
     dialog.exec();
     dialog.SetPort(nullptr);
 }

@@ -10,7 +10,6 @@
 #include "console/shell/DeviceOpenDialog.h"
 #include "console/shell/MessageFileQuestion.h"
 #include "console/shell/StartFolder.h"
-#include "platform/production/ProductionLog.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/QtUiBridge.h"
 
@@ -24,6 +23,8 @@
 
 namespace platform {
 class MenuKeys;
+class ProductionPanel;
+class RecordSink;
 } // namespace platform
 class QAction;
 class QLabel;
@@ -102,6 +103,9 @@ public:
 
     // The close question was answered Yes: the program ends.
     bool Closed() const { return closed_; }
+    // Where the production records of the workshop dialogs go, and whose outcomes the status
+    // bar shows; none: they are kept by nobody.
+    void SendRecordsTo(platform::RecordSink* records);
 
     // The console run's reports, shown on the console's controls and status bar.
     void Identifying() override;
@@ -147,10 +151,6 @@ private:
     // A workshop dialog on a port of its own, shown once the ECU answered; the port's box
     // otherwise.
     template <class Dialog> void ShowWorkshopDialog(Dialog& dialog);
-    // Tells, in the status bar, of a production record the store did not take, or of waiting
-    // ones that went.
-    void ShowRecordOutcome(const platform::ProductionRecord& record,
-                           const platform::ProductionLog::Outcome& outcome);
     // The console's commands as a moment of the console leaves them.
     void ShowControls(ConsoleMoment moment);
     void DestroyDisplay();
@@ -210,7 +210,8 @@ private:
     TConsolePage* consolePage_;
     TTrendPage* trendPage_;
     std::unique_ptr<StatusPanels> statusPanels_;
-    QLabel* productionPanel_ = nullptr;
+    platform::ProductionPanel* productionPanel_ = nullptr;
+    platform::RecordSink* records_ = nullptr;
     platform::MenuKeys* menuKeys_ = nullptr; // owned by the window
 };
 

@@ -2,6 +2,7 @@
 
 #include "console/messages/MessageNumbers.h"
 #include "console/messages/Text.h"
+#include "platform/qt/QtText.h"
 #include "platform/ui/ElidedLabel.h"
 #include "platform/ui/TextFit.h"
 
@@ -17,10 +18,6 @@ using namespace platform;
 namespace {
 
 constexpr std::array<int, 4> kPanelWidths = {100, 420, 75, 150};
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // "<errors> <panel 0's title>:", before the count of wrong frames.
 std::string ChecksumStatus(const MessageList& texts) {

@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
         TMainForm window;
         if (window.Closed())
             return 0;
+        window.SendRecordsTo(&records);
         window.show();
         app.exec();
     } catch (const std::exception& error) {

@@ -3,7 +3,9 @@
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/workshop/DiagnosticExchange.h"
-#include "platform/production/RecordSender.h"
+#include "platform/production/OperationRecord.h"
+#include "platform/production/RecordSink.h"
+#include "platform/qt/QtText.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
@@ -25,10 +27,6 @@ constexpr int kButtonPanelHeight = 65;
 constexpr int kRowHeight = 30;
 constexpr std::array<int, 3> kColumnWidths = {64, 288, 409};
 constexpr std::array<int, 3> kHeaders = {Msg::CodeHeader, Msg::StateHeader, Msg::DescriptionHeader};
-
-QString Plain(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 QPushButton* BigButton(QWidget* parent, const char* name, const QColor& color) {
     auto* button = new QPushButton(parent);
@@ -59,16 +57,16 @@ TDiagnosiForm::TDiagnosiForm(QWidget* owner, const MessageList& messages)
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       messages_(messages) {
     setObjectName("DiagnosiForm");
-    setWindowTitle(Plain(messages_[Msg::Diagnostics]));
+    setWindowTitle(Q(messages_[Msg::Diagnostics]));
     setFixedSize(779, 411);
 
     buttonPanel_ = new QWidget(this);
     buttonPanel_->setObjectName("ButtonPanel");
     buttonPanel_->setFixedHeight(kButtonPanelHeight);
     leggiDiagnosiButton_ = BigButton(buttonPanel_, "LeggiDiagnosiButton", Qt::blue);
-    leggiDiagnosiButton_->setText(WithoutMnemonic(Plain(messages_[Msg::ReadErrors])));
+    leggiDiagnosiButton_->setText(WithoutMnemonic(Q(messages_[Msg::ReadErrors])));
     cancellaDiagnosiButton_ = BigButton(buttonPanel_, "CancellaDiagnosiButton", Qt::red);
-    cancellaDiagnosiButton_->setText(WithoutMnemonic(Plain(messages_[Msg::ClearErrors])));
+    cancellaDiagnosiButton_->setText(WithoutMnemonic(Q(messages_[Msg::ClearErrors])));
     auto* buttons = new QHBoxLayout(buttonPanel_);
     buttons->addWidget(leggiDiagnosiButton_);
     buttons->addWidget(cancellaDiagnosiButton_);
@@ -88,7 +86,7 @@ TDiagnosiForm::TDiagnosiForm(QWidget* owner, const MessageList& messages)
     for (const auto& code : TroubleCodeTable()) {
         QTableWidget* grid = GridOf(code.page);
         SetCell(grid, code.row, 0, code.code);
-        SetCell(grid, code.row, 2, Plain(messages_[code.description]));
+        SetCell(grid, code.row, 2, Q(messages_[code.description]));
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -111,12 +109,12 @@ QWidget* TDiagnosiForm::AddPage(const char* sheetName, const char* gridName, int
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (int column = 0; column < 3; ++column) {
         grid->setColumnWidth(column, kColumnWidths[static_cast<std::size_t>(column)]);
-        SetCell(grid, 0, column, Plain(messages_[kHeaders[static_cast<std::size_t>(column)]]));
+        SetCell(grid, 0, column, Q(messages_[kHeaders[static_cast<std::size_t>(column)]]));
     }
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid);
-    diagnosiPageControl_->addTab(sheet, WithoutMnemonic(Plain(messages_[title])));
+    diagnosiPageControl_->addTab(sheet, WithoutMnemonic(Q(messages_[title])));
     return sheet;
 }
 
@@ -146,8 +144,8 @@ void TDiagnosiForm::LeggiDiagnosiButtonClick() {
 }
 
 void TDiagnosiForm::CancellaDiagnosiButtonClick() {
-    ProductionRecord record = ProductionRecord::Begin("dravina", "trouble_codes_clear");
-    record.portDevice = portDevice_;
+    ProductionRecord record =
+        BeginRecord(Program::Dravina, Operation::TroubleCodesClear, portDevice_);
     bool cleared = false;
     {
         BusyCursor busy;
@@ -156,8 +154,8 @@ void TDiagnosiForm::CancellaDiagnosiButtonClick() {
     record.Finish();
     if (!cleared)
         record.Failed(Msg::EcuSilentWindowWillClose, messages_[Msg::EcuSilentWindowWillClose]);
-    if (RecordSender* sender = RecordSender::Instance())
-        sender->Send(record);
+    if (records_)
+        records_->Send(record);
     if (!cleared)
         GiveUp();
 }

@@ -14,6 +14,10 @@ class QTabWidget;
 class QTableWidget;
 class QWidget;
 
+namespace platform {
+class RecordSink;
+} // namespace platform
+
 namespace console {
 
 class ComPort;
@@ -29,6 +33,8 @@ public:
     void SetPort(ComPort* port) { port_ = port; }
     // The port's device, for the production record of a clear.
     void SetPortDevice(std::string device) { portDevice_ = std::move(device); }
+    // Where the production record of a clear goes; none: it is kept by nobody.
+    void SendRecordsTo(platform::RecordSink* records) { records_ = records; }
     const TroubleFlags& FlagBytes() const { return flags_; }
 
     void LeggiDiagnosiButtonClick();
@@ -44,6 +50,7 @@ private:
     const MessageList& messages_;
     ComPort* port_ = nullptr;
     std::string portDevice_;
+    platform::RecordSink* records_ = nullptr;
     TroubleFlags flags_{};
 
     QWidget* buttonPanel_;

@@ -7,7 +7,9 @@
 #include "console/workshop/EndOfLineFields.h"
 #include "console/workshop/EndOfLineScales.h"
 #include "platform/Convert.h"
-#include "platform/production/RecordSender.h"
+#include "platform/production/OperationRecord.h"
+#include "platform/production/RecordSink.h"
+#include "platform/qt/QtText.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Mnemonic.h"
@@ -33,21 +35,8 @@ constexpr int kTimerInterval = 100;
 constexpr int kNumberTyped = 18;
 constexpr std::uint32_t kResetAddress = EndOfLineExchange::kBlockAddress + 0x0C;
 
-QString Plain(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 std::string TextOf(const QLineEdit* edit) {
     return edit->text().toStdString();
-}
-
-// The frame and engine numbers are the ECU's bytes, one character each.
-QString FromBytes(const std::string& bytes) {
-    return QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-std::string ToBytes(const QLineEdit* edit) {
-    return edit->text().toLatin1().toStdString();
 }
 
 void SetTextColor(QWidget* widget, const QColor& color) {
@@ -76,7 +65,7 @@ TFineLineaForm::TFineLineaForm(QWidget* owner, const MessageList& messages)
                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       messages_(messages) {
     setObjectName("FineLineaForm");
-    setWindowTitle(Plain(messages_[Msg::EndOfLineData]));
+    setWindowTitle(Q(messages_[Msg::EndOfLineData]));
     setFixedSize(686, 449);
 
     BuildThrottlePanel();
@@ -104,7 +93,7 @@ QLineEdit* TFineLineaForm::Edit(QWidget* parent, const char* name) {
 }
 
 QLabel* TFineLineaForm::Label(QWidget* parent, const char* name, const std::string& text) {
-    auto* label = new QLabel(Plain(text), parent);
+    auto* label = new QLabel(Q(text), parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
     return label;
@@ -185,7 +174,7 @@ void TFineLineaForm::BuildMapPanel() {
         QPalette palette = idle->palette();
         palette.setColor(QPalette::Base, palette.color(QPalette::Button));
         idle->setPalette(palette);
-        pageControl1_->addTab(sheet, WithoutMnemonic(Plain(messages_[page.title])));
+        pageControl1_->addTab(sheet, WithoutMnemonic(Q(messages_[page.title])));
     }
     coMin0Edit_ = edits[0][0];
     cInjTotale0Edit_ = edits[0][1];
@@ -222,14 +211,14 @@ void TFineLineaForm::BuildStatsPanel() {
     grid->addWidget(mapIdEdit_, 3, 1, 1, 4);
 
     setFineLineaButton_ =
-        new QPushButton(WithoutMnemonic(Plain(messages_[Msg::WriteEndOfLineData])), statsPanel_);
+        new QPushButton(WithoutMnemonic(Q(messages_[Msg::WriteEndOfLineData])), statsPanel_);
     setFineLineaButton_->setObjectName("SetFineLineaButton");
     setDefEndLineButton_ =
-        new QPushButton(WithoutMnemonic(Plain(messages_[Msg::DefaultEndOfLineData])), statsPanel_);
+        new QPushButton(WithoutMnemonic(Q(messages_[Msg::DefaultEndOfLineData])), statsPanel_);
     setDefEndLineButton_->setObjectName("SetDefEndLineButton");
     setDefEndLineButton_->hide();
     leggiOreButton_ =
-        new QPushButton(WithoutMnemonic(Plain(messages_[Msg::ReadHourMeter])), statsPanel_);
+        new QPushButton(WithoutMnemonic(Q(messages_[Msg::ReadHourMeter])), statsPanel_);
     leggiOreButton_->setObjectName("LeggiOreButton");
     contaoreEdit_ = Edit(statsPanel_, "ContaoreEdit");
     contaoreMEdit_ = Edit(statsPanel_, "ContaoreMEdit");
@@ -374,15 +363,15 @@ void TFineLineaForm::ShowBlock() {
     using S = EndOfLineScales;
     fMinEdit_->setText(QString::number(block_.throttleMin));
     fMaxEdit_->setText(QString::number(block_.throttleMax));
-    coMin0Edit_->setText(Plain(S::CoText(block_.coMin[0])));
-    coMin1Edit_->setText(Plain(S::CoText(block_.coMin[1])));
-    cInjTotale0Edit_->setText(Plain(S::CoText(block_.injectionTotal[0])));
-    cInjTotale1Edit_->setText(Plain(S::CoText(block_.injectionTotal[1])));
-    idle0Edit_->setText(Plain(S::IdleText(block_.idle[0])));
-    idle1Edit_->setText(Plain(S::IdleText(block_.idle[1])));
+    coMin0Edit_->setText(Q(S::CoText(block_.coMin[0])));
+    coMin1Edit_->setText(Q(S::CoText(block_.coMin[1])));
+    cInjTotale0Edit_->setText(Q(S::CoText(block_.injectionTotal[0])));
+    cInjTotale1Edit_->setText(Q(S::CoText(block_.injectionTotal[1])));
+    idle0Edit_->setText(Q(S::IdleText(block_.idle[0])));
+    idle1Edit_->setText(Q(S::IdleText(block_.idle[1])));
     nTelaioEdit_->setText(FromBytes(block_.frameNumber));
     nMotoreEdit_->setText(FromBytes(block_.engineNumber));
-    dataEdit_->setText(Plain(S::DateText(block_.day, block_.month, block_.year)));
+    dataEdit_->setText(Q(S::DateText(block_.day, block_.month, block_.year)));
     mapIdEdit_->setText(QString::number(block_.mapId));
 }
 
@@ -439,7 +428,7 @@ void TFineLineaForm::FMinSetLabelDblClick() {
     EndOfLineBlock sent = block_;
     sent.throttleMin = value;
     if (WriteAndReadBack(
-            "throttle_min_write",
+            Operation::ThrottleMinWrite,
             [&] { return WriteByte(EndOfLineExchange::kBlockAddress, value); }, sent))
         state_ = LiveState::MaximumNext;
 }
@@ -450,15 +439,14 @@ void TFineLineaForm::FMaxSetLabelDblClick() {
     EndOfLineBlock sent = block_;
     sent.throttleMax = value;
     if (WriteAndReadBack(
-            "throttle_max_write",
+            Operation::ThrottleMaxWrite,
             [&] { return WriteByte(EndOfLineExchange::kBlockAddress + 1, value); }, sent))
         state_ = LiveState::MaximumWritten;
 }
 
-bool TFineLineaForm::WriteAndReadBack(const char* operation, const std::function<bool()>& write,
+bool TFineLineaForm::WriteAndReadBack(Operation operation, const std::function<bool()>& write,
                                       const std::optional<EndOfLineBlock>& sent) {
-    ProductionRecord record = ProductionRecord::Begin("dravina", operation);
-    record.portDevice = portDevice_;
+    ProductionRecord record = BeginRecord(Program::Dravina, operation, portDevice_);
     const EndOfLineBlock before = block_;
     record.eolBefore = EndOfLineFields::ToJson(before);
     // A failed write or read-back has shown its warning by the time the record goes.
@@ -474,8 +462,8 @@ bool TFineLineaForm::WriteAndReadBack(const char* operation, const std::function
     record.Finish();
     if (!done)
         record.Failed(Msg::EcuSilentWindowWillClose, messages_[Msg::EcuSilentWindowWillClose]);
-    if (RecordSender* sender = RecordSender::Instance())
-        sender->Send(record);
+    if (records_)
+        records_->Send(record);
     return done;
 }
 
@@ -488,11 +476,11 @@ void TFineLineaForm::SetFinelineaButtonClick() {
     block.coMin = {S::CoRaw(TextOf(coMin0Edit_)), S::CoRaw(TextOf(coMin1Edit_))};
     block.injectionTotal = {S::CoRaw(TextOf(cInjTotale0Edit_)), S::CoRaw(TextOf(cInjTotale1Edit_))};
     block.idle = {S::IdleRaw(TextOf(idle0Edit_)), S::IdleRaw(TextOf(idle1Edit_))};
-    block.frameNumber = ToBytes(nTelaioEdit_);
-    block.engineNumber = ToBytes(nMotoreEdit_);
+    block.frameNumber = ToBytes(nTelaioEdit_->text());
+    block.engineNumber = ToBytes(nMotoreEdit_->text());
     block.mapId = static_cast<std::uint16_t>(StrToInt(TextOf(mapIdEdit_)));
     WriteAndReadBack(
-        "eol_write",
+        Operation::EolWrite,
         [&] {
             bool written = false;
             {
@@ -509,7 +497,7 @@ void TFineLineaForm::SetFinelineaButtonClick() {
 
 void TFineLineaForm::ResetDefEndLineButtonClick() {
     WriteAndReadBack(
-        "eol_reset", [&] { return WriteByte(kResetAddress, 0x00); }, std::nullopt);
+        Operation::EolReset, [&] { return WriteByte(kResetAddress, 0x00); }, std::nullopt);
 }
 
 void TFineLineaForm::ContaoreEditEnter() {
@@ -526,14 +514,14 @@ void TFineLineaForm::ContaoreEditEnter() {
         return;
     }
     const auto shown = EndOfLineScales::HourMeterText(*minutes);
-    contaoreEdit_->setText(Plain(shown.hours));
-    contaoreMEdit_->setText(Plain(shown.minutes));
+    contaoreEdit_->setText(Q(shown.hours));
+    contaoreMEdit_->setText(Q(shown.minutes));
 }
 
 void TFineLineaForm::ContaoreEditExit() {}
 
 void TFineLineaForm::DataEditEnter() {
-    dataEdit_->setText(Plain(DateToStr(Today())));
+    dataEdit_->setText(Q(DateToStr(Today())));
 }
 
 void TFineLineaForm::DataEditExit() {
@@ -546,7 +534,7 @@ void TFineLineaForm::DataEditExit() {
 void TFineLineaForm::Check(QLineEdit* edit,
                            std::optional<std::string> (*check)(const std::string&)) {
     if (const auto replaced = check(TextOf(edit)))
-        edit->setText(Plain(*replaced));
+        edit->setText(Q(*replaced));
 }
 
 void TFineLineaForm::COMin0EditExit() {

@@ -15,6 +15,11 @@ class QPushButton;
 class QTabWidget;
 class QTimer;
 
+namespace platform {
+enum class Operation;
+class RecordSink;
+} // namespace platform
+
 namespace console {
 
 class ClickLabel;
@@ -48,6 +53,8 @@ public:
     void SetDevice(const ConsoleDevice* device) { device_ = device; }
     // The port's device, for the production record of a write.
     void SetPortDevice(std::string device) { portDevice_ = std::move(device); }
+    // Where the production record of a write goes; none: it is kept by nobody.
+    void SendRecordsTo(platform::RecordSink* records) { records_ = records; }
 
     LiveState State() const { return state_; }
     const std::string& ThrottleAddress() const { return throttleAddress_; }
@@ -84,7 +91,7 @@ protected:
 private:
     // Runs `write`, then reads the block back, and leaves the production record of
     // `operation`: the block before, the one read back (or, when that failed, `sent`).
-    bool WriteAndReadBack(const char* operation, const std::function<bool()>& write,
+    bool WriteAndReadBack(platform::Operation operation, const std::function<bool()>& write,
                           const std::optional<EndOfLineBlock>& sent);
     void BuildThrottlePanel();
     void BuildMapPanel();
@@ -104,6 +111,7 @@ private:
     ComPort* port_ = nullptr;
     const ConsoleDevice* device_ = nullptr;
     std::string portDevice_;
+    platform::RecordSink* records_ = nullptr;
     std::string throttleAddress_;
     LiveState state_ = LiveState::BlockReadDue;
     EndOfLineBlock block_;

@@ -4,6 +4,7 @@
 #include "console/messages/MessageNumbers.h"
 #include "console/workshop/EndOfLineScales.h"
 #include "platform/Convert.h"
+#include "platform/qt/QtText.h"
 
 #include <QByteArray>
 #include <QJsonValue>
@@ -104,10 +105,6 @@ std::string ShownText(const FieldInfo& f, const EndOfLineBlock& block) {
         return EndOfLineScales::DateText(block.day, block.month, block.year);
     }
     return {};
-}
-
-QString Q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 [[noreturn]] void Refuse(const char* key, const std::string& wants) {

@@ -1,5 +1,7 @@
 #include "platform/cli/CommandLine.h"
 
+#include "platform/qt/QtText.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
@@ -34,15 +36,6 @@ const std::vector<CommandLine::Option> kToolkitOptions = {
     {"widgetcount"},
 };
 
-// Byte for byte both ways, so a file name that is not UTF-8 comes back as it was given.
-QString Q(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string Bytes(const QString& text) {
-    return text.toLatin1().toStdString();
-}
-
 bool IsOption(const std::string& arg) {
     return arg.size() >= 2 && arg[0] == '-';
 }
@@ -76,9 +69,9 @@ CommandLine::Reading CommandLine::Read(const std::vector<std::string>& args) con
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (const auto* list : {&options_, &toolkit_})
         for (const Option& option : *list) {
-            QStringList names{Q(option.name)};
+            QStringList names{FromBytes(option.name)};
             if (!option.alias.empty())
-                names << Q(option.alias);
+                names << FromBytes(option.alias);
             QCommandLineOption qtOption(names);
             if (option.takesValue)
                 qtOption.setValueName("value");
@@ -87,7 +80,7 @@ CommandLine::Reading CommandLine::Read(const std::vector<std::string>& args) con
     // The parser skips the first entry, the program's name.
     QStringList list{QString()};
     for (const std::string& arg : args)
-        list << Q(arg);
+        list << FromBytes(arg);
     const bool parsed = parser.parse(list);
 
     Reading reading;
@@ -95,7 +88,7 @@ CommandLine::Reading CommandLine::Read(const std::vector<std::string>& args) con
     // they give the order across options, which --poke and --memory depend on.
     std::map<const Option*, qsizetype> taken;
     for (const QString& name : parser.optionNames()) {
-        const Option* option = Find(options_, Bytes(name));
+        const Option* option = Find(options_, ToBytes(name));
         if (!option) // the toolkit's
             continue;
         Given given{"--" + option->name, {}};
@@ -105,17 +98,17 @@ CommandLine::Reading CommandLine::Read(const std::vector<std::string>& args) con
             // A failed reading may lack the last value.
             if (n >= values.size())
                 continue;
-            given.value = Bytes(values.at(n++));
+            given.value = ToBytes(values.at(n++));
         }
         reading.given.push_back(std::move(given));
     }
     if (takesWords_)
         for (const QString& word : parser.positionalArguments())
-            reading.words.push_back(Bytes(word));
+            reading.words.push_back(ToBytes(word));
     if (!parsed || (!takesWords_ && !parser.positionalArguments().isEmpty())) {
         reading.error = FirstError(args);
         if (reading.error.empty())
-            reading.error = Bytes(parser.errorText());
+            reading.error = ToBytes(parser.errorText());
     }
     return reading;
 }

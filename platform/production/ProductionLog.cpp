@@ -56,4 +56,9 @@ ProductionLog::Outcome ProductionLog::Write(ProductionRecord& record) {
     return outcome;
 }
 
+void ProductionLog::Send(ProductionRecord record) {
+    const Outcome outcome = Write(record);
+    Tell(record, outcome);
+}
+
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/production/ProductionRecord.h"
 
+#include "platform/qt/QtText.h"
+
 #include <QDateTime>
 #include <QUuid>
 
@@ -11,10 +13,6 @@
 namespace platform {
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::string LoginName() {
     std::vector<char> name(256);

@@ -1,5 +1,7 @@
 #include "platform/production/ProductionStore.h"
 
+#include "platform/qt/QtText.h"
+
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QSqlDatabase>
@@ -23,10 +25,6 @@ constexpr qint64 kMigrationLock = 0x4452415649;
 
 QSqlDatabase Database(const QString& name) {
     return QSqlDatabase::database(name, false);
-}
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 QString ColumnList() {

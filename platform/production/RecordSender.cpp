@@ -2,21 +2,12 @@
 
 #include <QMetaObject>
 
-#include <atomic>
 #include <utility>
 
 namespace platform {
 
-namespace {
-
-std::atomic<RecordSender*> instance{nullptr};
-
-} // namespace
-
 RecordSender::RecordSender(ProductionSettings settings, QObject* parent)
     : QObject(parent), log_(std::move(settings)) {
-    RecordSender* none = nullptr;
-    instance.compare_exchange_strong(none, this);
     worker_ = std::thread([this] { Work(); });
 }
 
@@ -27,12 +18,6 @@ RecordSender::~RecordSender() {
     }
     changed_.notify_all();
     worker_.join();
-    RecordSender* self = this;
-    instance.compare_exchange_strong(self, nullptr);
-}
-
-RecordSender* RecordSender::Instance() {
-    return instance.load();
 }
 
 void RecordSender::Send(ProductionRecord record) {
@@ -60,7 +45,7 @@ void RecordSender::Work() {
         lock.unlock();
         const ProductionLog::Outcome outcome = log_.Write(record);
         QMetaObject::invokeMethod(
-            this, [this, record, outcome] { emit Written(record, outcome); }, Qt::QueuedConnection);
+            this, [this, record, outcome] { Tell(record, outcome); }, Qt::QueuedConnection);
         lock.lock();
         writing_ = false;
         changed_.notify_all();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/production/ProductionLog.h"
+#include "platform/production/RecordSink.h"
 
 #include <QObject>
 
@@ -13,23 +14,17 @@ namespace platform {
 
 // A window's way to the production store: records are written one after another on a
 // thread of their own, so that a slow or unreachable store never holds the window; each
-// outcome comes back in the thread that made the sender. The one the program made is
-// Instance(); records made while there is none are written by nobody.
-class RecordSender : public QObject {
-    Q_OBJECT
+// outcome comes back to the listeners in the thread that made the sender. The program makes
+// one and hands it to its windows.
+class RecordSender : public QObject, public RecordSink {
 public:
     explicit RecordSender(ProductionSettings settings, QObject* parent = nullptr);
     // Writes what was handed over before it goes.
     ~RecordSender() override;
 
-    static RecordSender* Instance();
-    void Send(ProductionRecord record);
+    void Send(ProductionRecord record) override;
     // Waits until every record handed over is written; for tests and the program's end.
     void Drain();
-
-signals:
-    void Written(const platform::ProductionRecord& record,
-                 const platform::ProductionLog::Outcome& outcome);
 
 private:
     void Work();

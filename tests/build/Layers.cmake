@@ -13,11 +13,13 @@ set(DRAVINA_LAYERS
     platform=platform
     platform_files=platform
     platform_serial=platform
+    platform_qt_text=platform_qt
     platform_digest=platform_qt
     platform_cli=platform_qt
     platform_production=platform_qt
     platform_ui=platform_qt
     platform_ui_serial=platform_qt
+    platform_ui_production=platform_qt
     console_config=domain
     console_messages=domain
     console_link=domain

@@ -1,5 +1,6 @@
 # The layer check itself: on a small tree with an include up the layers, a Qt header in a
-# Qt-free library and an include across to the other program, it must fail and name each.
+# Qt-free library (one with sources, one of headers only) and an include across to the other
+# program, it must fail and name each.
 #
 #   cmake -DWORK=<empty folder> -DCHECK=<LayersKept.cmake> -P LayersKeptCatches.cmake
 
@@ -15,12 +16,14 @@ file(WRITE "${WORK}/console/lower/Lower.cpp"
      "#include \"console/lower/Lower.h\"\n#include \"console/upper/Upper.h\"\n"
      "#include <QString>\n#include \"flasher/Image.h\"\n")
 file(WRITE "${WORK}/flasher/Image.h" "#pragma once\n")
+file(WRITE "${WORK}/platform/inline/Inline.h" "#pragma once\n#include <QString>\n")
 file(WRITE "${WORK}/flasher/Image.cpp" "#include \"flasher/Image.h\"\n")
 file(WRITE "${WORK}/table.txt"
      "base|platform|${WORK}/platform|Base.cpp\n"
      "lower|domain|${WORK}/console/lower|Lower.cpp\n"
      "upper|window|${WORK}/console/upper|Upper.cpp\n"
      "image|domain|${WORK}/flasher|Image.cpp\n"
+     "inline|platform|${WORK}/platform/inline|Inline.h\n"
      "stray||${WORK}/flasher|Image.cpp\n")
 execute_process(COMMAND "${CMAKE_COMMAND}" -DSOURCE_DIR=${WORK} -DTABLE=${WORK}/table.txt
                         -P "${CHECK}"
@@ -31,6 +34,7 @@ foreach(expected
         "console/lower/Lower.cpp: up from lower (domain) to upper (window): #include \"console/upper/Upper.h\""
         "console/lower/Lower.cpp: Qt in the Qt-free library lower (domain): #include <QString>"
         "console/lower/Lower.cpp: across to another program (lower): #include \"flasher/Image.h\""
+        "platform/inline/Inline.h: Qt in the Qt-free library inline (platform): #include <QString>"
         "library stray has no layer")
     string(FIND "${said}" "${expected}" at)
     if(at LESS 0)

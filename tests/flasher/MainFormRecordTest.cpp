@@ -36,7 +36,7 @@ using namespace platform;
 namespace {
 
 // fessolt's window with a program file open, on a station whose records go to a temporary
-// store; the sender is there before the window, as the program makes them.
+// store; the window is handed the station's sender, as the program hands it its own.
 class MainFormRecordTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -50,6 +50,7 @@ protected:
     void SetUp() override {
         station.Start();
         form = std::make_unique<TMainForm>();
+        form->SendRecordsTo(station.sender.get());
         form->findChild<QTimer*>("Tempo")->setInterval(20);
         kpg = station.folder / "program.kpg";
         WriteWholeFile(kpg, "S00600004844521B\r\n" + MakeSRecord("S1", 0x100, 2, Bytes(1, 32)) +

@@ -5,7 +5,6 @@
 #include "tests/support/TempFolder.h"
 
 #include <QCoreApplication>
-#include <QObject>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -27,14 +26,14 @@ public:
         settings.station = kName;
     }
 
-    // The sender the windows find; a window connects to it when it is built.
+    // The sender that the windows and dialogs under test are handed, as the program hands its
+    // own to its windows.
     void Start() {
         sender = std::make_unique<platform::RecordSender>(settings);
-        QObject::connect(sender.get(), &platform::RecordSender::Written,
-                         [this](const platform::ProductionRecord&,
-                                const platform::ProductionLog::Outcome& outcome) {
-                             outcomes.push_back(outcome);
-                         });
+        sender->Listen(nullptr, [this](const platform::ProductionRecord&,
+                                       const platform::RecordOutcome& outcome) {
+            outcomes.push_back(outcome);
+        });
     }
 
     // A regular file where the store's folder should be: the store cannot be made.

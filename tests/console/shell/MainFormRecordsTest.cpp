@@ -10,8 +10,8 @@
 
 namespace {
 
-// The main window on a station whose records go to a temporary store; the sender is there
-// before the window, as the program makes them.
+// The main window on a station whose records go to a temporary store; the window is handed
+// the station's sender, as the program hands it its own.
 class MainFormRecordsTest : public MainFormRig {
 protected:
     void OpenOnStation() {
@@ -19,6 +19,7 @@ protected:
         StartEcu();
         WriteSettingsFile(device, start / "English.dvl");
         Open();
+        form->SendRecordsTo(station.sender.get());
     }
     QLabel* Label() const { return form->findChild<QLabel*>("ProductionRecords"); }
     // Runs `work` in the workshop dialog that `command` opens, then closes it.

@@ -1,6 +1,7 @@
 #include "console/live/PacchettoCons.h"
 #include "console/live/ValueText.h"
 #include "console/live/Variabile.h"
+#include "platform/qt/QtText.h"
 #include "platform/ui/ElidedLabel.h"
 #include "tests/console/shell/MainFormRig.h"
 #include "tests/support/TextRoom.h"
@@ -14,10 +15,6 @@ using namespace console;
 using namespace platform;
 
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // The console's texts in each language, measured with the font of the place they stand in.
 class MainFormTextsFitTest : public MainFormRig, public ::testing::WithParamInterface<const char*> {

@@ -208,6 +208,7 @@ TEST_P(ClearRecords, AClearLeavesOneRecordOfHowItEnded) {
     TestStation station;
     station.Start();
     ClearRig rig(GetParam().flags);
+    rig.form.SendRecordsTo(station.sender.get());
     rig.form.findChild<QPushButton*>("CancellaDiagnosiButton")->click();
 
     const auto rows = station.Rows();
@@ -234,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(Ends, ClearRecords,
                                            ClearCase{"refused", {"--nak-for", "W"}, false}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// A dialog that is handed no sink.
 TEST(DiagnosiForm, WithoutARecordSenderAClearGoesAsBefore) {
-    ASSERT_EQ(RecordSender::Instance(), nullptr);
     ClearRig rig({"--poke", "00020008=3D"});
     rig.form.CancellaDiagnosiButtonClick();
     EXPECT_EQ(rig.line.Ecu().ReadMemory(0x00020008, 16), std::vector<std::uint8_t>(16, 0));

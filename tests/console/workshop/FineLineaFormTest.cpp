@@ -547,6 +547,7 @@ TEST_P(Records, EachWriteLeavesOneRecordOfTheBlockBeforeAndAfter) {
     TestStation station;
     station.Start();
     Rig rig(c.flags);
+    rig.form.SendRecordsTo(station.sender.get());
     std::unique_ptr<EcuLine> writeLine;
     std::unique_ptr<ComPort> writePort;
     if (!c.writeFlags.empty()) {
@@ -683,8 +684,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  kEngine}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// A dialog that is handed no sink.
 TEST(FineLineaForm, WithoutARecordSenderAWriteGoesAsBefore) {
-    ASSERT_EQ(RecordSender::Instance(), nullptr);
     Rig rig;
     WriteNewNumbers(rig);
     EXPECT_EQ(rig.Text("NTelaioEdit"), kNewFrame);

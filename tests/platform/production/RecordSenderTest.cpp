@@ -35,16 +35,14 @@ std::vector<std::string> StoredUuids(const TempFolder& folder) {
 TEST(RecordSender, WritesOnItsOwnThreadAndTellsEachOutcomeInTheCallersThread) {
     TempFolder folder;
     RecordSender sender(LocalSettings(folder));
-    EXPECT_EQ(RecordSender::Instance(), &sender);
     std::vector<std::string> told;
-    QObject::connect(&sender, &RecordSender::Written,
-                     [&](const ProductionRecord& record, const ProductionLog::Outcome& outcome) {
-                         EXPECT_EQ(QThread::currentThread(),
-                                   QCoreApplication::instance()->thread());
-                         EXPECT_EQ(outcome.kept, ProductionLog::Outcome::Kept::Stored);
-                         EXPECT_EQ(record.station, "EOL-3");
-                         told.push_back(record.uuid);
-                     });
+    sender.Listen(nullptr,
+                  [&](const ProductionRecord& record, const ProductionLog::Outcome& outcome) {
+                      EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+                      EXPECT_EQ(outcome.kept, ProductionLog::Outcome::Kept::Stored);
+                      EXPECT_EQ(record.station, "EOL-3");
+                      told.push_back(record.uuid);
+                  });
     std::vector<std::string> sent;
     for (int i = 0; i < 3; ++i) {
         ProductionRecord record = ProductionRecord::Begin("dravina", "eol_write");
@@ -70,7 +68,6 @@ TEST(RecordSender, WritesWhatWasHandedOverBeforeItGoes) {
             sender.Send(record);
         }
     }
-    EXPECT_EQ(RecordSender::Instance(), nullptr);
     EXPECT_THAT(StoredUuids(folder), ::testing::UnorderedElementsAreArray(sent));
 }
 
