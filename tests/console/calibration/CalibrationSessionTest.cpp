@@ -7,6 +7,7 @@
 #include "console/config/Appcfg.h"
 #include "console/messages/MessageList.h"
 #include "tests/console/link/EcuSimLine.h"
+#include "tests/support/MapFileBytes.h"
 #include "tests/support/TempFolder.h"
 
 #include "CalibrationTestSupport.h"
@@ -116,28 +117,6 @@ TEST_F(CalibrationSessionTest, ADescriptorThatRaisesLeavesNoSet) {
     EXPECT_FALSE(calibration.CanOpenMap());
 }
 
-// A map file of these blocks, as the console writes it.
-std::string MapBytes(const std::vector<std::vector<std::uint8_t>>& blocks) {
-    auto number = [](unsigned v) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%4u", v);
-        return std::string(text);
-    };
-    auto count = [&](std::uint32_t n) {
-        return number(n >> 24) + number((n >> 16) & 0xFF) + number((n >> 8) & 0xFF) +
-               number(n & 0xFF);
-    };
-    std::string bytes = "ZIRIZI_3_CAL00001" + count(static_cast<std::uint32_t>(blocks.size()));
-    for (const auto& block : blocks) {
-        for (const auto b : block)
-            bytes += number(b);
-        bytes += '\x01';
-    }
-    for (std::size_t b = 0; b < blocks.size(); ++b)
-        bytes += count(1) + '\x01' + "0" + '\x01';
-    return bytes;
-}
-
 TEST_F(CalibrationSessionTest, AMapTheEcuHoldsBecomesCurrentAndIsOfferedForSavingAtTheEnd) {
     EcuSimLine line;
     const SerialSettings serial = line.Settings();
@@ -152,7 +131,7 @@ TEST_F(CalibrationSessionTest, AMapTheEcuHoldsBecomesCurrentAndIsOfferedForSavin
     RecordingProgress progress;
 
     const std::string same = folder / "same.mpp";
-    WriteWholeFile(same, MapBytes(ecu));
+    WriteWholeFile(same, MapFileBytes(ecu));
     const MapOpening opened = calibration.OpenMap("GEN_CAL00001$01.DGN", same, progress, password);
     ASSERT_TRUE(opened.Current()) << opened.notice.text;
     EXPECT_EQ(calibration.MapFile(), same);
@@ -162,14 +141,14 @@ TEST_F(CalibrationSessionTest, AMapTheEcuHoldsBecomesCurrentAndIsOfferedForSavin
     // A map that is not the ECU's leaves the current one as it was.
     ecu[1][7] ^= 0xFF;
     const std::string other = folder / "other.mpp";
-    WriteWholeFile(other, MapBytes(ecu));
+    WriteWholeFile(other, MapFileBytes(ecu));
     EXPECT_FALSE(calibration.OpenMap("GEN_CAL00001$01.DGN", other, progress, password).Current());
     EXPECT_EQ(calibration.MapFile(), same);
 
     // The set, which holds what the last file read, goes into the current map file.
     std::filesystem::remove(same);
     EXPECT_TRUE(calibration.SaveMap().saved);
-    EXPECT_EQ(ReadWholeFile(same), MapBytes(ecu));
+    EXPECT_EQ(ReadWholeFile(same), MapFileBytes(ecu));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "console/calibration/Tabella.h"
 #include "console/messages/MessageList.h"
 #include "tests/console/link/EcuSimLine.h"
+#include "tests/support/MapFileBytes.h"
 #include "tests/support/TempFolder.h"
 
 #include "CalibrationTestSupport.h"
@@ -42,31 +43,6 @@ MessageList NumberedMessages() {
 
 CalibrationNotice Box(int text, int caption, Kind kind) {
     return {"#" + std::to_string(text), "#" + std::to_string(caption), kind};
-}
-
-// A multi-block map file's bytes, written here from the format: "%4u" numbers, 0x01 after each
-// block, then each memo's length, 0x01, the memo, 0x01.
-std::string MapBytes(const Blocks& blocks, const std::string& code = "CAL00001") {
-    auto number = [](unsigned v) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%4u", v);
-        return std::string(text);
-    };
-    auto count = [&](std::uint32_t n) {
-        return number(n >> 24) + number((n >> 16) & 0xFF) + number((n >> 8) & 0xFF) +
-               number(n & 0xFF);
-    };
-    std::string field = code;
-    field.resize(8, '\x01');
-    std::string bytes = "ZIRIZI_3_" + field + count(static_cast<std::uint32_t>(blocks.size()));
-    for (const auto& block : blocks) {
-        for (const auto b : block)
-            bytes += number(b);
-        bytes += '\x01';
-    }
-    for (std::size_t b = 0; b < blocks.size(); ++b)
-        bytes += count(1) + '\x01' + "0" + '\x01';
-    return bytes;
 }
 
 // The sample descriptor's set, every byte 0xEE, so that what a step left in it shows.
@@ -126,20 +102,20 @@ TEST_F(CalibrationWorkflowTest, AMapFileBecomesCurrentOnlyWhenTheEcuHoldsTheSame
          Box(79, 80, Kind::Error), untouched, false},
         {"another tag",
          [](Blocks ecu) {
-             std::string bytes = MapBytes(ecu);
+             std::string bytes = MapFileBytes(ecu);
              bytes.replace(0, 9, "ZIRIZI_2_");
              return bytes;
          },
          true, R::NotAMapFile, Box(79, 80, Kind::Error), untouched, false},
         {"another calibration code",
-         [](Blocks ecu) { return MapBytes(ecu, "CAL00002"); },
+         [](Blocks ecu) { return MapFileBytes(ecu, "CAL00002"); },
          true,
          R::OtherCalibrationCode,
          {"#81: CAL00002 ; #82 :CAL00001#83", "#80", Kind::Error},
          untouched,
          false},
         {"a short code",
-         [](Blocks ecu) { return MapBytes(ecu, "CAL"); },
+         [](Blocks ecu) { return MapFileBytes(ecu, "CAL"); },
          true,
          R::OtherCalibrationCode,
          {"#81: CAL ; #82 :CAL00001#83", "#80", Kind::Error},
@@ -148,7 +124,7 @@ TEST_F(CalibrationWorkflowTest, AMapFileBecomesCurrentOnlyWhenTheEcuHoldsTheSame
         {"more blocks than the set's",
          [](Blocks ecu) {
              ecu.push_back(ecu[0]);
-             return MapBytes(ecu);
+             return MapFileBytes(ecu);
          },
          true, R::NotLoaded, Box(79, 80, Kind::Error),
          // The current block was cleared before the file was read.
@@ -156,11 +132,11 @@ TEST_F(CalibrationWorkflowTest, AMapFileBecomesCurrentOnlyWhenTheEcuHoldsTheSame
              return Blocks{std::vector<std::uint8_t>(kBlockSize), kMarked};
          },
          false},
-        {"the ECU stays locked", [](Blocks ecu) { return MapBytes(ecu); }, false, R::EcuNotRead,
+        {"the ECU stays locked", [](Blocks ecu) { return MapFileBytes(ecu); }, false, R::EcuNotRead,
          Box(89, 88, Kind::Error), [](Blocks ecu) { return ecu; }, true},
-        {"one byte differs", [&](Blocks ecu) { return MapBytes(asInTheFile(ecu)); }, true,
+        {"one byte differs", [&](Blocks ecu) { return MapFileBytes(asInTheFile(ecu)); }, true,
          R::DiffersFromEcu, Box(90, 88, Kind::Warning), asInTheFile, true},
-        {"the same as the ECU", [](Blocks ecu) { return MapBytes(ecu); }, true, R::SameAsEcu,
+        {"the same as the ECU", [](Blocks ecu) { return MapFileBytes(ecu); }, true, R::SameAsEcu,
          Box(91, 88, Kind::Information), [](Blocks ecu) { return ecu; }, true},
     };
     for (const auto& c : cases) {
@@ -196,7 +172,7 @@ TEST_F(CalibrationWorkflowTest, AMapFileBecomesCurrentOnlyWhenTheEcuHoldsTheSame
 TEST_F(CalibrationWorkflowTest, AMapIsComparedWithEveryBlockTheEcuHolds) {
     EcuSimLine line;
     const Blocks ecu = EcuBlocks(line);
-    WriteWholeFile(folder / "map.mpp", MapBytes(ecu));
+    WriteWholeFile(folder / "map.mpp", MapFileBytes(ecu));
     Tabella set = MarkedSet();
     RecordingProgress progress;
     const MapOpening opening =
@@ -216,7 +192,7 @@ TEST_F(CalibrationWorkflowTest, AMapIsComparedWithEveryBlockTheEcuHolds) {
 
 TEST_F(CalibrationWorkflowTest, ADescriptorNameOfNoDescriptorRaisesBeforeTheSetChanges) {
     EcuSimLine line;
-    WriteWholeFile(folder / "map.mpp", MapBytes(EcuBlocks(line)));
+    WriteWholeFile(folder / "map.mpp", MapFileBytes(EcuBlocks(line)));
     Tabella set = MarkedSet();
     RecordingProgress progress;
     EXPECT_THROW(CalibrationWorkflow(messages, line.Settings())
@@ -282,7 +258,7 @@ TEST_F(CalibrationWorkflowTest, ASaveWritesTheWholeSetAndTellsHowItWent) {
             Blocks blocks = {kMarked, kMarked};
             blocks[1][10] = 0x12;
             blocks[1][11] = 0x34;
-            EXPECT_EQ(ReadWholeFile(saving.path), MapBytes(blocks)) << c.name;
+            EXPECT_EQ(ReadWholeFile(saving.path), MapFileBytes(blocks)) << c.name;
             EXPECT_TRUE(set.ChangeLog().empty()) << c.name;
         } else {
             // Nothing new in the folder, the folder in the way as it was.

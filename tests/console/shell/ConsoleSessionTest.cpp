@@ -12,6 +12,7 @@
 #include "console/shell/LoadMessages.h"
 #include "console/shell/MessageFileQuestion.h"
 #include "platform/files/Files.h"
+#include "tests/console/shell/SavedSettings.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ecusim/ConsoleSim.h"
 
@@ -70,12 +71,7 @@ protected:
 
     // FILE_NAME or NUMERO_POS of the first settings record with `code`, as saved.
     std::string Saved(const std::string& code, const std::string& field) const {
-        AppCfg doc;
-        doc.Load(start / "C_Cns.cfg");
-        for (unsigned r = 0; r < doc.RecordCount("CNSCFGTABLE"); ++r)
-            if (doc.GetField("CNSCFGTABLE", "CODICE_OGGETTO", r) == code)
-                return doc.GetField("CNSCFGTABLE", field, r);
-        return "<none>";
+        return SavedSetting(start.Path(), code, field);
     }
 
     // A session on the start folder with the English messages loaded.

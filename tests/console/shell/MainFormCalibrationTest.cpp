@@ -1,4 +1,5 @@
 #include "tests/console/shell/MainFormRig.h"
+#include "tests/support/MapFileBytes.h"
 
 #include "console/calibration/CPasswordForm.h"
 #include "console/calibration/CTPSCalibration.h"
@@ -40,29 +41,6 @@ void TypePassword(QWidget* modal, const std::string& digits) {
     form->CloseBitBtn()->click();
 }
 
-// A map file's bytes, written out here from the format: "%4u" numbers, 0x01 separators.
-std::string MapBytes(const std::vector<std::vector<std::uint8_t>>& blocks,
-                     const std::vector<std::string>& memos) {
-    auto number = [](unsigned v) {
-        char text[8];
-        std::snprintf(text, sizeof text, "%4u", v);
-        return std::string(text);
-    };
-    auto count = [&](std::uint32_t n) {
-        return number(n >> 24) + number((n >> 16) & 0xFF) + number((n >> 8) & 0xFF) +
-               number(n & 0xFF);
-    };
-    std::string bytes = "ZIRIZI_3_CAL00001" + count(static_cast<std::uint32_t>(blocks.size()));
-    for (const auto& block : blocks) {
-        for (const auto b : block)
-            bytes += number(b);
-        bytes += '\x01';
-    }
-    for (const auto& memo : memos)
-        bytes += count(static_cast<std::uint32_t>(memo.size())) + '\x01' + memo + '\x01';
-    return bytes;
-}
-
 class MainFormCalibrationTest : public MainFormRig {
 protected:
     void OpenWithCalibration(const std::function<void(ConsoleOptions&)>& setUp = {}) {
@@ -78,7 +56,7 @@ protected:
     // A map file of these blocks, as the console writes it.
     std::string WriteMap(const std::vector<std::vector<std::uint8_t>>& blocks,
                          const std::string& name = "ecu.mpp") {
-        WriteWholeFile(start / name, MapBytes(blocks, {"0", "0"}));
+        WriteWholeFile(start / name, MapFileBytes(blocks));
         return start / name;
     }
     // Opens `map`; `atPassword` serves the password dialog when the ECU asks for it.
@@ -153,7 +131,7 @@ TEST_F(MainFormCalibrationTest, AMapThatIsNotTheEcusNeverBecomesCurrent) {
         auto blocks = EcuBlocks();
         if (c.edit)
             c.edit(blocks);
-        std::string bytes = MapBytes(blocks, {"0", "0"});
+        std::string bytes = MapFileBytes(blocks);
         if (!c.header.empty())
             bytes.replace(0, c.header.size(), c.header);
         WriteWholeFile(start / "map.mpp", bytes);
@@ -179,7 +157,7 @@ TEST_F(MainFormCalibrationTest, AMapThatIsNotTheEcusNeverBecomesCurrent) {
 TEST_F(MainFormCalibrationTest, AMapOfAnotherCodeIsRefusedNamingBothCodes) {
     OpenWithCalibration();
     ASSERT_TRUE(form->ConnectEcu());
-    std::string bytes = MapBytes(EcuBlocks(), {"0", "0"});
+    std::string bytes = MapFileBytes(EcuBlocks());
     bytes.replace(9, 8, "CAL00002");
     WriteWholeFile(start / "other.mpp", bytes);
     dialogs.files = {start / "other.mpp"};
@@ -199,7 +177,7 @@ TEST_F(MainFormCalibrationTest, AMapEqualToTheEcuBecomesCurrentAndIsSavedWhole) 
     EXPECT_TRUE(Item("SalvaCome")->isEnabled());
     EXPECT_EQ(form->windowTitle().toStdString(),
               "Tollmar 1.0.1.0 - OEM - Marvessa :  [" + kDemoDevice + "]");
-    const std::string expected = MapBytes(ecu, {"0", "0"});
+    const std::string expected = MapFileBytes(ecu);
 
     std::filesystem::remove(map);
     form->SalvaClick();
@@ -310,8 +288,7 @@ TEST_F(MainFormCalibrationTest, TheThrottleCalibrationWritesTheSetAndOffersToSav
         }
         EXPECT_EQ(std::filesystem::exists(start / "tps.mpp"), c.saved) << c.name;
         if (c.saved) {
-            EXPECT_EQ(ReadWholeFile(start / "tps.mpp"), MapBytes(EcuBlocks(), {"0", "0"}))
-                << c.name;
+            EXPECT_EQ(ReadWholeFile(start / "tps.mpp"), MapFileBytes(EcuBlocks())) << c.name;
         }
     }
 }

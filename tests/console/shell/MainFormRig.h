@@ -10,6 +10,7 @@
 #include "platform/serial/PortNames.h"
 #include "platform/ui/Application.h"
 #include "tests/console/shell/MainFormProbe.h"
+#include "tests/console/shell/SavedSettings.h"
 #include "tests/support/OnModal.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolder.h"
@@ -121,12 +122,7 @@ protected:
 
     // FILE_NAME or NUMERO_POS of the first settings record with `code`, as saved.
     std::string Saved(const std::string& code, const std::string& field) const {
-        AppCfg doc;
-        doc.Load(start / "C_Cns.cfg");
-        for (unsigned r = 0; r < doc.RecordCount("CNSCFGTABLE"); ++r)
-            if (doc.GetField("CNSCFGTABLE", "CODICE_OGGETTO", r) == code)
-                return doc.GetField("CNSCFGTABLE", field, r);
-        return "<none>";
+        return SavedSetting(start.Path(), code, field);
     }
 
     void StartEcu(const std::function<void(ConsoleOptions&)>& setUp = {}) {
