@@ -2,9 +2,9 @@
 
 #include "console/display/MyCheckBox.h"
 #include "console/display/PannelloVisore.h"
+#include "console/live/PacchettoCons.h"
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
-#include "console/live/PacchettoCons.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Mnemonic.h"
 

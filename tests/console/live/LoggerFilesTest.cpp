@@ -1,5 +1,5 @@
-#include "console/messages/MessageList.h"
 #include "console/live/MyFile.h"
+#include "console/messages/MessageList.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
