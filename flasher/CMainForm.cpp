@@ -21,6 +21,7 @@
 #include "platform/ui/ProductionPanel.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QLabel>
@@ -33,8 +34,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <QApplication>
 
 #include <cstdio>
 

@@ -1,5 +1,7 @@
 #include "flasher/DownloadOutcome.h"
 
+#include "platform/HexText.h"
+
 #include <cstdio>
 
 namespace flasher {
@@ -36,9 +38,7 @@ const char* DownloadOutcome::StateName(FlashState state) {
 
 std::string DownloadOutcome::StateText() const {
     if (ending == Ending::Programmed) {
-        char crc[16] = "";
-        if (imageCrc32)
-            std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(*imageCrc32));
+        const std::string crc = imageCrc32 ? platform::HexDigits(*imageCrc32, 8) : std::string();
         return "Programmed " + std::to_string(blocksDone) + " blocks in " + Seconds(elapsed) +
                " s, image CRC-32 " + crc;
     }

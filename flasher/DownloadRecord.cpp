@@ -1,13 +1,12 @@
 #include "flasher/DownloadRecord.h"
 
 #include "flasher/kernels/Kernels.h"
+#include "platform/HexText.h"
 #include "platform/digest/Digest.h"
 #include "platform/production/OperationRecord.h"
 #include "platform/qt/QtText.h"
 
 #include <QFileInfo>
-
-#include <cstdio>
 
 namespace flasher {
 
@@ -33,11 +32,8 @@ void FinishDownloadRecord(ProductionRecord& record, const DownloadOutcome& outco
     record.blocksTotal = outcome.blocksToDo;
     if (outcome.failedBlock)
         record.failedBlockAddress = *outcome.failedBlock;
-    if (outcome.imageCrc32) {
-        char crc[16];
-        std::snprintf(crc, sizeof crc, "%08X", static_cast<unsigned>(*outcome.imageCrc32));
-        record.imageCrc32 = crc;
-    }
+    if (outcome.imageCrc32)
+        record.imageCrc32 = HexDigits(*outcome.imageCrc32, 8);
     // A stop that came after the kernel confirmed the end changed nothing.
     if (outcome.ending == DownloadOutcome::Ending::Programmed)
         return;

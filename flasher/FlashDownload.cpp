@@ -3,6 +3,7 @@
 #include "flasher/FlashProtocol.h"
 #include "flasher/ProgramFile.h"
 #include "flasher/kernels/Kernels.h"
+#include "platform/HexText.h"
 #include "platform/digest/Digest.h"
 #include "platform/serial/SerialPort.h"
 
@@ -25,26 +26,6 @@ constexpr long kExitTicks = 5;
 constexpr int kBlockReadFailures = 3;
 // Of the bytes that came where others were awaited, the detail shows the last ones.
 constexpr std::size_t kHeardShown = 8;
-
-std::string Hex2(std::uint8_t value) {
-    char text[4];
-    std::snprintf(text, sizeof text, "%02X", value);
-    return text;
-}
-
-std::string Hex6(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(value));
-    return text;
-}
-
-// "05 C2"
-std::string HexBytes(const std::uint8_t* bytes, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i)
-        text += (i > 0 ? " " : "") + Hex2(bytes[i]);
-    return text;
-}
 
 std::string Seconds(Clock::duration time) {
     char text[32];
@@ -80,9 +61,7 @@ bool FlashDownload::Run(const ProgramLines& fileLines, const BootKernel& kernel,
     outcome_ = {};
     outcome_.kernel = kernel.Summary();
     heard_.clear();
-    const bool done = Download(fileLines, kernel, settings, sectorCount);
-    outcome_.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
-    return done;
+    return Download(fileLines, kernel, settings, sectorCount);
 }
 
 bool FlashDownload::Download(const ProgramLines& fileLines, const BootKernel& bootKernel,
@@ -156,8 +135,9 @@ bool FlashDownload::Download(const ProgramLines& fileLines, const BootKernel& bo
     if (!ReceiveByte(received))
         return Fail(DownloadMessage::ConfirmEcho, Silence("AA, the answer to 55"));
     if (received != kSyncConfirmed)
-        return Fail(DownloadMessage::ConfirmEcho,
-                    "The boot mode answered 55 with " + Hex2(received) + " where AA was awaited");
+        return Fail(DownloadMessage::ConfirmEcho, "The boot mode answered 55 with " +
+                                                      HexDigits(received, 2) +
+                                                      " where AA was awaited");
     observer_.AddProgressLine("Sincronizzazione : Ok!!!");
 
     auto kernel = std::make_unique<DataStream>(BuildKernelImage(bootKernel));
@@ -170,15 +150,16 @@ bool FlashDownload::Download(const ProgramLines& fileLines, const BootKernel& bo
         port_->ClearInput();
         if (!SendByte(lengthBytes[i]))
             return Fail(DownloadMessage::LengthSend,
-                        NotSent("the kernel length's byte " + Hex2(lengthBytes[i])));
+                        NotSent("the kernel length's byte " + HexDigits(lengthBytes[i], 2)));
         if (!ReceiveByte(echoes[i]))
-            return Fail(DownloadMessage::LengthEcho,
-                        Silence("the echo of the kernel length's byte " + Hex2(lengthBytes[i])));
+            return Fail(
+                DownloadMessage::LengthEcho,
+                Silence("the echo of the kernel length's byte " + HexDigits(lengthBytes[i], 2)));
     }
     if (echoes[0] != lengthBytes[0] || echoes[1] != lengthBytes[1])
         return Fail(DownloadMessage::LengthMismatch,
-                    "The ECU answered the kernel length with " + HexBytes(echoes, 2) + " where " +
-                        HexBytes(lengthBytes, 2) + " was sent: is the CPU right?");
+                    "The ECU answered the kernel length with " + HexBytes(echoes) + " where " +
+                        HexBytes(lengthBytes) + " was sent: is the CPU right?");
 
     port_->ClearInput();
     port_->ClearOutput();
@@ -218,9 +199,10 @@ bool FlashDownload::Download(const ProgramLines& fileLines, const BootKernel& bo
         const EraseReport report = AwaitEraseReport(sector);
         if (report == EraseReport::Error)
             return Fail(DownloadMessage::SectorError,
-                        "The kernel reported 05 " + Hex2(static_cast<std::uint8_t>(sector)) +
-                            ": sector " + std::to_string(sector) + " of " +
-                            std::to_string(sectorCount) + " could not be erased",
+                        "The kernel reported 05 " +
+                            HexDigits(static_cast<std::uint8_t>(sector), 2) + ": sector " +
+                            std::to_string(sector) + " of " + std::to_string(sectorCount) +
+                            " could not be erased",
                         std::to_string(sector));
         if (report == EraseReport::None) {
             const std::string after = outcome_.sectorsErased == 0
@@ -259,10 +241,10 @@ bool FlashDownload::Download(const ProgramLines& fileLines, const BootKernel& bo
         if (!ProgramBlock(*image, block)) {
             outcome_.failedBlock = image->BlockAddress(block);
             return Fail(DownloadMessage::Block,
-                        "Block " + Hex6(image->BlockAddress(block)) + ": " + detail_);
+                        "Block " + HexDigits(image->BlockAddress(block), 6) + ": " + detail_);
         }
         if (image->BlockResult(block) != 0)
-            observer_.AddStatLine("BAdrr: " + Hex6(image->BlockAddress(block)) + " : " +
+            observer_.AddStatLine("BAdrr: " + HexDigits(image->BlockAddress(block), 6) + " : " +
                                   std::to_string(image->BlockResult(block)));
         observer_.SetProgressPosition(block + 1);
         if (!image->IsBlockBlank(block))
@@ -294,7 +276,6 @@ bool FlashDownload::Fail(DownloadMessage message, const std::string& detail,
     outcome_.message = message;
     outcome_.text = DownloadMessageText(message) + suffix;
     outcome_.detail = detail;
-    outcome_.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
     observer_.ShowError(detail.empty() ? outcome_.text : outcome_.text + "\n" + detail,
                         ErrorCaption);
     // A stop asked while the box was up still counts.
@@ -310,7 +291,6 @@ bool FlashDownload::Interrupt() {
     outcome_.message = DownloadMessage::Interrupted;
     outcome_.text = DownloadMessageText(DownloadMessage::Interrupted);
     outcome_.detail.clear();
-    outcome_.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start_);
     observer_.StateKnown(outcome_);
     AbortDownload();
     return false;
@@ -349,8 +329,7 @@ void FlashDownload::Heard(const std::uint8_t* bytes, int count) {
 }
 
 std::string FlashDownload::HeardText() const {
-    return HexBytes(reinterpret_cast<const std::uint8_t*>(heard_.data()),
-                    static_cast<int>(heard_.size()));
+    return HexBytes({reinterpret_cast<const std::uint8_t*>(heard_.data()), heard_.size()});
 }
 
 bool FlashDownload::AwaitByte(std::uint8_t expected, std::uint8_t answer) {
@@ -417,7 +396,8 @@ bool FlashDownload::SendWithEcho(const DataStream& image) {
         const std::uint8_t byte = bytes[static_cast<std::size_t>(i)];
         const auto which = [&] {
             return "Kernel byte " + std::to_string(i) + " of " + std::to_string(length) +
-                   " (address " + Hex6(image.ImageBase() + static_cast<std::uint32_t>(i)) + ")";
+                   " (address " + HexDigits(image.ImageBase() + static_cast<std::uint32_t>(i), 6) +
+                   ")";
         };
         if (Stopped())
             return false;
@@ -425,7 +405,7 @@ bool FlashDownload::SendWithEcho(const DataStream& image) {
         port_->ClearOutput();
         std::uint8_t echo = 0;
         if (!SendByte(byte)) {
-            detail_ = which() + ": " + NotSent("the byte " + Hex2(byte));
+            detail_ = which() + ": " + NotSent("the byte " + HexDigits(byte, 2));
             return false;
         }
         if (!ReceiveByte(echo)) {
@@ -433,8 +413,8 @@ bool FlashDownload::SendWithEcho(const DataStream& image) {
             return false;
         }
         if (echo != byte) {
-            detail_ =
-                which() + " was echoed as " + Hex2(echo) + " where " + Hex2(byte) + " was sent";
+            detail_ = which() + " was echoed as " + HexDigits(echo, 2) + " where " +
+                      HexDigits(byte, 2) + " was sent";
             return false;
         }
         observer_.SetProgressPosition(i + 1);
@@ -459,7 +439,8 @@ bool FlashDownload::ProgramBlock(DataStream& image, int block) {
         return false;
     }
     if (reply != kWriteReady) {
-        detail_ = "The write request was answered " + Hex2(reply) + " where 4B ('K') was awaited";
+        detail_ =
+            "The write request was answered " + HexDigits(reply, 2) + " where 4B ('K') was awaited";
         return false;
     }
 
@@ -512,7 +493,7 @@ bool FlashDownload::ProgramBlock(DataStream& image, int block) {
         if (byte == kBlockRefusedWithDetail) {
             std::uint8_t rest[kRefusalDetailLength];
             if (port_->Receive(rest, kRefusalDetailLength))
-                detail_ = "The kernel refused it with F2 " + HexBytes(rest, kRefusalDetailLength);
+                detail_ = "The kernel refused it with F2 " + HexBytes(rest);
             else
                 detail_ = "The kernel refused it with F2, and its 4 bytes did not follow";
             return false;
@@ -540,7 +521,8 @@ bool FlashDownload::SendEnd() {
         return false;
     }
     if (reply != kEndAnswer) {
-        detail_ = "The end request was answered " + Hex2(reply) + " where 45 ('E') was awaited";
+        detail_ =
+            "The end request was answered " + HexDigits(reply, 2) + " where 45 ('E') was awaited";
         return false;
     }
     return true;

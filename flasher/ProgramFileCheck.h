@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flasher/ProgramLines.h"
+#include "flasher/SRecordLine.h"
 
 #include <cstdint>
 #include <string>
@@ -36,7 +37,7 @@ public:
     // for a faulty line, its number and the reason.
     static ProgramLines Load(const std::string& path);
 
-    static bool IsBlank(std::string_view line);
+    static bool IsBlank(std::string_view line) { return SRecordLine::IsBlank(line); }
 
 private:
     // The data line's bytes against the image: written twice, or outside it.
@@ -48,6 +49,8 @@ private:
     std::size_t faultLine_ = 0;
     bool hasImageData_ = false;
     std::size_t dataLines_ = 0;
+    // The line being checked, taken apart.
+    SRecordLine record_;
     // The first line with data outside the image while none lay inside, and what lies outside.
     std::size_t outsideLine_ = 0;
     std::string outsideFault_;

@@ -7,11 +7,12 @@
 #include "flasher/ProgramFile.h"
 #include "flasher/ProgramFileCheck.h"
 #include "flasher/RecordArricchito.h"
+#include "platform/HexText.h"
 #include "platform/digest/Digest.h"
 
-#include <cstdio>
-
 namespace flasher {
+
+using platform::HexDigits;
 
 namespace {
 
@@ -20,18 +21,6 @@ constexpr std::uint64_t EraseReportBytes = 3;        // 0x04 and the sector, ans
 constexpr std::uint64_t BlockBytes = 2 + 1 + 37 + 1; // 'P' 0x25, 'K', the frame, the verdict
 constexpr std::uint64_t EndBytes = 3;                // 'E' 0xFF, answered 'E'
 constexpr std::uint64_t BitsPerByte = 10;
-
-std::string Hex6(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(value));
-    return text;
-}
-
-std::string Hex8(std::uint32_t value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(value));
-    return text;
-}
 
 // Tenths of a second as "12.3 s", the same in every locale.
 std::string Seconds(std::uint64_t tenths) {
@@ -122,7 +111,8 @@ std::uint64_t ProgramSummary::Tenths(std::uint64_t bytes, int rate) {
 std::vector<std::string> ProgramSummary::Lines() const {
     std::string ranges;
     for (std::size_t i = 0; i < ranges_.size() && i < RangesShown; ++i)
-        ranges += (i == 0 ? "" : ", ") + Hex6(ranges_[i].first) + "-" + Hex6(ranges_[i].last);
+        ranges += (i == 0 ? "" : ", ") + HexDigits(ranges_[i].first, 6) + "-" +
+                  HexDigits(ranges_[i].last, 6);
     if (ranges_.size() > RangesShown)
         ranges = std::to_string(ranges_.size()) + ", the first " + std::to_string(RangesShown) +
                  ": " + ranges;
@@ -135,7 +125,7 @@ std::vector<std::string> ProgramSummary::Lines() const {
         "Non-blank blocks: " + std::to_string(nonBlankBlocks_) + " of " +
             std::to_string(DataStream::Blocks),
         "SHA-256 of the file: " + sha256_,
-        "CRC-32 of the 128 KiB image: " + Hex8(crc32_),
+        "CRC-32 of the 128 KiB image: " + HexDigits(crc32_, 8),
     };
     if (!kernelLine_.empty())
         lines.push_back(kernelLine_);

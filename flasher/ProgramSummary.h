@@ -39,7 +39,6 @@ public:
                              const BootKernel& kernel);
 
     const std::string& Path() const { return path_; }
-    std::size_t LineCount() const { return lines_; }
     std::size_t DataRecords() const { return dataRecords_; }
     std::size_t DataBytes() const { return dataBytes_; }
     // Contiguous runs merged, in address order.

@@ -1,5 +1,7 @@
 #include "platform/HexText.h"
 
+#include <cstdio>
+
 namespace platform {
 
 std::uint32_t ReadHexText(std::string_view text) {
@@ -20,6 +22,22 @@ std::uint32_t ReadHexText(std::string_view text) {
         value = (value << 4) | digit;
     }
     return value;
+}
+
+std::string HexDigits(std::uint64_t value, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        if (!text.empty())
+            text += ' ';
+        text += HexDigits(byte, 2);
+    }
+    return text;
 }
 
 } // namespace platform

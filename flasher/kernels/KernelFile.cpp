@@ -1,95 +1,24 @@
 #include "flasher/kernels/KernelFile.h"
 
 #include "flasher/LineSplitter.h"
+#include "flasher/SRecordLine.h"
 #include "flasher/kernels/EKernel.h"
 #include "flasher/kernels/Kernels.h"
+#include "platform/HexText.h"
 #include "platform/files/RegularFile.h"
 
 #include <array>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 namespace flasher {
 
+using platform::HexDigits;
+
 namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
-std::string Hex(std::uint64_t value, int digits) {
-    char text[24];
-    std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
-    return text;
-}
-
-// Address bytes of a record type, or 0 for S4, which has none defined.
-int AddressBytes(int type) {
-    switch (type) {
-    case 0:
-    case 1:
-    case 5:
-    case 9:
-        return 2;
-    case 2:
-    case 6:
-    case 8:
-        return 3;
-    case 3:
-    case 7:
-        return 4;
-    default:
-        return 0;
-    }
-}
 
 std::string Type(int type) {
     return "S" + std::to_string(type);
-}
-
-// One S-record line taken apart: its type and its bytes from the count to the checksum.
-struct Decoded {
-    int type = 0;
-    std::vector<std::uint8_t> bytes;
-};
-
-// Why the line is no whole S-record with a true checksum, or empty when it is one.
-std::string SyntaxFault(std::string_view line, Decoded& decoded) {
-    if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9')
-        return "not an S-record";
-    decoded.type = line[1] - '0';
-    for (std::size_t i = 2; i < line.size(); ++i)
-        if (HexValue(line[i]) < 0)
-            return "character " + std::to_string(i + 1) + " is not a hex digit";
-    if (line.size() < 4)
-        return "the line ends before its count";
-    const unsigned count = static_cast<unsigned>(HexValue(line[2]) << 4 | HexValue(line[3]));
-    const std::size_t wanted = 4 + 2 * std::size_t{count};
-    if (line.size() != wanted)
-        return std::to_string(line.size()) + " characters where its count " + Hex(count, 2) +
-               " wants " + std::to_string(wanted);
-    const int addressBytes = AddressBytes(decoded.type);
-    if (count < static_cast<unsigned>(addressBytes) + 1)
-        return "count " + Hex(count, 2) + " leaves no room for the address and the checksum";
-    decoded.bytes.clear();
-    for (std::size_t i = 2; i < line.size(); i += 2)
-        decoded.bytes.push_back(
-            static_cast<std::uint8_t>(HexValue(line[i]) << 4 | HexValue(line[i + 1])));
-    unsigned sum = 0;
-    for (std::size_t i = 0; i + 1 < decoded.bytes.size(); ++i)
-        sum += decoded.bytes[i];
-    const unsigned checksum = ~sum & 0xFFu;
-    if (decoded.bytes.back() != checksum)
-        return "checksum " + Hex(decoded.bytes.back(), 2) + " where the line's bytes give " +
-               Hex(checksum, 2);
-    return {};
 }
 
 // The kernel's own rules, line by line, for one CPU.
@@ -98,31 +27,31 @@ public:
     explicit KernelModel(int cpuCode) : cpu_(KernelFor(cpuCode)) {}
 
     // Why the line has no place where it stands in the kernel, or empty.
-    std::string Fault(const Decoded& line) {
+    std::string Fault(const SRecordLine& line) {
         if (ended_)
             return "a line after the end line (" + Type(cpu_.endRecordType) + ")";
         if (!headed_) {
-            if (line.type != 0)
-                return "the kernel begins with " + Type(line.type) +
+            if (line.Type() != 0)
+                return "the kernel begins with " + Type(line.Type()) +
                        ", not with a header line (S0)";
             headed_ = true;
             return {};
         }
-        if (line.type == 0)
+        if (line.Type() == 0)
             return "a second header line (S0)";
-        if (line.type == cpu_.dataRecordType)
+        if (line.Type() == cpu_.dataRecordType)
             return DataFault(line);
-        if (line.type == cpu_.endRecordType) {
+        if (line.Type() == cpu_.endRecordType) {
             ended_ = true;
             return {};
         }
-        if (line.type >= 1 && line.type <= 3)
-            return "an " + Type(line.type) + " data line in a kernel of the " + cpu_.name +
+        if (line.Type() >= 1 && line.Type() <= 3)
+            return "an " + Type(line.Type()) + " data line in a kernel of the " + cpu_.name +
                    ", whose data lines are " + Type(cpu_.dataRecordType);
-        if (line.type >= 7)
-            return "an " + Type(line.type) + " end line in a kernel of the " + cpu_.name +
+        if (line.Type() >= 7)
+            return "an " + Type(line.Type()) + " end line in a kernel of the " + cpu_.name +
                    ", which ends with " + Type(cpu_.endRecordType);
-        return "an " + Type(line.type) + " line, which a kernel does not hold";
+        return "an " + Type(line.Type()) + " line, which a kernel does not hold";
     }
 
     // Why the kernel is not whole after its last line, or empty.
@@ -139,32 +68,31 @@ public:
     std::size_t Bytes() const { return bytes_; }
 
 private:
-    std::string DataFault(const Decoded& line) {
-        const int addressBytes = AddressBytes(line.type);
+    std::string DataFault(const SRecordLine& line) {
+        const int addressBytes = SRecordLine::AddressBytes(line.Type());
         const int digits = 2 * addressBytes;
         // The count, the address and the checksum around the data.
-        const std::size_t length = line.bytes.size() - 2 - static_cast<std::size_t>(addressBytes);
+        const std::size_t length = line.Bytes().size() - 2 - static_cast<std::size_t>(addressBytes);
         if (length == 0)
             return "a data line without data bytes";
         if (length > KernelFile::MaxLineBytes)
             return std::to_string(length) + " data bytes, more than " +
                    std::to_string(KernelFile::MaxLineBytes) + " on a line";
-        std::uint64_t address = 0;
-        for (int i = 0; i < addressBytes; ++i)
-            address = address << 8 | line.bytes[1 + static_cast<std::size_t>(i)];
+        const std::uint64_t address = line.Address();
         if (bytes_ == 0 && address != cpu_.baseAddress)
-            return "the kernel begins at " + Hex(address, digits) + ", not at the " + cpu_.name +
-                   "'s base address " + Hex(cpu_.baseAddress, digits);
+            return "the kernel begins at " + HexDigits(address, digits) + ", not at the " +
+                   cpu_.name + "'s base address " + HexDigits(cpu_.baseAddress, digits);
         // 64 bits: the last line of an SH kernel may end right at the top of the 32-bit space.
         const std::uint64_t top = std::uint64_t{1} << (8 * addressBytes);
         if (bytes_ != 0 && next_ == top)
-            return "a data line after the kernel reached the top address " + Hex(top - 1, digits);
+            return "a data line after the kernel reached the top address " +
+                   HexDigits(top - 1, digits);
         if (bytes_ != 0 && address != next_)
-            return "address " + Hex(address, digits) + " where the kernel goes on at " +
-                   Hex(next_, digits);
+            return "address " + HexDigits(address, digits) + " where the kernel goes on at " +
+                   HexDigits(next_, digits);
         if (address + length > top)
-            return "its " + std::to_string(length) + " data bytes from " + Hex(address, digits) +
-                   " run past " + Hex(top - 1, digits);
+            return "its " + std::to_string(length) + " data bytes from " +
+                   HexDigits(address, digits) + " run past " + HexDigits(top - 1, digits);
         next_ = address + length;
         bytes_ += length;
         // The length goes out as two bytes. From today's base addresses the address space ends
@@ -181,10 +109,6 @@ private:
     std::uint64_t next_ = 0;
     std::size_t bytes_ = 0;
 };
-
-bool IsBlank(std::string_view line) {
-    return line.find_first_not_of(" \t") == std::string_view::npos;
-}
 
 std::string ReadWhole(const std::string& path, const std::string& where) {
     platform::RegularFile file(path);
@@ -228,8 +152,8 @@ std::string KernelFile::HeaderLabel(std::string_view line) {
         return {};
     std::string label;
     for (std::size_t at = kTextStart; at + 3 < line.size(); at += 2) {
-        const int high = HexValue(line[at]);
-        const int low = HexValue(line[at + 1]);
+        const int high = SRecordLine::HexValue(line[at]);
+        const int low = SRecordLine::HexValue(line[at + 1]);
         if (high < 0 || low < 0)
             break;
         const int byte = high << 4 | low;
@@ -239,7 +163,7 @@ std::string KernelFile::HeaderLabel(std::string_view line) {
         } else if (byte >= 0x20 && byte < 0x7F) {
             label += static_cast<char>(byte);
         } else {
-            label += "\\x" + Hex(static_cast<unsigned>(byte), 2);
+            label += "\\x" + HexDigits(static_cast<unsigned>(byte), 2);
         }
     }
     return label;
@@ -252,12 +176,12 @@ KernelFile KernelFile::Read(const std::string& path, int cpuCode) {
     kernel.bytes_ = ReadWhole(path, where);
 
     std::size_t number = 0;
-    Decoded decoded;
+    SRecordLine decoded;
     LineSplitter lines([&](std::string_view line) {
         ++number;
-        if (IsBlank(line))
+        if (SRecordLine::IsBlank(line))
             return;
-        std::string fault = SyntaxFault(line, decoded);
+        std::string fault = decoded.Read(line);
         if (fault.empty())
             fault = model.Fault(decoded);
         if (!fault.empty())

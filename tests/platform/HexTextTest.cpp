@@ -38,4 +38,17 @@ TEST(HexText, ReadsTheLeadingHexNumber) {
         EXPECT_EQ(ReadHexText(c.text), c.value) << '"' << c.text << '"';
 }
 
+TEST(HexText, WritesUpperCaseDigitsPaddedToAWidthAndBytesApart) {
+    EXPECT_EQ(HexDigits(0x1A, 6), "00001A");
+    EXPECT_EQ(HexDigits(0xABCDEF01u, 8), "ABCDEF01");
+    // The width is the least: an address past 24 bits keeps its digits.
+    EXPECT_EQ(HexDigits(0x1FFFFFFFFull, 6), "1FFFFFFFF");
+    EXPECT_EQ(HexDigits(0, 2), "00");
+    const std::uint8_t bytes[] = {0x05, 0xC2, 0xFF};
+    EXPECT_EQ(HexBytes(bytes), "05 C2 FF");
+    EXPECT_EQ(HexBytes({}), "");
+    // What the writer gives, the reader takes back.
+    EXPECT_EQ(ReadHexText(HexDigits(0x7F3C, 4)), 0x7F3Cu);
+}
+
 } // namespace
