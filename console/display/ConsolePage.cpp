@@ -57,11 +57,8 @@ void TConsolePage::Fit() {
 void TConsolePage::ToggleZoom() {
     if (!viewer_)
         return;
-    if (zoomed_)
-        viewer_->NormalLayout();
-    else
-        viewer_->ZoomLayout();
     zoomed_ = !zoomed_;
+    LayOut();
     Reshow();
 }
 
