@@ -25,6 +25,8 @@ using namespace std::chrono_literals;
 namespace {
 
 enum class Ending { Fault, Stop, SecondStop };
+// Of the blocks to program, how many the record says were done.
+enum class Blocks { None, Some, All };
 
 struct StopRow {
     const char* name;
@@ -40,6 +42,11 @@ struct StopRow {
     int message = 0;
     int status = 0;
     std::string state = {};
+    // The phase it ended in: a line of its output that came, the first line of the next phase
+    // that did not, and the blocks done.
+    std::string reached = {};
+    std::string notReached = {};
+    Blocks blocks = Blocks::None;
 };
 
 void PrintTo(const StopRow& row, std::ostream* out) {
@@ -139,6 +146,21 @@ TEST_P(FlashStops, SayWhatTheFlashHoldsRestoreThePortAndKeepTheRecord) {
     EXPECT_EQ(r["message_number"].toInt(), row.ending == Ending::Fault ? row.message : 18);
     EXPECT_EQ(S(r["flash_state"]), row.status == 1 ? "untouched" : "erased");
     EXPECT_EQ(r["blocks_total"].toInt(), image.nonBlankBlocks);
+    const int done = r["blocks_done"].toInt();
+    switch (row.blocks) {
+    case Blocks::None:
+        EXPECT_EQ(done, 0);
+        break;
+    case Blocks::Some:
+        EXPECT_GT(done, 0);
+        EXPECT_LT(done, image.nonBlankBlocks);
+        break;
+    case Blocks::All:
+        EXPECT_EQ(done, image.nonBlankBlocks);
+        break;
+    }
+    EXPECT_THAT(run.out, ::testing::HasSubstr(row.reached));
+    EXPECT_THAT(run.out, ::testing::Not(::testing::HasSubstr(row.notReached)));
 }
 
 // Each phase: the fault that ends it, then a stop while a fault holds the download in it.
@@ -152,40 +174,54 @@ std::vector<StopRow> Rows() {
         std::chrono::milliseconds after;
         int status;
         std::string state;
+        std::string reached;
+        std::string notReached;
+        Blocks blocks;
     };
     const Phase phases[] = {
         {"Sync", [](FlashOptions& o) { o.faults.badSyncEcho = true; }, 6,
          [](FlashOptions& o) { o.faults.noSyncAnswer = true; }, "Attuale baudrate", 500ms, 1,
-         kUntouched},
+         kUntouched, "Attuale baudrate", "Sincronizzazione", Blocks::None},
         {"Kernel", [](FlashOptions& o) { o.faults.badKernelEcho = 100; }, 10,
-         [](FlashOptions& o) { o.baudPace = true; }, "Sincronizzazione", 500ms, 1, kUntouched},
+         [](FlashOptions& o) { o.baudPace = true; }, "Sincronizzazione", 500ms, 1, kUntouched,
+         "Sincronizzazione", "User Program Residente.", Blocks::None},
         // A boot mode of another CPU never starts the kernel it was sent.
         {"KernelStart", [](FlashOptions& o) { o.cpuCode = flasher::CpuSH7044F; }, 12,
          [](FlashOptions& o) { o.cpuCode = flasher::CpuSH7044F; }, "Erasing...", 500ms, 1,
-         kUntouched},
+         kUntouched, "Erasing...", "Sector n. 0 deleted.", Blocks::None},
         {"Erase", [](FlashOptions& o) { o.faults.eraseErrorSector = 3; }, 13,
          [](FlashOptions& o) { o.faults.eraseMs = 300; }, "Sector n. 1 deleted.", 100ms, 3,
-         kPartlyErased},
+         kPartlyErased, "Sector n. 1 deleted.", "Programming...", Blocks::None},
         // The stop comes while the kernel stalls on a block.
         {"Programming", [](FlashOptions& o) { o.faults.refuseF1.insert(0x600); }, 16,
-         [](FlashOptions& o) { o.faults.stallAfter = 10; }, "Programming...", 800ms, 3, kErased},
+         [](FlashOptions& o) { o.faults.stallAfter = 10; }, "Programming...", 800ms, 3, kErased,
+         "Programming...", "DownLoading Programma terminato", Blocks::Some},
         {"End", [](FlashOptions& o) { o.faults.noEndAnswer = true; }, 17,
-         [](FlashOptions& o) { o.faults.noEndAnswer = true; }, "Programming...", 1000ms, 3,
-         kErased},
+         [](FlashOptions& o) { o.faults.noEndAnswer = true; }, "Programming...", 1000ms, 3, kErased,
+         "Programming...", "DownLoading Programma terminato", Blocks::All},
     };
     std::vector<StopRow> rows;
     static std::vector<std::string> names;
     names.reserve(3 * std::size(phases));
     for (const Phase& p : phases) {
         names.push_back(std::string(p.name) + "Fault");
-        rows.push_back(
-            {names.back().c_str(), Ending::Fault, p.fault, {}, 0ms, p.message, p.status, p.state});
+        rows.push_back({names.back().c_str(),
+                        Ending::Fault,
+                        p.fault,
+                        {},
+                        0ms,
+                        p.message,
+                        p.status,
+                        p.state,
+                        p.reached,
+                        p.notReached,
+                        p.blocks});
         names.push_back(std::string(p.name) + "Stop");
         rows.push_back({names.back().c_str(), Ending::Stop, p.hold, p.afterLine, p.after, 0,
-                        p.status, p.state});
+                        p.status, p.state, p.reached, p.notReached, p.blocks});
         names.push_back(std::string(p.name) + "SecondStop");
         rows.push_back({names.back().c_str(), Ending::SecondStop, p.hold, p.afterLine, p.after, 0,
-                        p.status, p.state});
+                        p.status, p.state, p.reached, p.notReached, p.blocks});
     }
     return rows;
 }
