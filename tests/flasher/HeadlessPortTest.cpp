@@ -131,6 +131,8 @@ class HeadlessPortFailure : public ::testing::TestWithParam<PortCase> {};
 
 TEST_P(HeadlessPortFailure, NamesTheDeviceAndTheCauseOnStandardError) {
     const PortCase& c = GetParam();
+    if (c.unprivileged && c.holder == Holder::Process && !RunningAsRoot())
+        GTEST_SKIP() << "a holder of another user takes root to run fessolt as nobody";
     PtyPair pty;
     TempFolder folder;
     // Readable by the unprivileged user too.

@@ -246,9 +246,8 @@ TEST_P(WindowStops, StopTheDownloadAtOnceRecordItAndCloseTheWindow) {
     EXPECT_EQ(r.failureText, "Download interrupted by a stop signal");
     EXPECT_EQ(r.flashState, "erased");
     EXPECT_EQ(r.blocksDone, 0);
-    // Stopped in the erase: before or after its first report.
-    EXPECT_TRUE(
-        state->text().contains(QRegularExpression("^The ECU's flash (is|may be) partly erased")))
+    // Stopped in the erase, after its first report.
+    EXPECT_TRUE(state->text().startsWith("The ECU's flash is partly erased ("))
         << state->text().toStdString();
     EXPECT_FALSE(form->isVisible());
     EXPECT_EQ(sim->Ecu().BlocksWritten(), 0);

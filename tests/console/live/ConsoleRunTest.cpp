@@ -147,7 +147,9 @@ TEST_F(ConsoleRunTest, RunsOnItsOwnClockAndStopsWaitingForTheWorker) {
     EXPECT_FALSE(sim_->Ecu().Streaming()) << "the stop did not stop the stream";
     EXPECT_EQ(events_.log,
               (std::vector<std::string>{"Identifying", "Streaming", "Stopping", "Stopped"}));
-    EXPECT_EQ(events_.lastValues, std::vector<std::string>(events_.lastValues.size()));
+    // Every box blank once the run stopped.
+    EXPECT_EQ(events_.lastValues,
+              std::vector<std::string>(static_cast<std::size_t>(packet_->QuantityCount())));
     EXPECT_EQ(events_.offThread, 0);
     EXPECT_EQ(ComPort(Setup().serial).Status(), 0) << "the worker still holds the port";
 

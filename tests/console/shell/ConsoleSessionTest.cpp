@@ -286,7 +286,7 @@ TEST_F(ConsoleSessionTest, ADeviceFileIsLoadedBuiltAndShownAsTheSettingsSay) {
     EXPECT_EQ(Saved("3", "NUMERO_POS"), std::to_string(packet->QuantityCount()));
     session.LoadDevice(device);
     ASSERT_TRUE(session.BuildPacket());
-    EXPECT_NE(session.ConsolePacket(), nullptr);
+    ASSERT_NE(session.ConsolePacket(), nullptr);
     EXPECT_FALSE(session.ApplyChannelSettings());
     EXPECT_EQ(session.ConsolePacket()->IsShown(0), 0);
     EXPECT_EQ(session.ConsolePacket()->IsShown(1), 1);

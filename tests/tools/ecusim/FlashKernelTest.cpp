@@ -217,9 +217,17 @@ TEST_F(FlashKernel, TheProgramStartsTheKernelOfItsFileOnItsLine) {
         ::_exit(127);
     }
     ::close(input[0]);
-    for (int i = 0; i < 500 && ReadWholeFile(tmp / "out.txt").find("ready") == std::string::npos;
-         ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    bool ready = false;
+    for (int i = 0; i < 500 && !ready; ++i) {
+        ready = ReadWholeFile(tmp / "out.txt").find("ready") != std::string::npos;
+        if (!ready)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ready) {
+        ::close(input[1]);
+        ::waitpid(pid, nullptr, 0);
+        FAIL() << "ecusim did not get ready: " << ReadWholeFile(tmp / "out.txt");
+    }
     std::string answers;
     {
         RawLine line(link);
