@@ -8,6 +8,7 @@
 #include "tests/e2e/FaultRow.h"
 #include "tests/flasher/GeneratedImage.h"
 #include "tests/flasher/SRecordText.h"
+#include "tests/support/LineText.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TempFolder.h"
@@ -52,13 +53,6 @@ const std::string kLine1 = MakeSRecord("S1", 0x0100, 2, Bytes(0x10, 16));
 const std::string kLine2 = MakeSRecord("S1", 0x0110, 2, Bytes(0x20, 16));
 const std::string kHeader = "S00600004844521B";
 const std::string kEnd = "S9030000FC";
-
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\r\n";
-    return text;
-}
 
 std::string Elf() {
     // The start of an x86-64 executable: the header, then binary noise with line ends in it.
@@ -280,38 +274,45 @@ INSTANTIATE_TEST_SUITE_P(
                 ", line 1: not an S-record"},
         FileRow{"Elf", Make::File, Elf(), "File ", ", line 1: not an S-record"},
         FileRow{"OutsideTheImage", Make::File,
-                Lines({kHeader, MakeSRecord("S2", 0x20000, 3, Bytes(1, 16)),
-                       MakeSRecord("S3", 0xFFFFF000, 4, Bytes(1, 16)), kEnd}),
+                LineText({kHeader, MakeSRecord("S2", 0x20000, 3, Bytes(1, 16)),
+                          MakeSRecord("S3", 0xFFFFF000, 4, Bytes(1, 16)), kEnd},
+                         "\r\n"),
                 "File ", kNoData},
         FileRow{"BadChecksum", Make::File,
-                Lines({kHeader, kLine1, kLine2.substr(0, 40) + "00", kEnd}), "File ",
+                LineText({kHeader, kLine1, kLine2.substr(0, 40) + "00", kEnd}, "\r\n"), "File ",
                 ", line 3: checksum 00 where the line's bytes give " + kLine2.substr(40)},
         // A copy cut short: the last line ends early and nothing follows.
-        FileRow{"TruncatedLine", Make::File, Lines({kHeader, kLine1}) + kLine2.substr(0, 25),
-                "File ", ", line 3: 25 characters where its count 13 wants 42"},
+        FileRow{"TruncatedLine", Make::File,
+                LineText({kHeader, kLine1}, "\r\n") + kLine2.substr(0, 25), "File ",
+                ", line 3: 25 characters where its count 13 wants 42"},
         FileRow{"WrongLength", Make::File,
-                Lines({kHeader, kLine1.substr(0, 38) + kLine1.substr(40), kLine2, kEnd}), "File ",
-                ", line 2: 40 characters where its count 13 wants 42"},
+                LineText({kHeader, kLine1.substr(0, 38) + kLine1.substr(40), kLine2, kEnd}, "\r\n"),
+                "File ", ", line 2: 40 characters where its count 13 wants 42"},
         FileRow{"NonHex", Make::File,
-                Lines({kHeader, kLine1, kLine2.substr(0, 20) + "G" + kLine2.substr(21), kEnd}),
+                LineText({kHeader, kLine1, kLine2.substr(0, 20) + "G" + kLine2.substr(21), kEnd},
+                         "\r\n"),
                 "File ", ", line 3: character 21 is not a hex digit"},
         FileRow{"OverFourMiB", Make::File,
-                Lines({kHeader, kLine1, kEnd}) + std::string(4u << 20, '\n'), "File ",
+                LineText({kHeader, kLine1, kEnd}, "\r\n") + std::string(4u << 20, '\n'), "File ",
                 " is over 4 MiB: too big for a program of the 128 KiB image"},
         FileRow{"Missing", Make::Missing, "", "Cannot open file ", ": No such file or directory"},
         FileRow{"Folder", Make::Folder, "", "Cannot open file ", ": Is a directory"},
         FileRow{"LowerCaseHex", Make::LowerCase, "", "", ""},
-        FileRow{"CountOfRecords", Make::File, Lines({kHeader, kLine1, kLine2, "S5030003F9", kEnd}),
-                "File ", ", line 4: S5 counts 3 data records, the file has 2 before it"},
-        FileRow{"EndWithABadChecksum", Make::File, Lines({kHeader, kLine1, kLine2, "S9030000FF"}),
-                "File ", ", line 4: checksum FF where the line's bytes give FC"},
-        FileRow{"ReservedS4", Make::File, Lines({kHeader, "S4030000FC", kLine1, kEnd}), "File ",
-                ", line 2: S4 is a reserved record type"},
-        FileRow{"WrittenTwice", Make::File, Lines({kHeader, kLine1, kLine2, kLine1, kEnd}), "File ",
+        FileRow{"CountOfRecords", Make::File,
+                LineText({kHeader, kLine1, kLine2, "S5030003F9", kEnd}, "\r\n"), "File ",
+                ", line 4: S5 counts 3 data records, the file has 2 before it"},
+        FileRow{"EndWithABadChecksum", Make::File,
+                LineText({kHeader, kLine1, kLine2, "S9030000FF"}, "\r\n"), "File ",
+                ", line 4: checksum FF where the line's bytes give FC"},
+        FileRow{"ReservedS4", Make::File, LineText({kHeader, "S4030000FC", kLine1, kEnd}, "\r\n"),
+                "File ", ", line 2: S4 is a reserved record type"},
+        FileRow{"WrittenTwice", Make::File,
+                LineText({kHeader, kLine1, kLine2, kLine1, kEnd}, "\r\n"), "File ",
                 ", line 4: writes addresses 000100 to 00010F, which line 2 writes too"},
-        FileRow{"PartlyOutside", Make::File,
-                Lines({kHeader, kLine1, MakeSRecord("S2", 0x1FFF8, 3, Bytes(1, 16)), kEnd}),
-                "File ", ", line 3: addresses 020000 to 020007" + kOutside},
+        FileRow{
+            "PartlyOutside", Make::File,
+            LineText({kHeader, kLine1, MakeSRecord("S2", 0x1FFF8, 3, Bytes(1, 16)), kEnd}, "\r\n"),
+            "File ", ", line 3: addresses 020000 to 020007" + kOutside},
         FileRow{"Fifo", Make::Fifo, "", "File ", " is a FIFO, not a regular file"},
         FileRow{"Device", Make::Device, "", "File ", " is a character device, not a regular file"},
         FileRow{"Socket", Make::Socket, "", "File ", " is a socket, not a regular file"},

@@ -6,6 +6,7 @@
 #include "flasher/kernels/Kernels.h"
 #include "tests/flasher/GeneratedImage.h"
 #include "tests/flasher/SRecordText.h"
+#include "tests/support/LineText.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -158,13 +159,6 @@ int SrecCatErrorLine(const std::string& output, const std::string& path) {
     return 0;
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
 // The lines of a text, and the 1-based number of the first that starts with `start`.
 std::vector<std::string> TextLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -188,7 +182,7 @@ std::size_t LineStarting(const std::string& text, const std::string& start) {
 std::string WithLastLine(const std::string& text, const std::string& line) {
     std::vector<std::string> lines = TextLines(text);
     lines.back() = line;
-    return JoinLines(lines);
+    return LineText(lines);
 }
 
 // What srec_cat makes of a file the check refuses.
@@ -244,9 +238,9 @@ TEST_F(SrecordTools, ProgramFilesRefusedAndAcceptedAsTheToolsDo) {
     } cases[] = {
         {"srec_cat's file", made, "", Tools::Read},
         {"srec_cat's 70000 records with S6", oneByteLines, "", Tools::Read},
-        {"S5 by hand", JoinLines({header, a, b, "S5030002FA", "S9030000FC"}), "", Tools::Read},
+        {"S5 by hand", LineText({header, a, b, "S5030002FA", "S9030000FC"}), "", Tools::Read},
         {"a count after each data line",
-         JoinLines({a, MakeSRecord("S5", 1, 2, {}), b, MakeSRecord("S5", 2, 2, {})}), "",
+         LineText({a, MakeSRecord("S5", 1, 2, {}), b, MakeSRecord("S5", 2, 2, {})}), "",
          Tools::Read},
         {"srec_cat's S5 one too many", WithLastLine(made, MakeSRecord("S5", 49, 2, {})),
          ", line " + std::to_string(madeLines) +
@@ -254,18 +248,18 @@ TEST_F(SrecordTools, ProgramFilesRefusedAndAcceptedAsTheToolsDo) {
          Tools::Refuse},
         {"srec_cat's S6 one too few", WithLastLine(oneByteLines, MakeSRecord("S6", 69999, 3, {})),
          ", line 70002: S6 counts 69999 data records, the file has 70000 before it", Tools::Refuse},
-        {"a count that counts the header", JoinLines({header, a, "S5030002FA"}),
+        {"a count that counts the header", LineText({header, a, "S5030002FA"}),
          ", line 3: S5 counts 2 data records, the file has 1 before it", Tools::Refuse},
-        {"S9 with a bad checksum", JoinLines({header, a, b, "S9030000FF"}),
+        {"S9 with a bad checksum", LineText({header, a, b, "S9030000FF"}),
          ", line 4: checksum FF where the line's bytes give FC", Tools::Refuse},
-        {"S8 with a non-hex digit", JoinLines({header, a, "S804000G00FB"}),
+        {"S8 with a non-hex digit", LineText({header, a, "S804000G00FB"}),
          ", line 3: character 8 is not a hex digit", Tools::Refuse},
-        {"S7 longer than its count", JoinLines({header, a, "S70500000000FA00"}),
+        {"S7 longer than its count", LineText({header, a, "S70500000000FA00"}),
          ", line 3: 16 characters where its count 05 wants 14", Tools::Refuse},
-        {"S4", JoinLines({header, "S4030000FC", a}), ", line 2: S4 is a reserved record type",
+        {"S4", LineText({header, "S4030000FC", a}), ", line 2: S4 is a reserved record type",
          Tools::Refuse},
         {"a line over the one before",
-         JoinLines({header, a, MakeSRecord("S1", 0x108, 2, {0, 0, 0, 0}), b}),
+         LineText({header, a, MakeSRecord("S1", 0x108, 2, {0, 0, 0, 0}), b}),
          ", line 3: writes addresses 000108 to 00010B, which line 2 writes too", Tools::Refuse},
         {"two srec_cat files over 000500 to 0005FF", overlapping,
          ", line " + std::to_string(madeLines + 2) +
@@ -275,7 +269,7 @@ TEST_F(SrecordTools, ProgramFilesRefusedAndAcceptedAsTheToolsDo) {
         // srec_cat keeps data outside the image; the flash would not.
         {"srec_cat's data past the image", pastTheImage,
          ", line 3: addresses 020000 to 02001F" + outside, Tools::Read},
-        {"data outside before data inside", JoinLines({header, far, a}),
+        {"data outside before data inside", LineText({header, far, a}),
          ", line 2: addresses FFFFF000 to FFFFF00F" + outside, Tools::Read},
         {"a byte-order mark", bom + made, "", Tools::Differ, made},
         {"a byte-order mark and CR LF", bom + header + "\r\n" + a + "\r\n", "", Tools::Differ,
@@ -283,7 +277,7 @@ TEST_F(SrecordTools, ProgramFilesRefusedAndAcceptedAsTheToolsDo) {
         {"a byte-order mark on a data line", bom + a + "\n" + b + "\n", "", Tools::Differ,
          a + "\n" + b + "\n"},
         // The mark is not a line: line numbers stay the file's.
-        {"a byte-order mark, then a bad line 3", bom + JoinLines({header, a, "S9030000FF"}),
+        {"a byte-order mark, then a bad line 3", bom + LineText({header, a, "S9030000FF"}),
          ", line 3: checksum FF where the line's bytes give FC", Tools::Refuse},
         {"a byte-order mark on line 2", a + "\n" + bom + b + "\n", ", line 2: not an S-record",
          Tools::Read},
@@ -302,7 +296,7 @@ TEST_F(SrecordTools, ProgramFilesRefusedAndAcceptedAsTheToolsDo) {
          Tools::Differ, made},
         {"a byte-order mark and a DOS end of file", bom + made + "\x1A\r\n", "", Tools::Differ,
          made},
-        {"a bad line before a DOS end of file", JoinLines({a, "S9030000FF"}) + "\x1A",
+        {"a bad line before a DOS end of file", LineText({a, "S9030000FF"}) + "\x1A",
          ", line 2: checksum FF where the line's bytes give FC", Tools::Refuse},
     };
     const std::string path = tmp / "program.kpg";

@@ -4,6 +4,7 @@
 #include "flasher/kernels/EKernel.h"
 #include "flasher/kernels/Kernels.h"
 #include "tests/flasher/SRecordText.h"
+#include "tests/support/LineText.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 
@@ -23,13 +24,6 @@ std::string Sha256Sum(const TempFolder& tmp, const std::string& path) {
     return run.out.substr(0, 64);
 }
 
-std::string LinesText(const std::vector<std::string>& lines, const std::string& end) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + end;
-    return text;
-}
-
 std::string ImageBytes(const DataStream& image) {
     const auto bytes = image.Image();
     return {bytes.begin(), bytes.begin() + image.ImageLength()};
@@ -45,7 +39,7 @@ TEST(BootKernel, BuiltInKernelsSayWhatTheyAreAndHashAsAFileOfTheirLines) {
         SCOPED_TRACE(name);
         const BootKernel kernel = BootKernel::BuiltIn(cpu);
         const std::string path = tmp / (name + ".kpg");
-        WriteWholeFile(path, LinesText(KernelLines(cpu), "\n"));
+        WriteWholeFile(path, LineText(KernelLines(cpu), "\n"));
         const std::string digest = Sha256Sum(tmp, path);
         ASSERT_EQ(digest.size(), 64u);
 
@@ -72,7 +66,7 @@ TEST(BootKernel, BuiltInKernelsSayWhatTheyAreAndHashAsAFileOfTheirLines) {
 TEST(BootKernel, AFileIsHashedAsItsBytesStand) {
     TempFolder tmp;
     const std::string path = tmp / "H8S2345.kpg";
-    WriteWholeFile(path, "\xEF\xBB\xBF" + LinesText(KernelLines(CpuH8S2345), "\r\n") + "\x1A");
+    WriteWholeFile(path, "\xEF\xBB\xBF" + LineText(KernelLines(CpuH8S2345), "\r\n") + "\x1A");
     const BootKernel kernel = BootKernel::FromFile(path, CpuH8S2345);
     EXPECT_EQ(kernel.Lines(), KernelLines(CpuH8S2345));
     EXPECT_EQ(kernel.Sha256(), Sha256Sum(tmp, path));
@@ -97,10 +91,10 @@ TEST(BootKernel, LabelsShowEveryByteSafely) {
     for (const auto& [bytes, label] : table) {
         SCOPED_TRACE(label);
         const std::string path = tmp / "SH7044.kpg";
-        WriteWholeFile(path, LinesText({MakeSRecord("S0", 0, 2, bytes),
-                                        MakeSRecord("S3", 0xFFFFF000, 4, Bytes(1, 16)),
-                                        MakeSRecord("S7", 0xFFFFF000, 4, {})},
-                                       "\n"));
+        WriteWholeFile(path, LineText({MakeSRecord("S0", 0, 2, bytes),
+                                       MakeSRecord("S3", 0xFFFFF000, 4, Bytes(1, 16)),
+                                       MakeSRecord("S7", 0xFFFFF000, 4, {})},
+                                      "\n"));
         const BootKernel kernel = BootKernel::FromFile(path, CpuSH7044);
         EXPECT_EQ(kernel.Label(), label);
         EXPECT_EQ(kernel.Summary(),

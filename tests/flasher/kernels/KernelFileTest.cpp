@@ -6,6 +6,7 @@
 #include "flasher/kernels/Kernels.h"
 #include "tests/flasher/SRecordText.h"
 #include "tests/flasher/kernels/SrecCatKernel.h"
+#include "tests/support/LineText.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,6 @@ using namespace flasher;
 namespace {
 
 using Lines = std::vector<std::string>;
-
-std::string Joined(const Lines& lines, const std::string& end = "\n") {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + end;
-    return text;
-}
 
 Lines BuiltIn(int cpu) {
     return KernelLines(cpu);
@@ -103,23 +97,23 @@ TEST(KernelFile, AcceptsKernelsInEveryEndingAndAtTheTopOfTheAddressSpace) {
     Lines lowered = h8;
     lowered[5] = Lower(lowered[5]);
     const Accepted table[] = {
-        {"the built-in lines, LF", CpuH8S2345, Joined(h8), h8, 1474},
+        {"the built-in lines, LF", CpuH8S2345, LineText(h8), h8, 1474},
         {"CR LF, a byte-order mark, blank lines and a final 0x1A", CpuH8S2345,
-         "\xEF\xBB\xBF" + Joined(Lines(h8.begin(), h8.begin() + 40), "\r\n") + "\r\n \t\r\n" +
-             Joined(Lines(h8.begin() + 40, h8.end()), "\r\n") + "\x1A",
+         "\xEF\xBB\xBF" + LineText(Lines(h8.begin(), h8.begin() + 40), "\r\n") + "\r\n \t\r\n" +
+             LineText(Lines(h8.begin() + 40, h8.end()), "\r\n") + "\x1A",
          h8, 1474},
-        {"a 0x1A padded with more and line ends", CpuH8S2345, Joined(h8) + "\x1A\x1A\r\n", h8,
+        {"a 0x1A padded with more and line ends", CpuH8S2345, LineText(h8) + "\x1A\x1A\r\n", h8,
          1474},
         {"CR alone, the last line unended", CpuH8S2345,
-         Joined(Erased(h8, h8.size() - 1), "\r") + h8.back(), h8, 1474},
-        {"lower-case hex", CpuH8S2345, Joined(lowered), lowered, 1474},
+         LineText(Erased(h8, h8.size() - 1), "\r") + h8.back(), h8, 1474},
+        {"lower-case hex", CpuH8S2345, LineText(lowered), lowered, 1474},
         {"one byte",
          CpuH8S2345,
-         Joined({h8.front(), MakeSRecord("S2", 0xFFF400, 3, {0x5A}), h8.back()}),
+         LineText({h8.front(), MakeSRecord("S2", 0xFFF400, 3, {0x5A}), h8.back()}),
          {h8.front(), MakeSRecord("S2", 0xFFF400, 3, {0x5A}), h8.back()},
          1},
-        {"an SH kernel up to FFFFFFFF", CpuSH7044, Joined(ShKernel(256)), ShKernel(256), 4096},
-        {"an H8 kernel up to FFFFFF", CpuH8S2345, Joined(H8Kernel(192)), H8Kernel(192), 3072},
+        {"an SH kernel up to FFFFFFFF", CpuSH7044, LineText(ShKernel(256)), ShKernel(256), 4096},
+        {"an H8 kernel up to FFFFFF", CpuH8S2345, LineText(H8Kernel(192)), H8Kernel(192), 3072},
     };
     TempFolder tmp;
     for (const Accepted& c : table) {
@@ -139,7 +133,7 @@ TEST(KernelFile, EveryBuiltInKernelPassesItsOwnCpusCheckAndNoOther) {
     for (int cpu = 0; cpu < CpuCount; ++cpu) {
         SCOPED_TRACE(KernelFor(cpu).name);
         const std::string path = tmp / KernelFile::NameFor(cpu);
-        WriteWholeFile(path, Joined(BuiltIn(cpu)));
+        WriteWholeFile(path, LineText(BuiltIn(cpu)));
         EXPECT_EQ(Read(path, cpu), "");
         for (int other = 0; other < CpuCount; ++other) {
             const bool same = KernelFor(other).baseAddress == KernelFor(cpu).baseAddress &&
@@ -173,92 +167,93 @@ TEST(KernelFile, RefusesEachFaultNamingTheLineAndTheReason) {
 
     const Refused table[] = {
         // Lines that are no whole S-record.
-        {"a line of text", CpuH8S2345, Joined(With(h8, 4, "X2" + h8[4].substr(2))),
+        {"a line of text", CpuH8S2345, LineText(With(h8, 4, "X2" + h8[4].substr(2))),
          ", line 5: not an S-record"},
-        {"a lower-case type", CpuH8S2345, Joined(With(h8, 1, "s" + h8[1].substr(1))),
+        {"a lower-case type", CpuH8S2345, LineText(With(h8, 1, "s" + h8[1].substr(1))),
          ", line 2: not an S-record"},
-        {"a letter that is no hex digit", CpuH8S2345, Joined(With(h8, 3, notHex)),
+        {"a letter that is no hex digit", CpuH8S2345, LineText(With(h8, 3, notHex)),
          ", line 4: character 11 is not a hex digit"},
-        {"a blank after the checksum", CpuH8S2345, Joined(With(h8, 2, h8[2] + " ")),
+        {"a blank after the checksum", CpuH8S2345, LineText(With(h8, 2, h8[2] + " ")),
          ", line 3: character 45 is not a hex digit"},
-        {"a NUL byte", CpuH8S2345, Joined(With(h8, 2, h8[2] + nul)),
+        {"a NUL byte", CpuH8S2345, LineText(With(h8, 2, h8[2] + nul)),
          ", line 3: character 45 is not a hex digit"},
-        {"only a type", CpuH8S2345, Joined(Inserted(h8, 2, "S2")),
+        {"only a type", CpuH8S2345, LineText(Inserted(h8, 2, "S2")),
          ", line 3: the line ends before its count"},
-        {"a line cut short", CpuH8S2345, Joined(With(h8, 2, h8[2].substr(0, 42))),
+        {"a line cut short", CpuH8S2345, LineText(With(h8, 2, h8[2].substr(0, 42))),
          ", line 3: 42 characters where its count 14 wants 44"},
-        {"a count with no room for the address", CpuH8S2345, Joined(Inserted(h8, 2, "S2030000FC")),
+        {"a count with no room for the address", CpuH8S2345,
+         LineText(Inserted(h8, 2, "S2030000FC")),
          ", line 3: count 03 leaves no room for the address and the checksum"},
-        {"a wrong checksum", CpuH8S2345, Joined(With(h8, 5, badChecksum)),
+        {"a wrong checksum", CpuH8S2345, LineText(With(h8, 5, badChecksum)),
          ", line 6: checksum 00 where the line's bytes give " + rightChecksum},
-        {"a byte-order mark on the second line", CpuH8S2345, Joined(With(h8, 1, bom + h8[1])),
+        {"a byte-order mark on the second line", CpuH8S2345, LineText(With(h8, 1, bom + h8[1])),
          ", line 2: not an S-record"},
         // A DOS end of file ends the text: lines after it would be lost without a word.
-        {"a 0x1A inside the file", CpuH8S2345, Joined(Inserted(h8, 2, "\x1A")),
+        {"a 0x1A inside the file", CpuH8S2345, LineText(Inserted(h8, 2, "\x1A")),
          ", line 3: more follows the DOS end of file (0x1A)"},
 
         // The header line.
-        {"no header line", CpuH8S2345, Joined(Erased(h8, 0)),
+        {"no header line", CpuH8S2345, LineText(Erased(h8, 0)),
          ", line 1: the kernel begins with S2, not with a header line (S0)"},
-        {"a second header line", CpuH8S2345, Joined(Inserted(h8, 2, h8[0])),
+        {"a second header line", CpuH8S2345, LineText(Inserted(h8, 2, h8[0])),
          ", line 3: a second header line (S0)"},
 
         // Data lines of the CPU's type, at most 16 bytes, one run from the base address.
         {"an S3 line in an H8 kernel", CpuH8S2345,
-         Joined(With(h8, 1, MakeSRecord("S3", 0xFFF400, 4, Bytes(1, 16)))),
+         LineText(With(h8, 1, MakeSRecord("S3", 0xFFF400, 4, Bytes(1, 16)))),
          ", line 2: an S3 data line in a kernel of the H8S2345, whose data lines are S2"},
         {"an S1 line in an H8 kernel", CpuH8S2345,
-         Joined(With(h8, 1, MakeSRecord("S1", 0xF400, 2, Bytes(1, 16)))),
+         LineText(With(h8, 1, MakeSRecord("S1", 0xF400, 2, Bytes(1, 16)))),
          ", line 2: an S1 data line in a kernel of the H8S2345, whose data lines are S2"},
         {"an S2 line in an SH kernel", CpuSH7044,
-         Joined(With(sh, 1, MakeSRecord("S2", 0xFFF000, 3, Bytes(1, 16)))),
+         LineText(With(sh, 1, MakeSRecord("S2", 0xFFF000, 3, Bytes(1, 16)))),
          ", line 2: an S2 data line in a kernel of the SH7044, whose data lines are S3"},
         {"a data line without data", CpuH8S2345,
-         Joined(Inserted(h8, 2, MakeSRecord("S2", 0xFFF410, 3, {}))),
+         LineText(Inserted(h8, 2, MakeSRecord("S2", 0xFFF410, 3, {}))),
          ", line 3: a data line without data bytes"},
         {"17 bytes on a line", CpuH8S2345,
-         Joined(With(h8, 1, MakeSRecord("S2", 0xFFF400, 3, Bytes(1, 17)))),
+         LineText(With(h8, 1, MakeSRecord("S2", 0xFFF400, 3, Bytes(1, 17)))),
          ", line 2: 17 data bytes, more than 16 on a line"},
-        {"the H83048's kernel for the H8S2345", CpuH8S2345, Joined(BuiltIn(CpuH83048)),
+        {"the H83048's kernel for the H8S2345", CpuH8S2345, LineText(BuiltIn(CpuH83048)),
          ", line 2: the kernel begins at FFF300, not at the H8S2345's base address FFF400"},
-        {"a gap", CpuH8S2345, Joined(Erased(h8, 3)),
+        {"a gap", CpuH8S2345, LineText(Erased(h8, 3)),
          ", line 4: address FFF430 where the kernel goes on at FFF420"},
-        {"two lines swapped", CpuH8S2345, Joined(With(With(h8, 2, h8[3]), 3, h8[2])),
+        {"two lines swapped", CpuH8S2345, LineText(With(With(h8, 2, h8[3]), 3, h8[2])),
          ", line 3: address FFF420 where the kernel goes on at FFF410"},
-        {"a line twice", CpuH8S2345, Joined(Inserted(h8, 3, h8[2])),
+        {"a line twice", CpuH8S2345, LineText(Inserted(h8, 3, h8[2])),
          ", line 4: address FFF410 where the kernel goes on at FFF420"},
         {"an SH line past FFFFFFFF", CpuSH7044,
-         Joined(ShKernel(255, {MakeSRecord("S3", 0xFFFFFFF0, 4, Bytes(0, 8)),
-                               MakeSRecord("S3", 0xFFFFFFF8, 4, Bytes(0, 16))})),
+         LineText(ShKernel(255, {MakeSRecord("S3", 0xFFFFFFF0, 4, Bytes(0, 8)),
+                                 MakeSRecord("S3", 0xFFFFFFF8, 4, Bytes(0, 16))})),
          ", line 258: its 16 data bytes from FFFFFFF8 run past FFFFFFFF"},
         {"an SH line after FFFFFFFF", CpuSH7044,
-         Joined(ShKernel(256, {MakeSRecord("S3", 0, 4, Bytes(0, 16))})),
+         LineText(ShKernel(256, {MakeSRecord("S3", 0, 4, Bytes(0, 16))})),
          ", line 258: a data line after the kernel reached the top address FFFFFFFF"},
         {"an H8 line past FFFFFF", CpuH8S2345,
-         Joined(H8Kernel(191, {MakeSRecord("S2", 0xFFFFF0, 3, Bytes(0, 4)),
-                               MakeSRecord("S2", 0xFFFFF4, 3, Bytes(0, 16))})),
+         LineText(H8Kernel(191, {MakeSRecord("S2", 0xFFFFF0, 3, Bytes(0, 4)),
+                                 MakeSRecord("S2", 0xFFFFF4, 3, Bytes(0, 16))})),
          ", line 194: its 16 data bytes from FFFFF4 run past FFFFFF"},
 
         // The end line, and the lines no kernel holds.
         {"an S9 end line in an H8S2345 kernel", CpuH8S2345,
-         Joined(With(h8, 94, MakeSRecord("S9", 0, 2, {}))),
+         LineText(With(h8, 94, MakeSRecord("S9", 0, 2, {}))),
          ", line 95: an S9 end line in a kernel of the H8S2345, which ends with S8"},
         {"an S8 end line in an H83048 kernel", CpuH83048,
-         Joined(With(BuiltIn(CpuH83048), 110, MakeSRecord("S8", 0xFFF300, 3, {}))),
+         LineText(With(BuiltIn(CpuH83048), 110, MakeSRecord("S8", 0xFFF300, 3, {}))),
          ", line 111: an S8 end line in a kernel of the H83048, which ends with S9"},
         {"an S7 end line in an H8S2345 kernel", CpuH8S2345,
-         Joined(With(h8, 94, MakeSRecord("S7", 0xFFF400, 4, {}))),
+         LineText(With(h8, 94, MakeSRecord("S7", 0xFFF400, 4, {}))),
          ", line 95: an S7 end line in a kernel of the H8S2345, which ends with S8"},
-        {"a count line", CpuH8S2345, Joined(Inserted(h8, 94, MakeSRecord("S5", 93, 2, {}))),
+        {"a count line", CpuH8S2345, LineText(Inserted(h8, 94, MakeSRecord("S5", 93, 2, {}))),
          ", line 95: an S5 line, which a kernel does not hold"},
-        {"a reserved S4 line", CpuH8S2345, Joined(Inserted(h8, 94, "S4030000FC")),
+        {"a reserved S4 line", CpuH8S2345, LineText(Inserted(h8, 94, "S4030000FC")),
          ", line 95: an S4 line, which a kernel does not hold"},
-        {"two end lines", CpuH8S2345, Joined(Inserted(h8, 94, h8[94])),
+        {"two end lines", CpuH8S2345, LineText(Inserted(h8, 94, h8[94])),
          ", line 96: a line after the end line (S8)"},
-        {"data after the end line", CpuSH7044, Joined(sh) + sh[1] + "\n",
+        {"data after the end line", CpuSH7044, LineText(sh) + sh[1] + "\n",
          ", line 85: a line after the end line (S7)"},
-        {"no end line", CpuH8S2345, Joined(Erased(h8, 94)), ": no end line (S8)"},
-        {"no data line", CpuH8S2345, Joined({h8[0], h8[94]}), ": no data line (S2)"},
+        {"no end line", CpuH8S2345, LineText(Erased(h8, 94)), ": no end line (S8)"},
+        {"no data line", CpuH8S2345, LineText({h8[0], h8[94]}), ": no data line (S2)"},
         {"an empty file", CpuH8S2345, "", ": no S-record in the file"},
         {"blank lines only", CpuH8S2345, "\r\n  \n\t\n", ": no S-record in the file"},
     };
@@ -300,7 +295,7 @@ TEST(KernelFile, RefusesWhatIsNoRegularFileOfAKernelsSize) {
 
 TEST(KernelFile, ReadsThroughALinkToAKernel) {
     TempFolder tmp;
-    WriteWholeFile(tmp / "kernel-v2.kpg", Joined(BuiltIn(CpuH8S2345)));
+    WriteWholeFile(tmp / "kernel-v2.kpg", LineText(BuiltIn(CpuH8S2345)));
     std::filesystem::create_symlink(tmp / "kernel-v2.kpg", tmp / "H8S2345.kpg");
     KernelFile kernel = KernelFile::Read(tmp / "H8S2345.kpg", CpuH8S2345);
     EXPECT_EQ(kernel.Lines(), BuiltIn(CpuH8S2345));

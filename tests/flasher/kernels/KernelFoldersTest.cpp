@@ -6,6 +6,7 @@
 #include "flasher/kernels/Kernels.h"
 #include "platform/files/Files.h"
 #include "tests/flasher/SRecordText.h"
+#include "tests/support/LineText.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/UserDataHome.h"
@@ -40,9 +41,7 @@ void Place(const TempFolder& tmp, const Entry& entry, int cpu) {
     lines.front() = MakeSRecord("S0", 0, 2, std::vector<std::uint8_t>(label.begin(), label.end()));
     if (entry.holds == Holds::Broken)
         lines.pop_back();
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
+    const std::string text = LineText(lines);
     switch (entry.holds) {
     case Holds::Kernel:
     case Holds::Broken:

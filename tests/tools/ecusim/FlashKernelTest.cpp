@@ -3,6 +3,7 @@
 // srec_cat's reading of the file, not from ecusim's reader or the programmer's.
 #include "flasher/kernels/Kernels.h"
 #include "tests/flasher/kernels/SrecCatKernel.h"
+#include "tests/support/LineText.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/tools/ecusim/RawLine.h"
@@ -65,10 +66,7 @@ std::string Mismatch(const Bytes& sent, const Bytes& expected) {
 }
 
 std::string BuiltInFile(const TempFolder& tmp, int cpu, const std::string& name) {
-    std::string text;
-    for (const std::string& line : KernelLines(cpu))
-        text += line + "\n";
-    WriteWholeFile(tmp / name, text);
+    WriteWholeFile(tmp / name, LineText(KernelLines(cpu)));
     return tmp / name;
 }
 
@@ -146,10 +144,7 @@ TEST_F(FlashKernel, AKernelFileItCannotReadIsRefusedWithItsLine) {
     const std::string good = BuiltInFile(tmp, CpuH8S2345, "good.kpg");
     std::vector<std::string> lines = KernelLines(CpuH8S2345);
     const auto write = [&](const std::string& name, std::vector<std::string> with) {
-        std::string text;
-        for (const std::string& line : with)
-            text += line + "\n";
-        WriteWholeFile(tmp / name, text);
+        WriteWholeFile(tmp / name, LineText(with));
         return tmp / name;
     };
     std::vector<std::string> badChecksum = lines;
