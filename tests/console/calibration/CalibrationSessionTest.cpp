@@ -30,14 +30,6 @@ using Kind = CalibrationNotice::Kind;
 
 const std::string kSample = std::string(DRAVINA_DATA_DIR) + "/GEN_CAL00001$01.DGN";
 
-// Message n reads "#n", so that a box shows which numbers it was made of.
-MessageList NumberedMessages() {
-    MessageList list;
-    for (int n = 0; n < 240; ++n)
-        list.Add("#" + std::to_string(n));
-    return list;
-}
-
 struct StepRow {
     const char* name;
     bool enabled;

@@ -4,6 +4,7 @@
 
 #include "console/calibration/Tabella.h"
 #include "console/config/KArray.h"
+#include "console/messages/MessageList.h"
 
 #include <exception>
 #include <functional>
@@ -14,6 +15,14 @@
 
 using namespace console;
 using namespace platform;
+
+// Message n reads "#n", so that a box shows which numbers it was made of.
+inline MessageList NumberedMessages() {
+    MessageList list;
+    for (int n = 0; n < 240; ++n)
+        list.Add("#" + std::to_string(n));
+    return list;
+}
 
 inline KArray<unsigned> Addresses(std::initializer_list<unsigned> list) {
     KArray<unsigned> addresses;

@@ -33,14 +33,6 @@ constexpr std::uint32_t kBlock0 = 0x10000;
 constexpr std::uint32_t kBlock1 = 0x10100;
 constexpr unsigned kBlockSize = 256;
 
-// Message n reads "#n", so that a box shows which numbers it was made of.
-MessageList NumberedMessages() {
-    MessageList list;
-    for (int n = 0; n < 240; ++n)
-        list.Add("#" + std::to_string(n));
-    return list;
-}
-
 CalibrationNotice Box(int text, int caption, Kind kind) {
     return {"#" + std::to_string(text), "#" + std::to_string(caption), kind};
 }

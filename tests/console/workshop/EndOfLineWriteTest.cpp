@@ -10,6 +10,7 @@
 #include "console/workshop/WorkshopPort.h"
 #include "platform/serial/PortNames.h"
 #include "tests/console/workshop/EcuLine.h"
+#include "tests/console/workshop/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -102,9 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- the workshop commands' port --------------------------------------------------------------
 
 TEST(WorkshopPortTest, OpensAndChecksThePortOrSaysWhyNot) {
-    MessageList messages;
-    for (int n = 0; n < Msg::kFirstAdded; ++n)
-        messages.Add("M" + std::to_string(n));
+    MessageList messages = NumberedMessages();
     AddMissingMessages(messages);
     struct Row {
         const char* name;
@@ -138,9 +137,7 @@ TEST(WorkshopPortTest, OpensAndChecksThePortOrSaysWhyNot) {
 }
 
 TEST(WorkshopPortTest, NamesTheDeviceAPortNameStandsFor) {
-    MessageList messages;
-    for (int n = 0; n < Msg::kFirstAdded; ++n)
-        messages.Add("M" + std::to_string(n));
+    MessageList messages = NumberedMessages();
     AddMissingMessages(messages);
     EcuLine line;
     SerialSettings settings = line.Settings();
