@@ -63,6 +63,11 @@ int main(int argc, char** argv) {
         return download.Run(options.downloadFile, options.cpuCode, options.portName);
     }
 
+    if (Application::DisplayMissing(argc, argv)) {
+        std::cerr << Application::NoDisplayText("fessolt",
+                                                "fessolt --download FILE and fessolt --check FILE");
+        return 2;
+    }
     Application app(argc, argv);
     Application::SetTitle("Fessolt");
     app.setWindowIcon(FlasherIcon());

@@ -44,6 +44,12 @@ int main(int argc, char** argv) {
         std::cout << ShellOptions::Version();
         return 0;
     }
+    if (!options.command && Application::DisplayMissing(argc, argv)) {
+        std::cerr << Application::NoDisplayText(
+            "dravina",
+            "dravina identify, diagnostics, eol read, eol write, live, record and history");
+        return 2;
+    }
 
     // Without a start folder the console may work in the user's data folder; the names on the
     // command line still mean what they meant in the shell's folder.

@@ -6,6 +6,8 @@
 #include <QLocale>
 
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 
 namespace platform {
@@ -38,6 +40,25 @@ void Application::ShowError(const std::string& text) {
 
 void Application::SetTitle(const std::string& title) {
     Title() = title;
+}
+
+bool Application::DisplayMissing(int argc, char** argv) {
+    const auto named = [](const char* variable) {
+        const char* value = std::getenv(variable);
+        return value != nullptr && *value != '\0';
+    };
+    if (named("QT_QPA_PLATFORM") || named("DISPLAY") || named("WAYLAND_DISPLAY"))
+        return false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strncmp(argv[i], "-platform=", 10) == 0)
+            return false;
+    return true;
+}
+
+std::string Application::NoDisplayText(const std::string& program, const std::string& commands) {
+    return program + ": no display was found (neither DISPLAY nor WAYLAND_DISPLAY is set), so " +
+           "the window cannot open.\nThese work without a display: " + commands + " (" + program +
+           " --help lists them).\n";
 }
 
 DateFormat DateFieldFormatFromQt(const std::string& qtFormat) {

@@ -19,6 +19,13 @@ public:
     // The application title. Not Qt's display name: window managers would show that after
     // every window caption.
     static void SetTitle(const std::string& title);
+
+    // True when no window can open: neither an X nor a Wayland display is named, and no Qt
+    // platform is chosen on the command line or in QT_QPA_PLATFORM. Asked before the object is
+    // made, because Qt aborts the program without one.
+    static bool DisplayMissing(int argc, char** argv);
+    // The lines a program prints then: what is missing and which commands need no display.
+    static std::string NoDisplayText(const std::string& program, const std::string& commands);
 };
 
 // Reads the decimal separator and the short date format of the system locale into
