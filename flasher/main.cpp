@@ -4,6 +4,7 @@
 #include "flasher/HeadlessDownload.h"
 #include "flasher/HeadlessOptions.h"
 #include "platform/StopRequest.h"
+#include "platform/cli/CommandLine.h"
 #include "platform/production/ProductionSettings.h"
 #include "platform/production/RecordSender.h"
 #include "platform/serial/PortNames.h"
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
             if (!PortNames::AddMapping(mapping))
                 throw std::invalid_argument("--port wants COMn=DEVICE, not \"" + mapping + "\"");
     } catch (const std::exception& error) {
-        std::cerr << "fessolt: " << error.what() << "\n" << HeadlessOptions::Help();
+        std::cerr << "fessolt: " << error.what() << "\n" << TryHelp("fessolt");
         return 2;
     }
     if (options.help) {

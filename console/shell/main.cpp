@@ -5,6 +5,7 @@
 #include "console/shell/LoadMessages.h"
 #include "console/shell/ShellOptions.h"
 #include "console/shell/StartFolder.h"
+#include "platform/cli/CommandLine.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionSettings.h"
 #include "platform/production/RecordSender.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv) {
             throw std::invalid_argument("cannot enter the start folder \"" + options.startFolder +
                                         "\"");
     } catch (const std::exception& error) {
-        std::cerr << "dravina: " << error.what() << "\n" << ShellOptions::Help();
+        std::cerr << "dravina: " << error.what() << "\n" << TryHelp("dravina");
         return 2;
     }
     if (options.help) {

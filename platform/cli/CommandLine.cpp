@@ -148,4 +148,8 @@ std::string CommandLine::FirstError(const std::vector<std::string>& args) const 
     return {};
 }
 
+std::string TryHelp(const std::string& program) {
+    return "Try '" + program + " --help' for more information.\n";
+}
+
 } // namespace platform

@@ -62,4 +62,7 @@ private:
     bool takesWords_ = false;
 };
 
+// The line a program prints under a wrong command line, instead of its whole help.
+std::string TryHelp(const std::string& program);
+
 } // namespace platform

@@ -476,7 +476,7 @@ TEST(HeadlessProgram, VersionOptionValuesAndQtOptions) {
     EXPECT_EQ(version.out, std::string("fessolt ") + kProgramVersion + "\n");
     const ProgramRun bad = Fessolt(folder, "--download=x.kpg --cpu=Z80");
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.err.rfind("fessolt: unknown CPU Z80\nUsage: fessolt", 0), 0u) << bad.err;
+    EXPECT_EQ(bad.err, "fessolt: unknown CPU Z80\nTry 'fessolt --help' for more information.\n");
     const ProgramRun unknown = Fessolt(folder, "--downlaod x.kpg");
     EXPECT_EQ(unknown.status, 2);
     EXPECT_EQ(unknown.err.rfind("fessolt: unknown argument --downlaod\n", 0), 0u) << unknown.err;
@@ -530,8 +530,8 @@ TEST(HeadlessProgram, CheckNeedsNoDeviceAndNoDisplay) {
 
     const ProgramRun both = Fessolt(folder, "--check " + sample + " --download " + sample);
     EXPECT_EQ(both.status, 2);
-    EXPECT_EQ(both.err.rfind("fessolt: --check and --download exclude each other\nUsage:", 0), 0u)
-        << both.err;
+    EXPECT_EQ(both.err, "fessolt: --check and --download exclude each other\n"
+                        "Try 'fessolt --help' for more information.\n");
     const ProgramRun help = Fessolt(folder, "--help");
     EXPECT_NE(help.out.find("  or:  fessolt --check FILE.kpg [--cpu CPU]\n"), std::string::npos);
     EXPECT_NE(help.out.find("  --check FILE "), std::string::npos);

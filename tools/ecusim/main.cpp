@@ -1,4 +1,5 @@
 #include "console/live/ConsoleDevice.h"
+#include "platform/cli/CommandLine.h"
 #include "tools/ecusim/ConsoleOptions.h"
 #include "tools/ecusim/ConsoleSim.h"
 #include "tools/ecusim/DeviceStreamLayout.h"
@@ -79,7 +80,8 @@ int RunConsole(const std::vector<std::string>& args) {
             }
         }
     } catch (const std::exception& error) {
-        std::cerr << "ecusim console: " << error.what() << "\n";
+        std::cerr << "ecusim console: " << error.what() << "\n"
+                  << platform::TryHelp("ecusim console");
         return 2;
     }
     ConsoleSim sim(options, layout);
@@ -125,7 +127,7 @@ int RunFlash(const std::vector<std::string>& args) {
         // Reads the --kernel file: one it cannot take is refused before anything is served.
         served = std::make_unique<FlashSim>(options);
     } catch (const std::exception& error) {
-        std::cerr << "ecusim flash: " << error.what() << "\n";
+        std::cerr << "ecusim flash: " << error.what() << "\n" << platform::TryHelp("ecusim flash");
         return 2;
     }
     FlashSim& sim = *served;
@@ -169,6 +171,6 @@ int main(int argc, char** argv) {
         return RunConsole({args.begin() + 1, args.end()});
     if (args[0] == "flash")
         return RunFlash({args.begin() + 1, args.end()});
-    std::cerr << "ecusim: unknown mode " << args[0] << "\n" << kHelp;
+    std::cerr << "ecusim: unknown mode " << args[0] << "\n" << platform::TryHelp("ecusim");
     return 2;
 }

@@ -249,9 +249,8 @@ TEST_F(MainFormStartTest, HelpAndVersionOfTheProgram) {
     EXPECT_EQ(run("--port COM1").first, 2);
     const auto unknown = run("--version=1");
     EXPECT_EQ(unknown.first, 2);
-    EXPECT_EQ(unknown.second.rfind("dravina: unknown argument \"--version=1\"\nUsage: dravina", 0),
-              0u)
-        << unknown.second;
+    EXPECT_EQ(unknown.second, "dravina: unknown argument \"--version=1\"\n"
+                              "Try 'dravina --help' for more information.\n");
     EXPECT_EQ(run("--start-folder /no/such/folder").first, 2);
 }
 
