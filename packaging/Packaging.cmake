@@ -29,6 +29,29 @@ foreach(component dravina ecusim)
 endforeach()
 add_custom_target(package_changelogs ALL DEPENDS ${changelogs})
 
+# Bash completion, loaded by the program's name: one script serves all three.
+foreach(program dravina fessolt)
+    install(FILES "${PROJECT_SOURCE_DIR}/packaging/completion/dravina.bash"
+            DESTINATION share/bash-completion/completions RENAME ${program} COMPONENT dravina)
+endforeach()
+install(FILES "${PROJECT_SOURCE_DIR}/packaging/completion/dravina.bash"
+        DESTINATION share/bash-completion/completions RENAME ecusim COMPONENT ecusim)
+
+# The README and the PostgreSQL set-up beside the copyright, compressed as Debian wants them.
+set(docs "")
+foreach(doc README.md docs/POSTGRESQL.md)
+    get_filename_component(name "${doc}" NAME)
+    set(copy "${PROJECT_BINARY_DIR}/packaging/dravina/${name}")
+    set(out "${copy}.gz")
+    add_custom_command(OUTPUT "${out}"
+                       COMMAND ${CMAKE_COMMAND} -E copy "${PROJECT_SOURCE_DIR}/${doc}" "${copy}"
+                       COMMAND ${GZIP} -9nf "${copy}"
+                       DEPENDS "${PROJECT_SOURCE_DIR}/${doc}" VERBATIM)
+    list(APPEND docs "${out}")
+endforeach()
+add_custom_target(package_docs ALL DEPENDS ${docs})
+install(FILES ${docs} DESTINATION share/doc/dravina COMPONENT dravina)
+
 # Keeps ModemManager's probing off the common USB serial adapters (see the rule's comments).
 install(FILES "${PROJECT_SOURCE_DIR}/packaging/udev/70-dravina-serial-adapters.rules"
         DESTINATION lib/udev/rules.d COMPONENT dravina)
@@ -51,7 +74,8 @@ set(CPACK_DEBIAN_DRAVINA_PACKAGE_NAME dravina)
 # Qt loads these as plug-ins, which the library scan cannot see: the SVG icons and the
 # production record's SQLite store; a PostgreSQL store is for lines that share one.
 set(CPACK_DEBIAN_DRAVINA_PACKAGE_DEPENDS "libqt6svg6, libqt6sql6-sqlite")
-set(CPACK_DEBIAN_DRAVINA_PACKAGE_RECOMMENDS "libqt6sql6-psql")
+# Debian's default desktop is GNOME on Wayland: the windows open there without XWayland.
+set(CPACK_DEBIAN_DRAVINA_PACKAGE_RECOMMENDS "libqt6sql6-psql, qt6-wayland")
 set(CPACK_DEBIAN_DRAVINA_DESCRIPTION
     "workshop software for the engine control unit
 Dravina, the console, identifies the engine control unit over a serial line,
