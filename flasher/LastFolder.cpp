@@ -18,7 +18,18 @@ const std::string kKey = "OPEN_FOLDER=";
 } // namespace
 
 std::string LastFolder::File() {
-    return UserDataFolder() + "/fessolt.conf";
+    const std::string base = XdgBaseFolder("XDG_CONFIG_HOME", "/.config");
+    return base.empty() ? base : base + "/dravina/fessolt.conf";
+}
+
+std::string LastFolder::OldFile() {
+    const std::string data = UserDataFolder();
+    return data.empty() ? data : data + "/fessolt.conf";
+}
+
+std::string LastFolder::Remembered() {
+    const std::string file = File();
+    return FileExists(file) ? Load(file) : Load(OldFile());
 }
 
 std::string LastFolder::Load(const std::string& file) {

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
+#include <pwd.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -67,16 +69,32 @@ std::string InstalledDataFolder() {
                                                                    : std::string();
 }
 
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return home;
+    // A service or `env -i` runs without HOME: the user's home is still known, and a shared
+    // folder such as /tmp, where anyone may plant files, is never taken for it.
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir && found->pw_dir[0] == '/')
+        return found->pw_dir;
+    return {};
+}
+
 std::string XdgBaseFolder(const char* variable, const char* underHome) {
     const char* set = std::getenv(variable);
     if (set && set[0] == '/')
         return set;
-    const char* home = std::getenv("HOME");
-    return std::string(home && home[0] ? home : "/tmp") + underHome;
+    const std::string home = HomeFolder();
+    return home.empty() ? home : home + underHome;
 }
 
 std::string UserDataFolder() {
-    return XdgBaseFolder("XDG_DATA_HOME", "/.local/share") + "/dravina";
+    const std::string base = XdgBaseFolder("XDG_DATA_HOME", "/.local/share");
+    return base.empty() ? base : base + "/dravina";
 }
 
 std::optional<std::string> FindFileNoCase(const std::string& folder, const std::string& name) {

@@ -27,11 +27,14 @@ std::string FileNamePart(const std::string& path);
 // the program runs from elsewhere, a build tree for instance.
 std::string InstalledDataFolder();
 
+// The user's home: $HOME when it is an absolute path, else the home the password database gives
+// the user; empty when neither does.
+std::string HomeFolder();
 // A base folder of the XDG rules: $VARIABLE when it is an absolute path (a relative one is
-// ignored), else $HOME + underHome.
+// ignored), else HomeFolder() + underHome; empty without a home.
 std::string XdgBaseFolder(const char* variable, const char* underHome);
 // The user's own data folder: $XDG_DATA_HOME/dravina when that is an absolute path, else
-// $HOME/.local/share/dravina. Whether it exists is not checked.
+// ~/.local/share/dravina; empty without a home. Whether it exists is not checked.
 std::string UserDataFolder();
 
 // Local time stamps for file names: "ddmmyyyy" and "hhnnss".

@@ -33,7 +33,8 @@ std::string ProductionSettings::DataFolder() {
 }
 
 std::string ProductionSettings::ConfigFile() {
-    return XdgBaseFolder("XDG_CONFIG_HOME", "/.config") + "/dravina/production.conf";
+    const std::string base = XdgBaseFolder("XDG_CONFIG_HOME", "/.config");
+    return base.empty() ? base : base + "/dravina/production.conf";
 }
 
 ProductionSettings ProductionSettings::Load(const std::string& recordDb) {

@@ -14,9 +14,29 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST(LastFolder, TheFileLiesInTheUsersDataFolder) {
-    UserDataHome home("/srv/w/data");
-    EXPECT_EQ(LastFolder::File(), "/srv/w/data/dravina/fessolt.conf");
+TEST(LastFolder, TheFileLiesInTheUsersSettingsFolder) {
+    UserDataHome data("/srv/w/data");
+    UserDataHome config("/srv/w/config", "XDG_CONFIG_HOME");
+    EXPECT_EQ(LastFolder::File(), "/srv/w/config/dravina/fessolt.conf");
+    EXPECT_EQ(LastFolder::OldFile(), "/srv/w/data/dravina/fessolt.conf");
+}
+
+// An older version kept the file in the data folder: it is read there until the new one is
+// written, and then no more.
+TEST(LastFolder, TheOldPlaceIsReadUntilTheNewOneIsWritten) {
+    TempFolder tmp;
+    UserDataHome data(tmp / "data");
+    UserDataHome config(tmp / "config", "XDG_CONFIG_HOME");
+    EXPECT_EQ(LastFolder::Remembered(), "");
+    fs::create_directories(tmp / "data/dravina");
+    WriteWholeFile(LastFolder::OldFile(), "OPEN_FOLDER=/mnt/old\n");
+    EXPECT_EQ(LastFolder::Remembered(), "/mnt/old");
+    EXPECT_EQ(LastFolder::Save(LastFolder::File(), "/mnt/new"), "");
+    EXPECT_EQ(LastFolder::Remembered(), "/mnt/new");
+    // A new file that names no folder still wins over the old one.
+    WriteWholeFile(LastFolder::File(), "OTHER=1\n");
+    EXPECT_EQ(LastFolder::Remembered(), "");
+    EXPECT_EQ(ReadWholeFile(LastFolder::OldFile()), "OPEN_FOLDER=/mnt/old\n");
 }
 
 TEST(LastFolder, ASavedFolderIsReadBackAndTheFileHoldsOneLine) {

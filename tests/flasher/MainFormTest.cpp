@@ -98,8 +98,10 @@ protected:
     }
 
     TempFolder folder;
-    // The window reads and writes fessolt.conf in a data folder of this test's.
+    // The window reads and writes fessolt.conf in a settings folder of this test's, and starts
+    // its dialog in a data folder of this test's.
     UserDataHome dataHome{folder / "data"};
+    UserDataHome configHome{folder / "config", "XDG_CONFIG_HOME"};
     std::string kpg;
     ScriptedDialogs dialogs;
     TMainForm form;
@@ -171,13 +173,14 @@ TEST_F(MainFormTest, OpenDialogStartsAmongTheSamplesThenWhereTheLastFileWas) {
 
 // Each window below is a run of its own: it reads fessolt.conf when it is made.
 TEST_F(MainFormTest, TheNextRunStartsWhereTheLastFileWasWhileThatFolderIsThere) {
-    const std::string data = folder / "data/dravina";
+    const std::string data = folder / "data/dravina", config = folder / "config/dravina";
+    std::filesystem::create_directories(data);
     std::filesystem::create_directory(folder / "programs");
     const std::string program = folder / "programs/p.kpg";
     std::filesystem::copy_file(kpg, program);
     Open(program);
     ASSERT_TRUE(form.HasFile());
-    EXPECT_EQ(ReadWholeFile(data + "/fessolt.conf"), "OPEN_FOLDER=" + folder / "programs" + "\n");
+    EXPECT_EQ(ReadWholeFile(config + "/fessolt.conf"), "OPEN_FOLDER=" + folder / "programs" + "\n");
 
     auto startOfNextRun = [&] {
         TMainForm next;
@@ -187,19 +190,19 @@ TEST_F(MainFormTest, TheNextRunStartsWhereTheLastFileWasWhileThatFolderIsThere) 
     EXPECT_EQ(startOfNextRun(), folder / "programs");
     std::filesystem::remove_all(folder / "programs");
     EXPECT_EQ(startOfNextRun(), data); // vanished: the user's data folder
-    std::filesystem::remove(data + "/fessolt.conf");
+    std::filesystem::remove(config + "/fessolt.conf");
     EXPECT_EQ(startOfNextRun(), data); // none remembered
     std::filesystem::remove_all(folder / "data");
     EXPECT_EQ(startOfNextRun(), InstalledDataFolder());
 }
 
 TEST_F(MainFormTest, AFolderThatCannotBeKeptDisturbsNothing) {
-    WriteWholeFile(folder / "data", "a file where the data folder should be");
+    WriteWholeFile(folder / "config", "a file where the settings folder should be");
     testing::internal::CaptureStderr();
     Open(kpg);
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, "fessolt: cannot save the last folder in " +
-                       folder / "data/dravina/fessolt.conf" + ": Not a directory\n");
+                       folder / "config/dravina/fessolt.conf" + ": Not a directory\n");
     EXPECT_TRUE(form.HasFile());
     EXPECT_EQ(form.windowTitle(),
               QString::fromStdString("Fessolt Marvessa v. 0.0.0.1 [:" + kpg + "]"));

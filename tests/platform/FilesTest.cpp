@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <pwd.h>
 #include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -68,9 +69,13 @@ TEST(Files, TheUsersDataFolderFollowsTheXdgRules) {
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     const std::string savedData = data ? data : "", savedHome = home ? home : "";
+    // Without HOME the home is the one the password database gives this user.
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    const std::string own = user->pw_dir;
     const struct {
         const char* data; // nullptr: unset
-        const char* home;
+        const char* home; // nullptr: unset
         std::string folder;
     } table[] = {
         {"/srv/u/data", "/home/w", "/srv/u/data/dravina"},
@@ -78,14 +83,22 @@ TEST(Files, TheUsersDataFolderFollowsTheXdgRules) {
         {"data", "/home/w", "/home/w/.local/share/dravina"},
         {"", "/home/w", "/home/w/.local/share/dravina"},
         {nullptr, "/home/w", "/home/w/.local/share/dravina"},
+        {nullptr, nullptr, own + "/.local/share/dravina"},
+        {nullptr, "", own + "/.local/share/dravina"},
+        {nullptr, "home/w", own + "/.local/share/dravina"},
+        {"/srv/u/data", nullptr, "/srv/u/data/dravina"},
     };
     for (const auto& c : table) {
-        SCOPED_TRACE(c.data ? c.data : "(unset)");
+        SCOPED_TRACE(std::string(c.data ? c.data : "(unset)") + " " +
+                     (c.home ? c.home : "(unset)"));
         if (c.data)
             ::setenv("XDG_DATA_HOME", c.data, 1);
         else
             ::unsetenv("XDG_DATA_HOME");
-        ::setenv("HOME", c.home, 1);
+        if (c.home)
+            ::setenv("HOME", c.home, 1);
+        else
+            ::unsetenv("HOME");
         EXPECT_EQ(UserDataFolder(), c.folder);
     }
     if (data)
