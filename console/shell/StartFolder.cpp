@@ -1,8 +1,8 @@
 #include "console/shell/StartFolder.h"
 
 #include "console/shell/ConsoleSettings.h"
+#include "console/shell/SeededFiles.h"
 #include "platform/files/Files.h"
-#include "platform/files/SafeFileWriter.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +10,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace console {
@@ -31,20 +29,6 @@ std::string Failure(const char* what, const std::string& folder, int error) {
 bool AnyEntry(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Empty when the copy is in place, else why not. A crash leaves at most a temporary.
-std::string CopyIn(const std::string& source, const std::string& target) {
-    std::ifstream in(source, std::ios::binary);
-    if (!in)
-        return std::strerror(errno);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
-        return std::strerror(EIO);
-    SafeFileWriter writer(target);
-    if (writer.IsOpen() && writer.Write(bytes) && writer.Commit())
-        return {};
-    return std::strerror(writer.Error() != 0 ? writer.Error() : EIO);
 }
 
 } // namespace
@@ -67,31 +51,46 @@ StartFolder::Place StartFolder::ChooseHere(bool folderGiven, bool userFolderAske
 StartFolder::Prepared StartFolder::Prepare(const std::string& folder, const std::string& shipped) {
     if (const int error = CreateFolders(folder, kFolderMode))
         throw std::runtime_error(Failure("make", folder, error));
-    Prepared prepared{folder, {}};
-    // A folder with settings has been the console's before: what is there is the user's.
-    if (shipped.empty() || FileExists(ConsoleSettings::PathIn(folder)))
+    Prepared prepared{folder, {}, {}};
+    if (shipped.empty())
         return prepared;
-    std::error_code error;
-    std::filesystem::directory_iterator entries(shipped, error);
-    if (error) {
-        prepared.notSeeded.push_back(shipped + ": " + error.message());
-        return prepared;
+    SeededFiles seeded(folder);
+    // A folder with settings has been the console's before: what is there is the user's, and
+    // only the copies the user never changed follow a new installation.
+    if (FileExists(ConsoleSettings::PathIn(folder))) {
+        if (!seeded.Known())
+            seeded.Adopt(shipped);
+    } else {
+        std::error_code error;
+        std::filesystem::directory_iterator entries(shipped, error);
+        if (error) {
+            prepared.notSeeded.push_back(shipped + ": " + error.message());
+            return prepared;
+        }
+        for (const std::filesystem::directory_entry& entry : entries) {
+            const std::string name = entry.path().filename().string();
+            const std::string target = folder + "/" + name;
+            if (!FileExists(entry.path().string()) || AnyEntry(target))
+                continue;
+            const std::string reason = SeededFiles::CopyIn(entry.path().string(), target);
+            if (reason.empty())
+                seeded.Seeded(name, entry.path().string());
+            else
+                prepared.notSeeded.push_back(target + ": " + reason);
+        }
     }
-    for (const std::filesystem::directory_entry& entry : entries) {
-        const std::string name = entry.path().filename().string();
-        const std::string target = folder + "/" + name;
-        if (!FileExists(entry.path().string()) || AnyEntry(target))
-            continue;
-        const std::string reason = CopyIn(entry.path().string(), target);
-        if (!reason.empty())
-            prepared.notSeeded.push_back(target + ": " + reason);
-    }
+    SeededFiles::Refresh refresh = seeded.Update(shipped);
+    prepared.keptEdited = std::move(refresh.keptEdited);
+    for (std::string& failed : refresh.failed)
+        prepared.notSeeded.push_back(std::move(failed));
+    if (const std::string reason = seeded.Save(); !reason.empty())
+        prepared.notSeeded.push_back(folder + "/" + SeededFiles::kManifest + ": " + reason);
     return prepared;
 }
 
 StartFolder::Prepared StartFolder::Enter(bool userFolderAsked) {
     if (ChooseHere(false, userFolderAsked) != Place::UserData)
-        return {CurrentFolder(), {}};
+        return {CurrentFolder(), {}, {}};
     Prepared prepared = Prepare(UserDataFolder(), InstalledDataFolder());
     if (!SetCurrentFolder(prepared.folder))
         throw std::runtime_error(Failure("enter", prepared.folder, errno));

@@ -25,10 +25,13 @@ public:
         std::string folder;
         // The installed files that could not be copied in, each with the reason.
         std::vector<std::string> notSeeded;
+        // The user's edited copies of installed files that have changed since, named once.
+        std::vector<std::string> keptEdited;
     };
     // Makes `folder` with its missing parents and, while it holds no settings file, copies in
-    // every file of `shipped` (none when empty) that it lacks. Throws std::runtime_error naming
-    // the folder and the system's reason when it cannot be made.
+    // every file of `shipped` (none when empty) that it lacks. A copy the user never changed is
+    // replaced when the installed file changes (see SeededFiles). Throws std::runtime_error
+    // naming the folder and the system's reason when it cannot be made.
     static Prepared Prepare(const std::string& folder, const std::string& shipped);
     // The whole step for a console that was given no start folder: when the user data folder is
     // the choice, prepares it from the installed data files and makes it the current folder.

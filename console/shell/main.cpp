@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
             const StartFolder::Prepared prepared = StartFolder::Enter(options.userFolder);
             for (const std::string& missing : prepared.notSeeded)
                 std::cerr << "dravina: cannot copy an installed file: " << missing << "\n";
+            for (const std::string& edited : prepared.keptEdited)
+                std::cerr << "dravina: the installed " << FileNamePart(edited)
+                          << " has changed; your edited copy " << edited << " is kept as it is\n";
             if (!shell.empty() && CurrentFolder() != shell)
                 options.AnchorPaths(shell);
         } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 // folder, made and seeded on first use, with --user-folder or where it could keep no settings.
 #include "console/shell/CMainForm.h"
 #include "console/shell/ConsoleSettings.h"
+#include "console/shell/SeededFiles.h"
 #include "console/shell/StartFolder.h"
 #include "platform/files/Files.h"
 #include "tests/support/ChildProcess.h"
@@ -131,10 +132,11 @@ protected:
         return outcome;
     }
 
-    // The installed files, each whole, beside `others` and the production record (identify
-    // leaves one); nothing else, no temporary.
+    // The installed files, each whole, beside `others`, the production record (identify leaves
+    // one) and the list of what was copied in; nothing else, no temporary.
     void ExpectSeeded(const std::set<std::string>& others = {}) const {
         std::set<std::string> expected(kShipped.begin(), kShipped.end());
+        expected.insert(SeededFiles::kManifest);
         expected.insert(others.begin(), others.end());
         std::set<std::string> names = Names(UserFolder());
         std::erase_if(names,
@@ -184,6 +186,62 @@ TEST_F(Installed, ACommandWithTheUserFolderSeedsItAndReadsTheSettingsThere) {
     EXPECT_FALSE(fs::exists(UserFolder() + "/line.txt"));
     const Outcome unmapped = Run(Shell(), {"--user-folder", "identify", "--port", "COM1=" + line});
     EXPECT_EQ(unmapped.status, 1) << unmapped.output;
+}
+
+// A new installation with a changed message file: the copy the user never touched follows it,
+// an edited copy stays as the user left it and is named once; both with settings kept there.
+TEST_F(Installed, AnUpgradeReachesUnchangedCopiesAndLeavesEditedOnes) {
+    const std::string line = StartEcu();
+    const std::vector<std::string> identify = {"--user-folder", "identify", "--port",
+                                               "COM1=" + line};
+    ASSERT_EQ(Run(Shell(), identify).status, 0);
+    WriteSettings(UserFolder(), "COM1");
+    const std::string edited = ReadWholeFile(UserFolder() + "/Italiano.dvl") + "\n";
+    WriteWholeFile(UserFolder() + "/Italiano.dvl", edited);
+
+    // The upgrade: both message files change.
+    for (const char* name : {"English.dvl", "Italiano.dvl"})
+        WriteWholeFile(root / ("usr/share/dravina/" + std::string(name)),
+                       ReadWholeFile(Shipped(name)) + "\n\n");
+    const Outcome upgraded = Run(Shell(), identify);
+    ASSERT_EQ(upgraded.status, 0) << upgraded.output;
+    EXPECT_EQ(ReadWholeFile(UserFolder() + "/English.dvl"),
+              ReadWholeFile(root / "usr/share/dravina/English.dvl"));
+    EXPECT_EQ(ReadWholeFile(UserFolder() + "/Italiano.dvl"), edited);
+    const std::string told = "dravina: the installed Italiano.dvl has changed; your edited copy " +
+                             UserFolder() + "/Italiano.dvl is kept as it is\n";
+    EXPECT_NE(upgraded.output.find(told), std::string::npos) << upgraded.output;
+    EXPECT_EQ(upgraded.output.find("English.dvl"), std::string::npos) << upgraded.output;
+
+    // Said once; the unchanged copy is the installed file's again and stays so.
+    const Outcome next = Run(Shell(), identify);
+    ASSERT_EQ(next.status, 0) << next.output;
+    EXPECT_EQ(next.output.find("Italiano.dvl"), std::string::npos) << next.output;
+    EXPECT_EQ(ReadWholeFile(UserFolder() + "/Italiano.dvl"), edited);
+    // No temporary is left beside the replaced copy.
+    std::set<std::string> names = Names(UserFolder());
+    std::erase_if(names, [](const std::string& name) { return name.starts_with("production"); });
+    std::set<std::string> expected(kShipped.begin(), kShipped.end());
+    expected.insert({SeededFiles::kManifest, ConsoleSettings::kFileName});
+    EXPECT_EQ(names, expected);
+}
+
+// A data folder seeded by a version that kept no list: the copies equal to the installed files
+// are taken as never changed, and follow the next installation.
+TEST_F(Installed, AFolderSeededBeforeTheListFollowsTheNextUpgrade) {
+    const std::string line = StartEcu();
+    const std::vector<std::string> identify = {"--user-folder", "identify", "--port",
+                                               "COM1=" + line};
+    ASSERT_EQ(Run(Shell(), identify).status, 0);
+    WriteSettings(UserFolder(), "COM1");
+    fs::remove(UserFolder() + "/" + SeededFiles::kManifest);
+    ASSERT_EQ(Run(Shell(), identify).status, 0);
+    EXPECT_TRUE(fs::exists(UserFolder() + "/" + SeededFiles::kManifest));
+    WriteWholeFile(root / "usr/share/dravina/English.dvl",
+                   ReadWholeFile(Shipped("English.dvl")) + "\n");
+    ASSERT_EQ(Run(Shell(), identify).status, 0);
+    EXPECT_EQ(ReadWholeFile(UserFolder() + "/English.dvl"),
+              ReadWholeFile(root / "usr/share/dravina/English.dvl"));
 }
 
 TEST_F(Installed, AFolderTheUserCannotWriteSendsACommandToTheUserFolderUnlessItHasSettings) {

@@ -1,6 +1,7 @@
 #include "console/shell/StartFolder.h"
 
 #include "console/shell/ConsoleSettings.h"
+#include "console/shell/SeededFiles.h"
 #include "platform/files/Files.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempFolder.h"
@@ -112,7 +113,9 @@ protected:
                                                "CNS_DEMO0001$01.DCN"};
     TempFolder tmp;
     TempFolder shipped;
-    const std::set<std::string> kSeeded = {"English.dvl", "Italiano.dvl", "CNS_DEMO0001$01.DCN"};
+    // The copies and the list of what was copied in.
+    const std::set<std::string> kSeeded = {"English.dvl", "Italiano.dvl", "CNS_DEMO0001$01.DCN",
+                                           SeededFiles::kManifest};
 };
 
 TEST_F(Seeding, AFreshFolderIsMadeWithItsParentsAndGetsEveryInstalledFile) {
@@ -147,6 +150,41 @@ TEST_F(Seeding, CopiesOnlyWhatIsMissingAndNeverReplacesTheUsersFiles) {
     fs::remove(folder + "/CNS_DEMO0001$01.DCN");
     StartFolder::Prepare(folder, shipped.Path());
     EXPECT_TRUE(fs::exists(folder + "/CNS_DEMO0001$01.DCN"));
+}
+
+// A new installation: a copy the user never changed follows the installed file, an edited one
+// is named once for each installed version it misses, a removed or linked one is the user's.
+TEST_F(Seeding, AChangedInstalledFileReplacesOnlyCopiesTheUserNeverChanged) {
+    const std::string folder = tmp / "dravina";
+    StartFolder::Prepare(folder, shipped.Path());
+    WriteWholeFile(ConsoleSettings::PathIn(folder), "the user's settings");
+    WriteWholeFile(folder + "/Italiano.dvl", "my Italian texts");
+    fs::remove(folder + "/CNS_DEMO0001$01.DCN");
+    for (const char* name : kShipped)
+        WriteWholeFile(shipped / name, std::string("upgraded ") + name);
+
+    StartFolder::Prepared prepared = StartFolder::Prepare(folder, shipped.Path());
+    EXPECT_TRUE(prepared.notSeeded.empty());
+    EXPECT_EQ(prepared.keptEdited, std::vector<std::string>{folder + "/Italiano.dvl"});
+    EXPECT_EQ(ReadWholeFile(folder + "/English.dvl"), "upgraded English.dvl");
+    EXPECT_EQ(ReadWholeFile(folder + "/Italiano.dvl"), "my Italian texts");
+    EXPECT_FALSE(fs::exists(folder + "/CNS_DEMO0001$01.DCN"));
+    EXPECT_EQ(ReadWholeFile(ConsoleSettings::PathIn(folder)), "the user's settings");
+
+    // Told once; the next installed version is told again.
+    EXPECT_TRUE(StartFolder::Prepare(folder, shipped.Path()).keptEdited.empty());
+    WriteWholeFile(shipped / "Italiano.dvl", "upgraded twice");
+    EXPECT_EQ(StartFolder::Prepare(folder, shipped.Path()).keptEdited.size(), 1u);
+
+    // A copy the user replaced by a link is left, and so is what it points at.
+    WriteWholeFile(tmp / "elsewhere.dvl", "upgraded English.dvl");
+    fs::remove(folder + "/English.dvl");
+    fs::create_symlink(tmp / "elsewhere.dvl", folder + "/English.dvl");
+    WriteWholeFile(shipped / "English.dvl", "upgraded twice");
+    prepared = StartFolder::Prepare(folder, shipped.Path());
+    EXPECT_TRUE(prepared.keptEdited.empty());
+    EXPECT_TRUE(fs::is_symlink(folder + "/English.dvl"));
+    EXPECT_EQ(ReadWholeFile(tmp / "elsewhere.dvl"), "upgraded English.dvl");
 }
 
 TEST_F(Seeding, AFolderWithSettingsIsNotSeededAgain) {
