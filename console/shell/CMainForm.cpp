@@ -11,6 +11,7 @@
 #include "console/link/ComPort.h"
 #include "console/live/DataLogger.h"
 #include "console/messages/AddedMessages.h"
+#include "console/messages/MessageLanguage.h"
 #include "console/messages/Text.h"
 #include "console/shell/StatusPanels.h"
 #include "console/workshop/CDiagnosiForm.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/Mnemonic.h"
 #include "platform/ui/ProductionPanel.h"
 #include "platform/ui/QtFilter.h"
+#include "platform/ui/QtTranslation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -397,6 +399,8 @@ void TMainForm::MessageFileChosen() {
 void TMainForm::ApplyMessages() {
     if (session_.Messages().Count() == 0)
         return;
+    // Qt's own texts (file dialogs, standard buttons) in the messages' language.
+    UseQtLanguage(MessageLanguage(session_.Messages(), session_.Fields().MessagesFile));
     for (const MenuEntry& entry : kMenu) {
         if (entry.message == kNoMessage)
             continue;

@@ -3,6 +3,7 @@
 #include "console/config/Appcfg.h"
 #include "console/messages/AddedMessages.h"
 #include "console/messages/MessageFailure.h"
+#include "console/messages/MessageLanguage.h"
 #include "console/messages/MessageList.h"
 #include "console/messages/Text.h"
 #include "platform/files/Files.h"
@@ -178,6 +179,35 @@ TEST(MessageTexts, AFailureIsItsMessageFollowedByItsDetailOrTheDetailAlone) {
               "EVariabile: Tipo 'none'");
     EXPECT_FALSE(MessageFailure(MessageFailure::kNoMessage, "x").HasMessage());
     EXPECT_THROW(MessageFailure(60, "x").TextIn(list), EMessageList);
+}
+
+} // namespace
+
+namespace {
+
+// The language Qt's own texts follow: the shipped names, else the added messages' texts.
+TEST(MessageLanguage, TheShippedNamesAndTheAddedTextsTellIt) {
+    TempFolder folder;
+    const std::string shipped = DRAVINA_DATA_DIR;
+    MessageList english, italiano;
+    ASSERT_TRUE(LoadConsoleMessages(shipped + "/English.dvl", english));
+    ASSERT_TRUE(LoadConsoleMessages(shipped + "/Italiano.dvl", italiano));
+    MessageList none;
+    const struct {
+        const MessageList& list;
+        std::string file;
+        std::string language;
+    } table[] = {
+        {english, shipped + "/English.dvl", "en"},
+        {italiano, shipped + "/Italiano.dvl", "it"},
+        {italiano, "/home/w/ITALIANO.DVL", "it"},
+        // Renamed by the user: the texts tell.
+        {italiano, "/home/w/officina.dvl", "it"},
+        {english, "/home/w/workshop.dvl", "en"},
+        {none, "/home/w/workshop.dvl", ""},
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(MessageLanguage(row.list, row.file), row.language) << row.file;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "platform/ui/MenuKeys.h"
 #include "tests/console/shell/MainFormRig.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 #include <QImage>
 #include <QMenuBar>
@@ -67,6 +68,22 @@ TEST_P(MainFormDesktopTest, MainAndDataWindowsShowTheProgramsIcon) {
     ASSERT_FALSE(icon.isNull()) << "the SVG icon engine is missing";
     EXPECT_EQ(form->windowIcon().pixmap(32, 32).toImage(), icon);
     EXPECT_EQ(Probe(*form).FormPerVis()->windowIcon().pixmap(32, 32).toImage(), icon);
+}
+
+// Qt's own texts (the file dialogs, the standard buttons) speak the messages' language, and go
+// back to English with an English file.
+TEST_P(MainFormDesktopTest, QtsOwnTextsSpeakTheMessagesLanguage) {
+    WriteSettingsFile(device, start / GetParam());
+    Open();
+    const bool italian = std::string(GetParam()) == "Italiano.dvl";
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"),
+              italian ? QString("Cerca in:") : QString("Look in:"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+              italian ? QString("Annulla") : QString("Cancel"));
+    form.reset();
+    WriteSettingsFile(device, start / "English.dvl");
+    Open();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Cancel"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, MainFormDesktopTest,
