@@ -74,8 +74,10 @@ set(CPACK_DEBIAN_DRAVINA_PACKAGE_NAME dravina)
 # Qt loads these as plug-ins, which the library scan cannot see: the SVG icons and the
 # production record's SQLite store; a PostgreSQL store is for lines that share one.
 set(CPACK_DEBIAN_DRAVINA_PACKAGE_DEPENDS "libqt6svg6, libqt6sql6-sqlite")
-# Debian's default desktop is GNOME on Wayland: the windows open there without XWayland.
-set(CPACK_DEBIAN_DRAVINA_PACKAGE_RECOMMENDS "libqt6sql6-psql, qt6-wayland")
+# Debian's default desktop is GNOME on Wayland: the windows open there without XWayland. Qt's
+# own texts (file dialogs, buttons) speak the message file's language with its translations.
+set(CPACK_DEBIAN_DRAVINA_PACKAGE_RECOMMENDS
+    "libqt6sql6-psql, qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_DRAVINA_DESCRIPTION
     "workshop software for the engine control unit
 Dravina, the console, identifies the engine control unit over a serial line,
