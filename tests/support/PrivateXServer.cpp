@@ -1,17 +1,26 @@
 // Linked into every window test. With DRAVINA_TEST_XVFB=1 in its environment the program starts
 // its own Xvfb before anything else runs and puts its windows there on the xcb platform: no
-// window manager, and no other test on the same server to take the keyboard focus away.
+// window manager, and no other test on the same server to take the keyboard focus away. With
+// DRAVINA_TEST_WESTON=1 it starts a headless weston of its own instead and puts its windows
+// there on the wayland platform; without weston every test is skipped, saying why.
+
+#include <gtest/gtest.h>
 
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -82,5 +91,106 @@ private:
 };
 
 const PrivateXServer server;
+
+// Skips every test of the program, with the reason, when its compositor could not start.
+class NoCompositor : public ::testing::Environment {
+public:
+    explicit NoCompositor(std::string why) : why_(std::move(why)) {}
+    void SetUp() override { GTEST_SKIP() << why_; }
+
+private:
+    std::string why_;
+};
+
+class PrivateWayland {
+public:
+    PrivateWayland() {
+        const char* wanted = std::getenv("DRAVINA_TEST_WESTON");
+        if (!wanted || std::strcmp(wanted, "1") != 0)
+            return;
+        // The compositor's socket lives in a runtime folder of this run's alone.
+        char folder[] = "/tmp/dravina-weston-XXXXXX";
+        if (!mkdtemp(folder)) {
+            Skip("cannot make a runtime folder");
+            return;
+        }
+        runtime_ = folder;
+        const std::string socket = "wayland-test";
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ < 0) {
+            Skip("cannot fork");
+            return;
+        }
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(1);
+            if (FILE* quiet = std::freopen("/dev/null", "w", stderr))
+                dup2(fileno(quiet), STDOUT_FILENO);
+            setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+            execlp("weston", "weston", "--backend=headless-backend.so", "--use-pixman",
+                   "--width=1280", "--height=1024", "--idle-time=0", "--no-config",
+                   ("--socket=" + socket).c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // Ready once its socket takes a connection (the file is there before it listens);
+        // gone at once when weston is missing.
+        const std::string path = runtime_ + "/" + socket;
+        for (int i = 0; !Accepts(path); ++i) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = 0;
+                Skip(WIFEXITED(status) && WEXITSTATUS(status) == 127
+                         ? "weston is not installed (Debian's weston package)"
+                         : "weston did not start");
+                return;
+            }
+            if (i == 1000) {
+                Skip("weston took no connection in 20 s");
+                return;
+            }
+            usleep(20000);
+        }
+        setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+        unsetenv("DISPLAY");
+        setenv("QT_QPA_PLATFORM", "wayland", 1);
+    }
+
+    // Weston is left running: a QApplication that outlives this object would end the program
+    // when its connection breaks. It goes with the program (its death signal).
+    ~PrivateWayland() {
+        if (!runtime_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(runtime_, ignored);
+        }
+    }
+
+private:
+    static bool Accepts(const std::string& path) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        const bool accepted =
+            connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        close(fd);
+        return accepted;
+    }
+
+    void Skip(const std::string& why) {
+        ::testing::AddGlobalTestEnvironment(new NoCompositor("private Wayland compositor: " + why));
+        // Nothing may reach another display meanwhile.
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+
+    std::string runtime_;
+    pid_t pid_ = 0;
+};
+
+const PrivateWayland compositor;
 
 } // namespace

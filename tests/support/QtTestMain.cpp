@@ -16,7 +16,13 @@ public:
         static char* argv[] = {name_, nullptr};
         app_ = std::make_unique<QApplication>(argc, argv);
     }
-    void TearDown() override { app_.reset(); }
+    void TearDown() override {
+        // Qt's Wayland client can wait forever for its event thread while the application is
+        // destroyed; the program ends right after, which closes the connection anyway.
+        if (QGuiApplication::platformName() == "wayland")
+            (void)app_.release();
+        app_.reset();
+    }
 
 private:
     char* name_;

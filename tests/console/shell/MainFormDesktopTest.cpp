@@ -1,6 +1,7 @@
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "platform/ui/MenuKeys.h"
 #include "tests/console/shell/MainFormRig.h"
+#include "tests/support/HeadlessWayland.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -37,6 +38,8 @@ TEST_P(MainFormDesktopTest, EveryMenuOfTheBarHasItsOwnAltLetterAndKeepsItsCaptio
     EXPECT_EQ(Std(Menu("DataLogger")->title()), texts[2]);
     EXPECT_EQ(Std(Item("Diagnostica")->text()), texts[136]);
     EXPECT_EQ(Std(Item("Linguaggio")->text()), texts[17]);
+    if (OnHeadlessWayland())
+        GTEST_SKIP() << "no menu pops up from a key without a seat";
 
     QSet<int> keys;
     for (QAction* action : form->menuBar()->actions()) {

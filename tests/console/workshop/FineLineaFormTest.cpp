@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "tests/console/workshop/EcuLine.h"
 #include "tests/console/workshop/Messages.h"
+#include "tests/support/HeadlessWayland.h"
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestStation.h"
 
@@ -172,6 +173,8 @@ TEST(FineLineaForm, TheFirstTickShowsTheBlockTheNextOnesFollowTheThrottle) {
 }
 
 TEST(FineLineaForm, F1StopsTheMinimumAndTheMaximumFollowsFromTheSecondTick) {
+    if (OnHeadlessWayland())
+        GTEST_SKIP() << "no key reaches a line edit without a seat";
     Rig rig;
     rig.form.TimerTimer();
     rig.SetThrottle(30);

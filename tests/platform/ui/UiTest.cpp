@@ -7,6 +7,7 @@
 #include "platform/ui/Mnemonic.h"
 #include "platform/ui/QtDialogs.h"
 #include "platform/ui/QtUiBridge.h"
+#include "tests/support/HeadlessWayland.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -193,6 +194,8 @@ TEST_F(Ui, AltAndALetterOpenAMenuWhoseCaptionStaysAsItReads) {
     EXPECT_EQ(w.keys->KeyOf(w.format->menuAction()), QKeySequence(Qt::ALT | Qt::Key_O));
     EXPECT_EQ(w.file->title(), "File");
     EXPECT_EQ(w.save->text(), "Save");
+    if (OnHeadlessWayland())
+        GTEST_SKIP() << "no menu pops up from a key without a seat";
 
     QTest::keyClick(&w.window, Qt::Key_O, Qt::AltModifier);
     EXPECT_TRUE(w.format->isVisible());
