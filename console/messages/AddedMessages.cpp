@@ -67,7 +67,7 @@ const std::vector<MessageText>& AddedMessageTexts() {
          "date.",
          "La data della centralina viene riscritta com'è; un tasto nel campo o Oggi danno la data "
          "di oggi."},
-        {ActiveCodes, "Active codes:", "Codici attivi:"},
+        {ActiveCodes, "Active codes", "Codici attivi"},
         {NoActiveCodes, "No active codes", "Nessun codice attivo"},
         {ClearCodesQuestion, "Clear the trouble codes stored in the ECU?",
          "Cancellare i codici di errore memorizzati nella centralina?"},

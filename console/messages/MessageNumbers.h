@@ -204,7 +204,7 @@
     /* The date field's choice of today, and its tool tip. */ \
     X(DateToday, 224) \
     X(DateHint, 225) \
-    /* Diagnostics: followed by " " and how many, then ": " and the codes. */ \
+    /* Diagnostics: followed by " (", how many, "): " and the codes. */ \
     X(ActiveCodes, 226) \
     X(NoActiveCodes, 227) \
     X(ClearCodesQuestion, 228) \

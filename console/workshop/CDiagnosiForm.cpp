@@ -172,8 +172,8 @@ void TDiagnosiForm::ShowFlags() {
                                                    QString(" (%1)").arg(counts[p]));
     }
     activeCodesLabel_->setText(Q(total == 0 ? Text(messages_, Msg::NoActiveCodes)
-                                            : Text(messages_, Msg::ActiveCodes) + " " +
-                                                  std::to_string(total) + ": " + active));
+                                            : Text(messages_, Msg::ActiveCodes) + " (" +
+                                                  std::to_string(total) + "): " + active));
 }
 
 void TDiagnosiForm::CancellaDiagnosiButtonClick() {

@@ -163,24 +163,24 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"sensorsOnly",
                   "0C000000000000000000000000000000",
                   {2, 0, 0, 0},
-                  "Active codes: 2: P0118, P0119"},
+                  "Active codes (2): P0118, P0119"},
         // Bit 56: P1602, the last row of the actuators page.
         CountCase{"actuatorsOnly",
                   "00000000000000010000000000000000",
                   {0, 1, 0, 0},
-                  "Active codes: 1: P1602"},
+                  "Active codes (1): P1602"},
         CountCase{"injectionOnly",
                   "00000000100000000000000000000000",
                   {0, 0, 1, 0},
-                  "Active codes: 1: P1203"},
+                  "Active codes (1): P1203"},
         CountCase{"ignitionOnly",
                   "00000000003800000000000000000000",
                   {0, 0, 0, 3},
-                  "Active codes: 3: P1351, P1352, P1353"},
+                  "Active codes (3): P1351, P1352, P1353"},
         CountCase{"everyPage",
                   "3D00000C1C3BF8010000000000000000",
                   {9, 6, 3, 3},
-                  "Active codes: 21: P0118, P0119, P0105, P0122, P0123, P1501, P1502, P0562, "
+                  "Active codes (21): P0118, P0119, P0105, P0122, P0123, P1501, P1502, P0562, "
                   "P0563, P1231, P1232, P1552, P1553, P1601, P1602, P1201, P1202, P1203, P1351, "
                   "P1352, P1353"}),
     [](const auto& info) { return std::string(info.param.what); });
