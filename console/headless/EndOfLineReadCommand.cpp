@@ -8,6 +8,7 @@
 #include "console/workshop/EndOfLineExchange.h"
 #include "console/workshop/EndOfLineFields.h"
 #include "console/workshop/EndOfLineScales.h"
+#include "platform/ControlText.h"
 
 namespace console {
 
@@ -27,7 +28,7 @@ void EndOfLineReadCommand::Run(CommandSession& session) {
                     {"hours_text", CommandOutput::JsonText(hours.hours)},
                     {"minutes_text", CommandOutput::JsonText(hours.minutes)}};
     for (const auto& [label, value] : EndOfLineFields::ToText(*block, session.Messages()))
-        output.Row(label, value);
+        output.Row(label, platform::EscapeControls(value));
     output.Row(session.Text(Msg::HourMeter), hours.hours + " HH " + hours.minutes + " MM");
 }
 

@@ -6,47 +6,26 @@
 #include "console/link/ComPort.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/shell/ShellOptions.h"
+#include "console/workshop/EndOfLineChanges.h"
 #include "console/workshop/EndOfLineExchange.h"
 #include "console/workshop/EndOfLineFields.h"
 #include "console/workshop/EndOfLineWrite.h"
+#include "platform/ControlText.h"
 
-#include <QByteArray>
 #include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <ostream>
 
 namespace console {
 
 namespace {
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw CommandError::Unusable("cannot read " + path + ": " + std::strerror(errno));
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The changes the file asks for, every value checked before the ECU is asked for anything.
 QJsonObject Changes(const std::string& file, const MessageList& messages) {
-    const std::string bytes = ReadWholeFile(file);
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        throw CommandError::Unusable(file +
-                                     ": not JSON: " + parseError.errorString().toStdString() +
-                                     " at byte " + std::to_string(parseError.offset));
-    if (!document.isObject())
-        throw CommandError::Unusable(file + ": wants one JSON object of end-of-line fields");
+    const QJsonObject changes = EndOfLineChanges::Read(file);
     EndOfLineBlock scratch;
-    EndOfLineFields::Apply(document.object(), messages, scratch);
-    return document.object();
+    EndOfLineFields::Apply(changes, messages, scratch);
+    return changes;
 }
 
 // What the production record says of the block the ECU holds.
@@ -65,16 +44,11 @@ void EndOfLineWriteCommand::Run(CommandSession& session) {
     const MessageList& messages = session.Messages();
     const QJsonObject changes = Changes(session.Options().command->file, messages);
 
-    session.BeginRecord(platform::Operation::EolWrite);
-    platform::ProductionRecord& record = *session.Record();
     const std::unique_ptr<ComPort> port = session.OpenChecked();
     const auto before = EndOfLineExchange::ReadBlock(*port);
     if (!before)
         throw CommandError::Link(Msg::EcuSilentWindowWillClose);
     result["before"] = EndOfLineFields::ToJson(*before);
-    record.eolBefore = result["before"].toObject();
-    record.frameNumber = before->frameNumber;
-    record.engineNumber = before->engineNumber;
     EndOfLineBlock written = *before;
     QJsonArray limitedJson;
     for (const auto& limited : EndOfLineFields::Apply(changes, messages, written)) {
@@ -89,7 +63,20 @@ void EndOfLineWriteCommand::Run(CommandSession& session) {
     for (const std::string& key : EndOfLineFields::Differences(*before, written))
         changed.append(CommandOutput::JsonText(key));
     result["changed"] = changed;
+    // A file that asks for what the ECU already holds: no write, so no record of one.
+    if (changed.isEmpty()) {
+        result["written"] = QJsonValue::Null;
+        output.Line(session.Text(Msg::NothingToChange));
+        return;
+    }
     result["written"] = EndOfLineFields::ToJson(written);
+
+    // The ECU is about to change: from here on the operation has its record.
+    session.BeginRecord(platform::Operation::EolWrite);
+    platform::ProductionRecord& record = *session.Record();
+    record.eolBefore = result["before"].toObject();
+    record.frameNumber = before->frameNumber;
+    record.engineNumber = before->engineNumber;
 
     const EndOfLineWrite write = EndOfLineWrite::WriteAndVerify(*port, written);
     if (write.result == EndOfLineWrite::Result::NotWritten)
@@ -101,7 +88,7 @@ void EndOfLineWriteCommand::Run(CommandSession& session) {
     result["read_back"] = EndOfLineFields::ToJson(*write.readBack);
     Holds(record, result["read_back"].toObject(), *write.readBack);
     for (const auto& [label, value] : EndOfLineFields::ToText(*write.readBack, messages))
-        output.Row(label, value);
+        output.Row(label, platform::EscapeControls(value));
     if (write.result == EndOfLineWrite::Result::Differs) {
         std::string names;
         for (const std::string& key : write.differing)

@@ -6,6 +6,7 @@
 #include "console/messages/MessageList.h"
 #include "console/messages/Text.h"
 #include "console/shell/ShellOptions.h"
+#include "platform/ControlText.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionRecord.h"
 #include "platform/production/ProductionSettings.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <ostream>
+#include <string_view>
 
 namespace console {
 
@@ -29,6 +31,15 @@ std::string JsonText(const QJsonValue& value) {
     if (value.isDouble())
         return std::to_string(value.toInteger());
     return value.toString().toStdString();
+}
+
+// A CSV cell that a spreadsheet takes as text: control characters escaped, and a leading
+// apostrophe where the first character would start a formula.
+std::string CsvCell(const std::string& text) {
+    std::string cell = EscapeControls(text);
+    if (!cell.empty() && std::string_view("=+-@").find(cell.front()) != std::string_view::npos)
+        cell.insert(cell.begin(), '\'');
+    return CommandOutput::CsvField(cell);
 }
 
 // One line of the text listing, whatever the failure's text holds.
@@ -48,9 +59,12 @@ std::string TextLine(const ProductionRecord& record) {
         what += "]";
     }
     std::replace(what.begin(), what.end(), '\n', ' ');
-    return Out::Padded(record.recordedAt, 25) + Out::Padded(record.operation, 20) +
-           Out::Padded(record.result, 12) + Out::Padded(record.engineNumber, 22) +
-           Out::Padded(record.frameNumber, 22) + Out::Padded(record.station, 16) + what + "\n";
+    const auto cell = [](const std::string& text, std::size_t width) {
+        return Out::Padded(EscapeControls(text), width);
+    };
+    return cell(record.recordedAt, 25) + cell(record.operation, 20) + cell(record.result, 12) +
+           cell(record.engineNumber, 22) + cell(record.frameNumber, 22) + cell(record.station, 16) +
+           EscapeControls(what) + "\n";
 }
 
 } // namespace
@@ -95,8 +109,7 @@ int HistoryCommand::Run(const ShellOptions& options, CommandOutput& output) {
                 const QJsonObject json = record.ToJson();
                 for (std::size_t i = 0; i < columns.size(); ++i)
                     out << (i ? "," : "")
-                        << CommandOutput::CsvField(
-                               JsonText(json[QString::fromStdString(columns[i])]));
+                        << CsvCell(JsonText(json[QString::fromStdString(columns[i])]));
                 out << "\r\n";
             } else {
                 // The text listing needs no JSON of the record.

@@ -49,6 +49,28 @@ const std::vector<MessageText>& AddedMessageTexts() {
          "Kept within the field's limits:", "Mantenuto entro i limiti del campo:"},
         {FramesAccepted, "Frames accepted", "Frame accettati"},
         {StoppedOnRequest, "Stopped on request", "Fermato su richiesta"},
+        {ThrottleHint,
+         "The red number is the live throttle reading. F1 holds it as the minimum and the maximum "
+         "follows; a click makes a number follow again; a double-click stores it in the ECU as "
+         "the minimum or the maximum.",
+         "Il numero rosso è la lettura attuale della farfalla. F1 la ferma come minimo e il "
+         "massimo la segue; un clic fa seguire di nuovo un numero; un doppio clic lo memorizza "
+         "nella centralina come minimo o come massimo."},
+        {WrittenFields, "Written:", "Scritto:"},
+        {WrittenAsRead, "Written as read: no field changed.",
+         "Scritto come letto: nessun campo cambiato."},
+        {ReadBackMatched, "The read-back matched.", "La rilettura corrisponde."},
+        {NothingToChange, "nothing to change", "niente da cambiare"},
+        {DateToday, "Today", "Oggi"},
+        {DateHint,
+         "The ECU's date is written back as it is; a key in the field or Today gives today's "
+         "date.",
+         "La data della centralina viene riscritta com'è; un tasto nel campo o Oggi danno la data "
+         "di oggi."},
+        {ActiveCodes, "Active codes", "Codici attivi"},
+        {NoActiveCodes, "No active codes", "Nessun codice attivo"},
+        {ClearCodesQuestion, "Clear the trouble codes stored in the ECU?",
+         "Cancellare i codici di errore memorizzati nella centralina?"},
         {TrendPage, "Trend", "Trend"},
         {OpenRecordingMenu, "Recording...", "Registrazione..."},
         {RecordingViewer, "Recording viewer", "Visualizzatore registrazioni"},

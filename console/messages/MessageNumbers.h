@@ -194,6 +194,20 @@
     X(KeptWithinLimits, 216) \
     X(FramesAccepted, 217) \
     X(StoppedOnRequest, 218) \
+    /* The end-of-line dialog's line and tool tip on the live throttle readings. */ \
+    X(ThrottleHint, 219) \
+    /* After a write: followed by " " and the fields written, comma separated. */ \
+    X(WrittenFields, 220) \
+    X(WrittenAsRead, 221) \
+    X(ReadBackMatched, 222) \
+    X(NothingToChange, 223) \
+    /* The date field's choice of today, and its tool tip. */ \
+    X(DateToday, 224) \
+    X(DateHint, 225) \
+    /* Diagnostics: followed by " (", how many, "): " and the codes. */ \
+    X(ActiveCodes, 226) \
+    X(NoActiveCodes, 227) \
+    X(ClearCodesQuestion, 228) \
     /* The Trend page and the recordings viewer. */ \
     X(TrendPage, 230) \
     X(OpenRecordingMenu, 231) \

@@ -2,6 +2,7 @@
 
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
+#include "console/messages/Text.h"
 #include "console/workshop/DiagnosticExchange.h"
 #include "platform/production/OperationRecord.h"
 #include "platform/production/RecordSink.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Mnemonic.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -75,6 +77,12 @@ TDiagnosiForm::TDiagnosiForm(QWidget* owner, const MessageList& messages)
     connect(cancellaDiagnosiButton_, &QPushButton::clicked, this,
             [this] { CancellaDiagnosiButtonClick(); });
 
+    activeCodesLabel_ = new QLabel(this);
+    activeCodesLabel_->setObjectName("ActiveCodesLabel");
+    activeCodesLabel_->setTextFormat(Qt::PlainText);
+    activeCodesLabel_->setWordWrap(true);
+    activeCodesLabel_->setContentsMargins(6, 4, 6, 4);
+
     diagnosiPageControl_ = new QTabWidget(this);
     diagnosiPageControl_->setObjectName("DiagnosiPageControl");
     AddPage("SensoriSheet", "SensoriStringGrid", Msg::Sensors, 10, grids_[0]);
@@ -93,6 +101,7 @@ TDiagnosiForm::TDiagnosiForm(QWidget* owner, const MessageList& messages)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(buttonPanel_);
+    layout->addWidget(activeCodesLabel_);
     layout->addWidget(diagnosiPageControl_);
 }
 
@@ -114,6 +123,7 @@ QWidget* TDiagnosiForm::AddPage(const char* sheetName, const char* gridName, int
     auto* layout = new QVBoxLayout(sheet);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid);
+    pageTitles_[static_cast<std::size_t>(diagnosiPageControl_->count())] = title;
     diagnosiPageControl_->addTab(sheet, WithoutMnemonic(Q(messages_[title])));
     return sheet;
 }
@@ -139,11 +149,39 @@ void TDiagnosiForm::LeggiDiagnosiButtonClick() {
         return;
     }
     flags_ = *flags;
-    for (const auto& code : TroubleCodeTable())
-        SetCell(GridOf(code.page), code.row, 1, FlagBitSet(flags_, code.flagBit) ? "ERROR" : "OK");
+    ShowFlags();
+}
+
+void TDiagnosiForm::ShowFlags() {
+    std::array<int, 4> counts{};
+    std::string active;
+    int total = 0;
+    for (const auto& code : TroubleCodeTable()) {
+        const bool set = FlagBitSet(flags_, code.flagBit);
+        SetCell(GridOf(code.page), code.row, 1, set ? "ERROR" : "OK");
+        if (!set)
+            continue;
+        ++counts[static_cast<std::size_t>(code.page)];
+        ++total;
+        active += (active.empty() ? "" : ", ") + std::string(code.code);
+    }
+    // A code on a page that is not shown must not go unseen: each tab counts its own.
+    for (int page = 0; page < diagnosiPageControl_->count(); ++page) {
+        const auto p = static_cast<std::size_t>(page);
+        diagnosiPageControl_->setTabText(page, WithoutMnemonic(Q(messages_[pageTitles_[p]])) +
+                                                   QString(" (%1)").arg(counts[p]));
+    }
+    activeCodesLabel_->setText(Q(total == 0 ? Text(messages_, Msg::NoActiveCodes)
+                                            : Text(messages_, Msg::ActiveCodes) + " (" +
+                                                  std::to_string(total) + "): " + active));
 }
 
 void TDiagnosiForm::CancellaDiagnosiButtonClick() {
+    // Clearing loses what the ECU kept of its faults: asked first, No unless chosen.
+    if (AppDialogs().Message(Text(messages_, Msg::ClearCodesQuestion), messages_[Msg::Diagnostics],
+                             Dialogs::Icon::Warning, Dialogs::Buttons::YesNo,
+                             Dialogs::Answer::No) != Dialogs::Answer::Yes)
+        return;
     ProductionRecord record =
         BeginRecord(Program::Dravina, Operation::TroubleCodesClear, portDevice_);
     bool cleared = false;
@@ -156,8 +194,12 @@ void TDiagnosiForm::CancellaDiagnosiButtonClick() {
         record.Failed(Msg::EcuSilentWindowWillClose, messages_[Msg::EcuSilentWindowWillClose]);
     if (records_)
         records_->Send(record);
-    if (!cleared)
+    if (!cleared) {
         GiveUp();
+        return;
+    }
+    // What the ECU holds after the clear, by the read the read button makes.
+    LeggiDiagnosiButtonClick();
 }
 
 } // namespace console

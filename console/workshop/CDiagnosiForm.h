@@ -4,11 +4,11 @@
 
 #include <QDialog>
 
+#include <array>
 #include <string>
 #include <utility>
 
-#include <array>
-
+class QLabel;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
@@ -46,6 +46,8 @@ private:
     QTableWidget* GridOf(DiagnosiPage page) const;
     // A command that failed its 5 tries ends the dialog after the warning.
     void GiveUp();
+    // The states of the last read in the grids, the pages' counts and the line above them.
+    void ShowFlags();
 
     const MessageList& messages_;
     ComPort* port_ = nullptr;
@@ -56,8 +58,11 @@ private:
     QWidget* buttonPanel_;
     QPushButton* leggiDiagnosiButton_;
     QPushButton* cancellaDiagnosiButton_;
+    // The active codes of the last read, named; empty before the first.
+    QLabel* activeCodesLabel_;
     QTabWidget* diagnosiPageControl_;
     std::array<QTableWidget*, 4> grids_{};
+    std::array<int, 4> pageTitles_{};
 };
 
 } // namespace console

@@ -2,10 +2,12 @@
 
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
+#include "console/messages/Text.h"
 #include "console/workshop/ClickLabel.h"
 #include "console/workshop/EndOfLineExchange.h"
 #include "console/workshop/EndOfLineFields.h"
 #include "console/workshop/EndOfLineScales.h"
+#include "platform/ControlText.h"
 #include "platform/Convert.h"
 #include "platform/production/OperationRecord.h"
 #include "platform/production/RecordSink.h"
@@ -23,7 +25,11 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
+
+#include <string>
+#include <vector>
 
 namespace console {
 
@@ -43,6 +49,35 @@ void SetTextColor(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);
     widget->setPalette(palette);
+}
+
+// A field that takes no typing looks it: the window's colour behind its text, as the palette
+// gives it, so a dark theme keeps its contrast.
+void LookReadOnly(QLineEdit* edit) {
+    edit->setReadOnly(true);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, palette.color(QPalette::Window));
+    edit->setPalette(palette);
+}
+
+// The ECU's number as shown: control characters escaped, never raw.
+QString NumberText(const std::string& bytes) {
+    return Q(EscapeControls(bytes));
+}
+
+// The bytes a number field writes: those the ECU gave while the field still shows them.
+std::string NumberBytes(const QLineEdit* edit, const std::string& held) {
+    return edit->text() == NumberText(held) ? held : ToBytes(edit->text());
+}
+
+// A key that types or deletes; moving on (Tab), closing (Escape) and F1 are not.
+bool TypingKey(const QKeyEvent* event) {
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        return true;
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Tab ||
+        event->key() == Qt::Key_Backtab)
+        return false;
+    return !event->text().isEmpty() && event->text().at(0).isPrint();
 }
 
 // Clears the flag however the exchange ends.
@@ -110,7 +145,7 @@ void TFineLineaForm::BuildThrottlePanel() {
     fMaxSetLabel_ = new ClickLabel(fMinFMaxPanel_);
     fMaxSetLabel_->setObjectName("FMaxSetLabel");
     for (QLineEdit* edit : {fMinEdit_, fMaxEdit_}) {
-        edit->setReadOnly(true);
+        LookReadOnly(edit);
         edit->setEnabled(false);
     }
     for (ClickLabel* label : {fMinSetLabel_, fMaxSetLabel_}) {
@@ -127,6 +162,15 @@ void TFineLineaForm::BuildThrottlePanel() {
     grid->addWidget(Label(fMinFMaxPanel_, "FMaxLabel", messages_[Msg::ThrottleMaxRaw]), 1, 0);
     grid->addWidget(fMaxEdit_, 1, 1);
     grid->addWidget(fMaxSetLabel_, 1, 2);
+    // How the live readings become the end points is not plain from the red numbers alone.
+    const std::string hint = Text(messages_, Msg::ThrottleHint);
+    throttleHintLabel_ = Label(fMinFMaxPanel_, "ThrottleHintLabel", hint);
+    throttleHintLabel_->setWordWrap(true);
+    grid->addWidget(throttleHintLabel_, 2, 0, 1, 3);
+    for (ClickLabel* label : {fMinSetLabel_, fMaxSetLabel_}) {
+        label->setToolTip(PlainHint(hint));
+        label->setMinimumWidth(60);
+    }
 }
 
 void TFineLineaForm::BuildMapPanel() {
@@ -169,11 +213,7 @@ void TFineLineaForm::BuildMapPanel() {
         grid->addWidget(edits[p][1] = Edit(sheet, page.injEdit), 1, 1);
         grid->addWidget(Label(sheet, page.idleLabel, messages_[page.idleText]), 2, 0);
         grid->addWidget(edits[p][2] = Edit(sheet, page.idleEdit), 2, 1);
-        QLineEdit* idle = edits[p][2];
-        idle->setReadOnly(true);
-        QPalette palette = idle->palette();
-        palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-        idle->setPalette(palette);
+        LookReadOnly(edits[p][2]);
         pageControl1_->addTab(sheet, WithoutMnemonic(Q(messages_[page.title])));
     }
     coMin0Edit_ = edits[0][0];
@@ -191,15 +231,20 @@ void TFineLineaForm::BuildStatsPanel() {
     nTelaioEdit_ = Edit(statsPanel_, "NTelaioEdit");
     nMotoreEdit_ = Edit(statsPanel_, "NMotoreEdit");
     for (QLineEdit* edit : {nTelaioEdit_, nMotoreEdit_}) {
-        edit->setReadOnly(true);
+        LookReadOnly(edit);
         // Limits typing only: a longer number read from the ECU is still shown whole.
         edit->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QString(".{0,%1}").arg(kNumberTyped)), edit));
     }
     dataEdit_ = Edit(statsPanel_, "DataEdit");
-    dataEdit_->setReadOnly(true);
+    LookReadOnly(dataEdit_);
+    dataEdit_->setToolTip(PlainHint(Text(messages_, Msg::DateHint)));
+    dataTodayButton_ = new QToolButton(statsPanel_);
+    dataTodayButton_->setObjectName("DataTodayButton");
+    dataTodayButton_->setText(Q(Text(messages_, Msg::DateToday)));
+    dataTodayButton_->setToolTip(PlainHint(Text(messages_, Msg::DateHint)));
     mapIdEdit_ = Edit(statsPanel_, "MapIDEdit");
-    mapIdEdit_->setReadOnly(true);
+    LookReadOnly(mapIdEdit_);
     mapIdEdit_->setEnabled(false);
     grid->addWidget(Label(statsPanel_, "NTelaioLabel", messages_[Msg::FrameNumber]), 0, 0);
     grid->addWidget(nTelaioEdit_, 0, 1, 1, 4);
@@ -207,6 +252,7 @@ void TFineLineaForm::BuildStatsPanel() {
     grid->addWidget(nMotoreEdit_, 1, 1, 1, 4);
     grid->addWidget(Label(statsPanel_, "DataLabel", messages_[Msg::Date]), 2, 0);
     grid->addWidget(dataEdit_, 2, 1, 1, 4);
+    grid->addWidget(dataTodayButton_, 2, 5);
     grid->addWidget(Label(statsPanel_, "MapIDLabel", messages_[Msg::MapId]), 3, 0);
     grid->addWidget(mapIdEdit_, 3, 1, 1, 4);
 
@@ -222,6 +268,11 @@ void TFineLineaForm::BuildStatsPanel() {
     leggiOreButton_->setObjectName("LeggiOreButton");
     contaoreEdit_ = Edit(statsPanel_, "ContaoreEdit");
     contaoreMEdit_ = Edit(statsPanel_, "ContaoreMEdit");
+    // The hour meter is only read.
+    LookReadOnly(contaoreEdit_);
+    LookReadOnly(contaoreMEdit_);
+    writeResultLabel_ = Label(statsPanel_, "WriteResultLabel", "");
+    writeResultLabel_->setWordWrap(true);
     grid->addWidget(setFineLineaButton_, 4, 0);
     grid->addWidget(setDefEndLineButton_, 4, 1);
     grid->addWidget(leggiOreButton_, 5, 0);
@@ -230,12 +281,14 @@ void TFineLineaForm::BuildStatsPanel() {
     grid->addWidget(contaoreEdit_, 5, 2);
     grid->addWidget(Label(statsPanel_, "ColonLabel", ":"), 5, 3);
     grid->addWidget(contaoreMEdit_, 5, 4);
+    grid->addWidget(writeResultLabel_, 6, 0, 1, 6);
 
     connect(setFineLineaButton_, &QPushButton::clicked, this,
             [this] { SetFinelineaButtonClick(); });
     connect(setDefEndLineButton_, &QPushButton::clicked, this,
             [this] { ResetDefEndLineButtonClick(); });
     connect(leggiOreButton_, &QPushButton::clicked, this, [this] { ContaoreEditEnter(); });
+    connect(dataTodayButton_, &QToolButton::clicked, this, [this] { DataTodayClick(); });
 }
 
 // ---- events ---------------------------------------------------------------------------------
@@ -261,12 +314,18 @@ void TFineLineaForm::keyPressEvent(QKeyEvent* event) {
 
 bool TFineLineaForm::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F1) {
             FormKeyDown(Qt::Key_F1);
             return true;
         }
+        if (watched == dataEdit_ && TypingKey(key)) {
+            DataTodayClick();
+            return true;
+        }
         break;
+    }
     case QEvent::FocusIn:
         if (watched == dataEdit_)
             DataEditEnter();
@@ -325,6 +384,7 @@ bool TFineLineaForm::ReadBlock() {
         return false;
     }
     block_ = *block;
+    lastRead_ = *block;
     ShowBlock();
     return true;
 }
@@ -369,8 +429,8 @@ void TFineLineaForm::ShowBlock() {
     cInjTotale1Edit_->setText(Q(S::CoText(block_.injectionTotal[1])));
     idle0Edit_->setText(Q(S::IdleText(block_.idle[0])));
     idle1Edit_->setText(Q(S::IdleText(block_.idle[1])));
-    nTelaioEdit_->setText(FromBytes(block_.frameNumber));
-    nMotoreEdit_->setText(FromBytes(block_.engineNumber));
+    nTelaioEdit_->setText(NumberText(block_.frameNumber));
+    nMotoreEdit_->setText(NumberText(block_.engineNumber));
     dataEdit_->setText(Q(S::DateText(block_.day, block_.month, block_.year)));
     mapIdEdit_->setText(QString::number(block_.mapId));
 }
@@ -476,10 +536,12 @@ void TFineLineaForm::SetFinelineaButtonClick() {
     block.coMin = {S::CoRaw(TextOf(coMin0Edit_)), S::CoRaw(TextOf(coMin1Edit_))};
     block.injectionTotal = {S::CoRaw(TextOf(cInjTotale0Edit_)), S::CoRaw(TextOf(cInjTotale1Edit_))};
     block.idle = {S::IdleRaw(TextOf(idle0Edit_)), S::IdleRaw(TextOf(idle1Edit_))};
-    block.frameNumber = ToBytes(nTelaioEdit_->text());
-    block.engineNumber = ToBytes(nMotoreEdit_->text());
+    block.frameNumber = NumberBytes(nTelaioEdit_, lastRead_.frameNumber);
+    block.engineNumber = NumberBytes(nMotoreEdit_, lastRead_.engineNumber);
     block.mapId = static_cast<std::uint16_t>(StrToInt(TextOf(mapIdEdit_)));
-    WriteAndReadBack(
+    writeResultLabel_->clear();
+    const EndOfLineBlock read = lastRead_;
+    const bool done = WriteAndReadBack(
         Operation::EolWrite,
         [&] {
             bool written = false;
@@ -493,6 +555,27 @@ void TFineLineaForm::SetFinelineaButtonClick() {
             return written;
         },
         block);
+    if (done)
+        ShowWritten(read, block);
+}
+
+void TFineLineaForm::ShowWritten(const EndOfLineBlock& read, const EndOfLineBlock& sent) {
+    const auto labels = [&](const std::vector<std::string>& keys) {
+        std::string names;
+        for (const std::string& key : keys)
+            names += (names.empty() ? "" : ", ") + EndOfLineFields::Label(key, messages_);
+        return names;
+    };
+    const auto changed = EndOfLineFields::Differences(read, sent);
+    std::string text = changed.empty()
+                           ? Text(messages_, Msg::WrittenAsRead)
+                           : Text(messages_, Msg::WrittenFields) + " " + labels(changed) + ".";
+    // block_ is now what the ECU gave back.
+    const auto differing = EndOfLineFields::Differences(sent, block_);
+    text += " " + (differing.empty()
+                       ? Text(messages_, Msg::ReadBackMatched)
+                       : Text(messages_, Msg::ReadBackDiffers) + " " + labels(differing) + ".");
+    writeResultLabel_->setText(Q(text));
 }
 
 void TFineLineaForm::ResetDefEndLineButtonClick() {
@@ -520,11 +603,19 @@ void TFineLineaForm::ContaoreEditEnter() {
 
 void TFineLineaForm::ContaoreEditExit() {}
 
-void TFineLineaForm::DataEditEnter() {
+// Entering the field keeps the ECU's date: only a key or Today replaces it, so passing through
+// the field with Tab never writes a new date unseen.
+void TFineLineaForm::DataEditEnter() {}
+
+void TFineLineaForm::DataTodayClick() {
     dataEdit_->setText(Q(DateToStr(Today())));
+    DataEditExit();
 }
 
 void TFineLineaForm::DataEditExit() {
+    // The date the block holds, shown as it is ("00/00/0000" for none), is kept as it is.
+    if (dataEdit_->text() == Q(EndOfLineScales::DateText(block_.day, block_.month, block_.year)))
+        return;
     const auto date = StrToDate(TextOf(dataEdit_));
     block_.day = static_cast<std::uint8_t>(static_cast<unsigned>(date.day()));
     block_.month = static_cast<std::uint8_t>(static_cast<unsigned>(date.month()));

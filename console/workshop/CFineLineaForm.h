@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTimer;
+class QToolButton;
 
 namespace platform {
 enum class Operation;
@@ -74,6 +75,8 @@ public:
     void ContaoreEditExit();
     void DataEditEnter();
     void DataEditExit();
+    // A key in the date field or its Today button: today's date, kept for the next write.
+    void DataTodayClick();
     void COMin0EditExit();
     void COMin1EditExit();
     void CInjTotale0EditExit();
@@ -104,6 +107,8 @@ private:
     bool ReadThrottleInto(ClickLabel* label);
     bool WriteByte(std::uint32_t address, std::uint8_t value);
     void ShowBlock();
+    // The line under the write button: what the write changed and whether the read-back matched.
+    void ShowWritten(const EndOfLineBlock& read, const EndOfLineBlock& sent);
     void GiveUp();
     void Check(QLineEdit* edit, std::optional<std::string> (*check)(const std::string&));
 
@@ -115,6 +120,8 @@ private:
     std::string throttleAddress_;
     LiveState state_ = LiveState::BlockReadDue;
     EndOfLineBlock block_;
+    // The block as the ECU gave it last, before any field was edited.
+    EndOfLineBlock lastRead_;
     // An exchange or its warning box is on; timer ticks wait for it.
     bool busy_ = false;
     bool closing_ = false;
@@ -124,6 +131,7 @@ private:
     QLineEdit* fMaxEdit_;
     ClickLabel* fMinSetLabel_;
     ClickLabel* fMaxSetLabel_;
+    QLabel* throttleHintLabel_;
     QWidget* mapDependPanel_;
     QTabWidget* pageControl1_;
     QLineEdit* coMin0Edit_;
@@ -136,8 +144,10 @@ private:
     QLineEdit* nTelaioEdit_;
     QLineEdit* nMotoreEdit_;
     QLineEdit* dataEdit_;
+    QToolButton* dataTodayButton_;
     QLineEdit* mapIdEdit_;
     QPushButton* setFineLineaButton_;
+    QLabel* writeResultLabel_;
     QPushButton* setDefEndLineButton_;
     QPushButton* leggiOreButton_;
     QLineEdit* contaoreEdit_;

@@ -3,6 +3,7 @@
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/workshop/EndOfLineScales.h"
+#include "platform/ControlText.h"
 #include "platform/Convert.h"
 #include "platform/qt/QtText.h"
 
@@ -192,6 +193,9 @@ std::string TextFor(const char* key, const QJsonValue& given) {
     const QByteArray bytes = value.toString().toUtf8();
     if (bytes.size() > EndOfLineBlock::kNumberSize || bytes.contains('\0'))
         Refuse(key, "a text of at most 20 bytes");
+    // The ECU's numbers are printable text; a control character would reach every listing.
+    if (HasControlCharacters(bytes.toStdString()))
+        Refuse(key, "printable text, without control characters");
     return bytes.toStdString();
 }
 

@@ -72,10 +72,16 @@ TEST_P(WorkshopFaults, FailingCommandWarnsOnceClosesTheDialogAndFreesThePort) {
             form->show();
             if (row.hangUp)
                 sim.Server().HangUp();
-            if (row.command == Command::DiagnosiRead)
+            if (row.command == Command::DiagnosiRead) {
                 form->LeggiDiagnosiButtonClick();
-            else
+            } else {
+                dialogs.answers.push_back(Dialogs::Answer::Yes);
                 form->CancellaDiagnosiButtonClick();
+                // The clear's question comes first; the failure's warning is what follows.
+                ASSERT_FALSE(dialogs.asked.empty());
+                EXPECT_EQ(dialogs.asked.front().buttons, Dialogs::Buttons::YesNo);
+                dialogs.asked.erase(dialogs.asked.begin());
+            }
             shown = form->FlagBytes();
             dialog = std::move(form);
         } else {

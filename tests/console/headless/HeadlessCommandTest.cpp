@@ -480,8 +480,8 @@ TEST(HeadlessCommand, EndOfLineWriteThatDoesNotHoldFails) {
 // A file that cannot be used is refused before the ECU hears anything.
 TEST(HeadlessCommand, EndOfLineWriteRefusesBadFields) {
     struct Case {
-        const char* json;
-        const char* says;
+        std::string json;
+        std::string says;
     };
     const Case cases[] = {
         {"{", "not JSON"},
@@ -497,6 +497,23 @@ TEST(HeadlessCommand, EndOfLineWriteRefusesBadFields) {
         {R"({"date": "2024-02-30"})", "date wants a date"},
         {R"({"date": "05/03/2024"})", "date wants a date"},
         {R"({"date": {"day": 1, "month": 13, "year": 2024}})", "date wants a date"},
+        // The ECU's numbers are printable text.
+        {R"({"frame_number": "ZDM\u001b[2J"})", "frame_number wants printable text"},
+        {R"({"engine_number": "AM6\t1"})", "engine_number wants printable text"},
+        {R"({"engine_number": {"text": "\r"}})", "engine_number wants printable text"},
+        {R"({"frame_number": "A\u007fB"})", "frame_number wants printable text"},
+        {R"({"frame_number": "\u009b31m"})", "frame_number wants printable text"},
+        // A key given twice is refused where it comes again, nested ones too.
+        {"{\"map_id\": 1,\n \"map_id\": 2}",
+         "fields.json, line 2: the key \"map_id\" is given twice"},
+        {"{\"co_min_0\": {\"raw\": 1,\n\n \"raw\": 2}}",
+         "fields.json, line 3: the key \"raw\" is given twice"},
+        {R"({"map_id": 1, "map\u005fid": 2})", "line 1: the key \"map_id\" is given twice"},
+        {"{\"map_id\": 1,\n\"map_id\"", "fields.json, line 2: not JSON"},
+        // Past the bound nothing is parsed: its line is where the bound fell.
+        {"{\"map_id\": 1" + std::string(70000, ' ') + "}",
+         "fields.json, line 1: too big: more than 65536 bytes"},
+        {std::string(70000, '\n'), "fields.json, line 65537: too big"},
     };
     std::vector<std::future<std::pair<ProgramRun, bool>>> runs;
     for (const Case& c : cases)

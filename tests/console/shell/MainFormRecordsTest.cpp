@@ -41,6 +41,8 @@ TEST_F(MainFormRecordsTest, ARecordTheStoreRefusedWaitsInTheStatusBarUntilTheNex
     ASSERT_NE(Label(), nullptr);
     EXPECT_FALSE(Label()->isVisible());
 
+    // The clear's question, answered Yes.
+    dialogs.answers.push_back(Dialogs::Answer::Yes);
     InDialog<TDiagnosiForm>("Diagnostica", [](TDiagnosiForm* dialog) {
         dialog->findChild<QPushButton*>("CancellaDiagnosiButton")->click();
     });
@@ -84,7 +86,9 @@ TEST_F(MainFormRecordsTest, ARecordTheStoreRefusedWaitsInTheStatusBarUntilTheNex
     EXPECT_FALSE(Label()->isVisible());
     EXPECT_EQ(Label()->text(), "");
     EXPECT_EQ(form->statusBar()->currentMessage().toStdString(), english[253] + " 1");
-    EXPECT_TRUE(dialogs.asked.empty());
+    // Only the clear's question was asked.
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].buttons, Dialogs::Buttons::YesNo);
 }
 
 } // namespace

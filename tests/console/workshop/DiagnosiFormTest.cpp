@@ -6,11 +6,13 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestStation.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
 #include <ostream>
 #include <set>
@@ -121,8 +123,70 @@ INSTANTIATE_TEST_SUITE_P(
                       FlagCase{"highBytes", "0000000000000000FFFFFFFFFFFFFFFF", {}}),
     [](const auto& info) { return std::string(info.param.what); });
 
-TEST(DiagnosiForm, ClearingLeavesTheShownStatesAndTheNextReadShowsTheClearedCodes) {
-    EcuLine line({"--poke", "00020008=3D"});
+struct CountCase {
+    const char* what;
+    // The 16 flag bytes as hex digits.
+    const char* flags;
+    std::array<int, 4> perPage;
+    const char* line;
+};
+
+class ActiveCodes : public ::testing::TestWithParam<CountCase> {};
+
+// A code on a page that is not shown is counted on its tab and named above the pages.
+TEST_P(ActiveCodes, TheLineAboveThePagesAndEachTabCountTheCodesOfTheRead) {
+    EcuLine line({"--poke", std::string("00020008=") + GetParam().flags});
+    ComPort port(line.Settings());
+    const MessageList messages = NumberedMessages();
+    ScriptedDialogs dialogs;
+    TDiagnosiForm form(nullptr, messages);
+    form.SetPort(&port);
+    auto* pages = form.findChild<QTabWidget*>("DiagnosiPageControl");
+    auto* summary = form.findChild<QLabel*>("ActiveCodesLabel");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().isEmpty());
+    EXPECT_EQ(summary->textFormat(), Qt::PlainText);
+    form.LeggiDiagnosiButtonClick();
+    EXPECT_EQ(summary->text(), GetParam().line);
+    for (int p = 0; p < 4; ++p)
+        EXPECT_EQ(
+            pages->tabText(p),
+            QString("M%1 (%2)").arg(141 + p).arg(GetParam().perPage[static_cast<std::size_t>(p)]));
+    // The sensors page stays in front; the tabs tell of the others.
+    EXPECT_EQ(pages->currentIndex(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, ActiveCodes,
+    ::testing::Values(
+        CountCase{"none", "00000000000000000000000000000000", {0, 0, 0, 0}, "No active codes"},
+        CountCase{"sensorsOnly",
+                  "0C000000000000000000000000000000",
+                  {2, 0, 0, 0},
+                  "Active codes (2): P0118, P0119"},
+        // Bit 56: P1602, the last row of the actuators page.
+        CountCase{"actuatorsOnly",
+                  "00000000000000010000000000000000",
+                  {0, 1, 0, 0},
+                  "Active codes (1): P1602"},
+        CountCase{"injectionOnly",
+                  "00000000100000000000000000000000",
+                  {0, 0, 1, 0},
+                  "Active codes (1): P1203"},
+        CountCase{"ignitionOnly",
+                  "00000000003800000000000000000000",
+                  {0, 0, 0, 3},
+                  "Active codes (3): P1351, P1352, P1353"},
+        CountCase{"everyPage",
+                  "3D00000C1C3BF8010000000000000000",
+                  {9, 6, 3, 3},
+                  "Active codes (21): P0118, P0119, P0105, P0122, P0123, P1501, P1502, P0562, "
+                  "P0563, P1231, P1232, P1552, P1553, P1601, P1602, P1201, P1202, P1203, P1351, "
+                  "P1352, P1353"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(DiagnosiForm, ClearAsksFirstThenReadsTheCodesAgainAndShowsWhatTheEcuHolds) {
+    EcuLine line({"--poke", "00020008=3D", "--poke", "0002000D=01"});
     ComPort port(line.Settings());
     const MessageList messages = NumberedMessages();
     ScriptedDialogs dialogs;
@@ -130,12 +194,33 @@ TEST(DiagnosiForm, ClearingLeavesTheShownStatesAndTheNextReadShowsTheClearedCode
     form.SetPort(&port);
     form.LeggiDiagnosiButtonClick();
     EXPECT_EQ(States(form)["P0105"], "ERROR");
+    EXPECT_EQ(States(form)["P1231"], "ERROR");
+
+    // No, the default, leaves the ECU alone.
     form.findChild<QPushButton*>("CancellaDiagnosiButton")->click();
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "Clear the trouble codes stored in the ECU?");
+    EXPECT_EQ(dialogs.asked[0].caption, "M138");
+    EXPECT_EQ(dialogs.asked[0].buttons, Dialogs::Buttons::YesNo);
+    EXPECT_EQ(dialogs.asked[0].preferred, Dialogs::Answer::No);
+    EXPECT_EQ(line.Ecu().FrameCount('W'), 0);
     EXPECT_EQ(States(form)["P0105"], "ERROR");
+
+    dialogs.answers.push_back(Dialogs::Answer::Yes);
+    const int readsBefore = line.Ecu().FrameCount('R');
+    form.findChild<QPushButton*>("CancellaDiagnosiButton")->click();
+    EXPECT_EQ(dialogs.asked.size(), 2u);
     EXPECT_EQ(line.Ecu().ReadMemory(0x00020008, 16), std::vector<std::uint8_t>(16, 0));
-    form.LeggiDiagnosiButtonClick();
-    EXPECT_EQ(States(form)["P0105"], "OK");
-    EXPECT_TRUE(dialogs.asked.empty());
+    // The described read follows the described clear, byte for byte.
+    const auto frames = line.Frames();
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_EQ(frames[frames.size() - 2], Checked(":W000200000100"));
+    EXPECT_EQ(frames.back(), Checked(":R0002000018"));
+    EXPECT_EQ(line.Ecu().FrameCount('R'), readsBefore + 1);
+    for (const auto& [code, state] : States(form))
+        EXPECT_EQ(state, "OK") << code;
+    EXPECT_EQ(form.findChild<QLabel*>("ActiveCodesLabel")->text(), "No active codes");
+    EXPECT_EQ(form.findChild<QTabWidget*>("DiagnosiPageControl")->tabText(1), "M142 (0)");
 }
 
 struct GiveUpCase {
@@ -154,14 +239,17 @@ TEST_P(GiveUp, FiveFailedTriesWarnAndCloseTheDialogShowingNothing) {
     TDiagnosiForm form(nullptr, messages);
     form.SetPort(&port);
     form.show();
-    if (GetParam().read)
+    if (GetParam().read) {
         form.LeggiDiagnosiButtonClick();
-    else
+    } else {
+        dialogs.answers.push_back(Dialogs::Answer::Yes);
         form.CancellaDiagnosiButtonClick();
-    ASSERT_EQ(dialogs.asked.size(), 1u);
-    EXPECT_EQ(dialogs.asked[0].text, "M111");
-    EXPECT_EQ(dialogs.asked[0].caption, "M110");
-    EXPECT_EQ(dialogs.asked[0].icon, Dialogs::Icon::Warning);
+    }
+    // A clear's question comes before the warning.
+    ASSERT_EQ(dialogs.asked.size(), GetParam().read ? 1u : 2u);
+    EXPECT_EQ(dialogs.asked.back().text, "M111");
+    EXPECT_EQ(dialogs.asked.back().caption, "M110");
+    EXPECT_EQ(dialogs.asked.back().icon, Dialogs::Icon::Warning);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.result(), QDialog::Rejected);
     EXPECT_EQ(line.Ecu().FrameCount(GetParam().read ? 'R' : 'W'), 5);
@@ -209,6 +297,7 @@ TEST_P(ClearRecords, AClearLeavesOneRecordOfHowItEnded) {
     station.Start();
     ClearRig rig(GetParam().flags);
     rig.form.SendRecordsTo(station.sender.get());
+    rig.dialogs.answers.push_back(Dialogs::Answer::Yes);
     rig.form.findChild<QPushButton*>("CancellaDiagnosiButton")->click();
 
     const auto rows = station.Rows();
@@ -226,7 +315,8 @@ TEST_P(ClearRecords, AClearLeavesOneRecordOfHowItEnded) {
     EXPECT_TRUE(r.eolAfter.isEmpty());
     EXPECT_EQ(r.frameNumber, "");
     EXPECT_EQ(r.engineNumber, "");
-    EXPECT_EQ(rig.dialogs.asked.size(), GetParam().ok ? 0u : 1u);
+    // The question, and the warning of a refused clear.
+    EXPECT_EQ(rig.dialogs.asked.size(), GetParam().ok ? 1u : 2u);
     EXPECT_EQ(rig.form.isVisible(), GetParam().ok);
 }
 
@@ -238,10 +328,24 @@ INSTANTIATE_TEST_SUITE_P(Ends, ClearRecords,
 // A dialog that is handed no sink.
 TEST(DiagnosiForm, WithoutARecordSenderAClearGoesAsBefore) {
     ClearRig rig({"--poke", "00020008=3D"});
+    rig.dialogs.answers.push_back(Dialogs::Answer::Yes);
     rig.form.CancellaDiagnosiButtonClick();
     EXPECT_EQ(rig.line.Ecu().ReadMemory(0x00020008, 16), std::vector<std::uint8_t>(16, 0));
-    EXPECT_TRUE(rig.dialogs.asked.empty());
+    EXPECT_EQ(rig.dialogs.asked.size(), 1u);
     EXPECT_TRUE(rig.form.isVisible());
+}
+
+// Declined, a clear neither writes nor leaves a record.
+TEST(DiagnosiForm, AClearAnsweredNoLeavesNoRecord) {
+    TestStation station;
+    station.Start();
+    ClearRig rig({"--poke", "00020008=3D"});
+    rig.form.SendRecordsTo(station.sender.get());
+    rig.dialogs.answers.push_back(Dialogs::Answer::No);
+    rig.form.CancellaDiagnosiButtonClick();
+    EXPECT_EQ(rig.line.Ecu().FrameCount('W'), 0);
+    EXPECT_EQ(rig.line.Ecu().ReadMemory(0x00020008, 1), std::vector<std::uint8_t>{0x3D});
+    EXPECT_TRUE(station.Rows().empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "console/workshop/EndOfLineScales.h"
 #include "platform/Convert.h"
 #include "platform/FormatSettings.h"
+#include "platform/qt/QtText.h"
 #include "platform/ui/Application.h"
 #include "tests/console/workshop/EcuLine.h"
 #include "tests/console/workshop/Messages.h"
@@ -13,15 +14,18 @@
 #include "tests/support/TestStation.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -283,6 +287,98 @@ TEST(FineLineaForm, AWriteWithoutChangesStoresTheSame56Bytes) {
     EXPECT_TRUE(rig.dialogs.asked.empty());
 }
 
+struct WrittenCase {
+    const char* what;
+    std::vector<std::string> flags;
+    // The fields set before the write, by name.
+    std::map<std::string, QString> typed;
+    QString line;
+};
+
+// The case's name in the test's output.
+void PrintTo(const WrittenCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class WrittenLine : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(WrittenLine, AfterAWriteALineSaysWhatWasWrittenAndWhetherTheReadBackMatched) {
+    Rig rig(GetParam().flags);
+    rig.form.TimerTimer();
+    auto* line = rig.form.findChild<QLabel*>("WriteResultLabel");
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->text().isEmpty());
+    for (const auto& [name, text] : GetParam().typed)
+        rig.Edit(name.c_str())->setText(text);
+    rig.form.findChild<QPushButton*>("SetFineLineaButton")->click();
+    EXPECT_EQ(line->text(), GetParam().line);
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(rig.dialogs.asked.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, WrittenLine,
+    ::testing::Values(
+        WrittenCase{
+            "unchanged", {}, {}, "Written as read: no field changed. The read-back matched."},
+        WrittenCase{"twoFields",
+                    {},
+                    {{"COMin0Edit", "0.500"}, {"CInjTotale1Edit", "0.945"}},
+                    "Written: M157 (M155), M160 (M156). The read-back matched."},
+        // The ECU acknowledges but keeps its frame number.
+        WrittenCase{"notKept",
+                    {"--read-only", "00020808,20"},
+                    {{"NTelaioEdit", "NEW"}},
+                    "Written: M152. The end-of-line data read back differ from the data "
+                    "written: M152."}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// The ECU's fields are text: a control character in them is shown escaped, and the bytes go
+// back unchanged.
+TEST(FineLineaForm, ControlCharactersInTheNumbersAreShownEscapedAndWrittenBackAsRead) {
+    // "AB" ESC "[2J" and "E" TAB "1" CR.
+    Rig rig({"--poke", "00020808=41421B5B324A" + std::string(28, '0'), "--poke",
+             "0002081C=4509310D" + std::string(32, '0')});
+    const auto before = rig.Memory56();
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.Text("NTelaioEdit"), "AB\\x1B[2J");
+    EXPECT_EQ(rig.Text("NMotoreEdit"), "E\\x091\\x0D");
+    rig.form.findChild<QPushButton*>("SetFineLineaButton")->click();
+    EXPECT_EQ(rig.Memory56(), before);
+}
+
+TEST(FineLineaForm, ALineAndATipTellHowTheLiveReadingsBecomeTheEndPoints) {
+    Rig rig;
+    const QString hint = "The red number is the live throttle reading. F1 holds it as the "
+                         "minimum and the maximum follows; a click makes a number follow again; "
+                         "a double-click stores it in the ECU as the minimum or the maximum.";
+    auto* caption = rig.form.findChild<QLabel*>("ThrottleHintLabel");
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), hint);
+    EXPECT_EQ(caption->textFormat(), Qt::PlainText);
+    for (const char* name : {"FMinSetLabel", "FMaxSetLabel"})
+        EXPECT_EQ(rig.Label(name)->toolTip(), PlainHint(hint.toStdString())) << name;
+}
+
+TEST(FineLineaForm, FieldsThatTakeNoTypingLookReadOnly) {
+    Rig rig;
+    const char* const readOnly[] = {"FMinEdit",     "FMaxEdit",     "Idle0Edit", "Idle1Edit",
+                                    "NTelaioEdit",  "NMotoreEdit",  "DataEdit",  "MapIDEdit",
+                                    "ContaoreEdit", "ContaoreMEdit"};
+    for (const char* name : readOnly) {
+        QLineEdit* edit = rig.Edit(name);
+        EXPECT_TRUE(edit->isReadOnly()) << name;
+        EXPECT_EQ(edit->palette().color(QPalette::Base), edit->palette().color(QPalette::Window))
+            << name;
+    }
+    for (const char* name : {"COMin0Edit", "COMin1Edit", "CInjTotale0Edit", "CInjTotale1Edit"}) {
+        QLineEdit* edit = rig.Edit(name);
+        EXPECT_FALSE(edit->isReadOnly()) << name;
+        EXPECT_NE(edit->palette().color(QPalette::Base), edit->palette().color(QPalette::Window))
+            << name;
+    }
+}
+
 // The 56 written bytes of pass k: every field differs from pass to pass, so that over the 256
 // passes each scaled field meets every byte value, and the numbers every character but NUL.
 std::vector<std::uint8_t> PassBlock(int k) {
@@ -361,18 +457,76 @@ TEST(FineLineaForm, EditedFieldsAreWrittenThroughTheirScales) {
     EXPECT_EQ(rig.Text("CInjTotale1Edit"), "0.945");
 }
 
-TEST(FineLineaForm, VisitingTheDateFieldWritesTodayLeavingItAloneKeepsTheEcuDate) {
+struct DateCase {
+    const char* what;
+    std::function<void(Rig&)> act;
+    bool today;
+};
+
+// The case's name in the test's output.
+void PrintTo(const DateCase& c, std::ostream* out) {
+    *out << c.what;
+}
+
+class DateField : public ::testing::TestWithParam<DateCase> {};
+
+// Passing through the date field keeps the ECU's date; a key in it or Today gives today's.
+TEST_P(DateField, OnlyAKeyOrTodayReplacesTheEcusDate) {
     Rig rig;
+    rig.form.show();
     rig.form.TimerTimer();
-    rig.form.DataEditEnter();
+    QLineEdit* date = rig.Edit("DataEdit");
+    ASSERT_EQ(date->text(), "15/05/2003");
+    GetParam().act(rig);
     const auto today = Today();
-    EXPECT_EQ(rig.Text("DataEdit").toStdString(), DateToStr(today));
+    EXPECT_EQ(date->text().toStdString(), GetParam().today ? DateToStr(today) : "15/05/2003");
     rig.form.DataEditExit();
     rig.form.SetFinelineaButtonClick();
     const auto memory = rig.Memory56();
-    EXPECT_EQ(memory[48], static_cast<unsigned>(today.day()));
-    EXPECT_EQ(memory[49], static_cast<unsigned>(today.month()));
-    EXPECT_EQ(memory[50] * 256 + memory[51], static_cast<int>(today.year()));
+    if (GetParam().today) {
+        EXPECT_EQ(memory[48], static_cast<unsigned>(today.day()));
+        EXPECT_EQ(memory[49], static_cast<unsigned>(today.month()));
+        EXPECT_EQ(memory[50] * 256 + memory[51], static_cast<int>(today.year()));
+    } else {
+        EXPECT_EQ(memory[48], 15);
+        EXPECT_EQ(memory[49], 5);
+        EXPECT_EQ(memory[50] * 256 + memory[51], 2003);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, DateField,
+    ::testing::Values(
+        DateCase{"entered", [](Rig& rig) { rig.form.DataEditEnter(); }, false},
+        DateCase{"focused",
+                 [](Rig& rig) {
+                     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+                     QApplication::sendEvent(rig.Edit("DataEdit"), &in);
+                 },
+                 false},
+        DateCase{"tabbedThrough",
+                 [](Rig& rig) { QTest::keyClick(rig.Edit("DataEdit"), Qt::Key_Tab); }, false},
+        DateCase{"digitTyped", [](Rig& rig) { QTest::keyClick(rig.Edit("DataEdit"), Qt::Key_7); },
+                 true},
+        DateCase{"deleted",
+                 [](Rig& rig) { QTest::keyClick(rig.Edit("DataEdit"), Qt::Key_Backspace); }, true},
+        DateCase{"todayChosen",
+                 [](Rig& rig) { rig.form.findChild<QToolButton*>("DataTodayButton")->click(); },
+                 true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// An ECU without a date keeps it: leaving the field does not read "00/00/0000" as one.
+TEST(FineLineaForm, AnEcuWithoutADateKeepsItThroughAWrite) {
+    Rig rig({"--poke", "00020830=000507D3"});
+    rig.form.TimerTimer();
+    EXPECT_EQ(rig.Text("DataEdit"), "00/00/0000");
+    rig.form.DataEditEnter();
+    EXPECT_NO_THROW(rig.form.DataEditExit());
+    rig.form.SetFinelineaButtonClick();
+    const auto memory = rig.Memory56();
+    EXPECT_EQ(memory[48], 0);
+    EXPECT_EQ(memory[49], 5);
+    EXPECT_EQ(memory[50] * 256 + memory[51], 2003);
 }
 
 // The C locale's short format names the month; the field must still read what it shows.
@@ -381,7 +535,7 @@ TEST(FineLineaForm, TheDateFieldRoundTripsUnderTheCLocale) {
     InitFormatsFromLocale(QLocale::c());
     rig.form.TimerTimer();
     EXPECT_EQ(rig.Text("DataEdit"), "15/05/2003");
-    rig.form.DataEditEnter();
+    rig.form.DataTodayClick();
     const auto today = Today();
     const QString shown = rig.Text("DataEdit");
     EXPECT_EQ(shown, QString::asprintf("%02u/%02u/%04d", unsigned(today.day()),
