@@ -3,6 +3,7 @@
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/workshop/DiagnosticExchange.h"
+#include "console/workshop/TroubleCodeRecord.h"
 #include "platform/production/OperationRecord.h"
 #include "platform/production/RecordSink.h"
 #include "platform/qt/QtText.h"
@@ -139,6 +140,7 @@ void TDiagnosiForm::LeggiDiagnosiButtonClick() {
         return;
     }
     flags_ = *flags;
+    flagsRead_ = true;
     for (const auto& code : TroubleCodeTable())
         SetCell(GridOf(code.page), code.row, 1, FlagBitSet(flags_, code.flagBit) ? "ERROR" : "OK");
 }
@@ -146,6 +148,9 @@ void TDiagnosiForm::LeggiDiagnosiButtonClick() {
 void TDiagnosiForm::CancellaDiagnosiButtonClick() {
     ProductionRecord record =
         BeginRecord(Program::Dravina, Operation::TroubleCodesClear, portDevice_);
+    // The codes the clear took away, as last read here.
+    record.troubleCodes =
+        TroubleCodeRecord::Of(flagsRead_ ? std::optional(flags_) : std::nullopt, std::nullopt);
     bool cleared = false;
     {
         BusyCursor busy;
