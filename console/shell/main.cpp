@@ -13,9 +13,11 @@
 #include "platform/ui/Application.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -74,8 +76,15 @@ int main(int argc, char** argv) {
         }
     }
     if (options.command) {
-        // No window system: a station without a display runs it as well.
-        QCoreApplication app(argc, argv);
+        // No window system: a station without a display runs it as well. The service sheet
+        // lays out its text with Qt's fonts, which want a GUI application: one that never
+        // shows anything.
+        const bool sheet = options.command->kind == HeadlessCommand::Kind::Report;
+        if (sheet)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        const std::unique_ptr<QCoreApplication> app =
+            sheet ? std::make_unique<QGuiApplication>(argc, argv)
+                  : std::make_unique<QCoreApplication>(argc, argv);
         InitFormatsFromSystemLocale();
         HeadlessConsole command(options, std::cout, std::cerr);
         return command.Run();
