@@ -110,13 +110,15 @@ int main(int argc, char** argv) {
     }
     // The window's production records are written beside it; those still on their way when it
     // closes are written before the program ends.
-    RecordSender records(ProductionSettings::Load(options.recordDb));
+    const ProductionSettings production = ProductionSettings::Load(options.recordDb);
+    RecordSender records(production);
     // An error that ends the start-up is shown in the error box; the program then ends quietly.
     try {
         TMainForm window;
         if (window.Closed())
             return 0;
         window.SendRecordsTo(&records);
+        window.ReadRecordsFrom(production.store);
         window.show();
         app.exec();
     } catch (const std::exception& error) {
