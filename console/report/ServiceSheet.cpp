@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
 namespace console {
@@ -397,6 +398,10 @@ int ServiceSheet::Write(const std::string& path) const {
     painter.end();
     buffer.close();
 
+    // A link planted under the sheet's name would carry the sheet, and the rename, elsewhere.
+    std::error_code unknown;
+    if (std::filesystem::is_symlink(path, unknown))
+        throw EServiceSheet(Text(SheetCannotWrite) + " " + path + ": it is a symbolic link");
     SafeFileWriter file(path);
     if (!file.IsOpen() || !file.Write(bytes.constData(), static_cast<std::size_t>(bytes.size())) ||
         !file.Commit())

@@ -38,7 +38,7 @@ public:
                  std::string engine, std::string storeShown, std::string printedAt);
 
     // Writes the PDF to `path` through a temporary renamed over it; how many pages it has.
-    // Raises EServiceSheet when it cannot be written.
+    // Raises EServiceSheet when it cannot be written, and for a symbolic link at `path`.
     int Write(const std::string& path) const;
 
 private:

@@ -285,6 +285,22 @@ TEST(ServiceSheet, AFolderThatCannotBeWrittenIsSaidWithThePath) {
     }
 }
 
+TEST(ServiceSheet, ALinkPlantedUnderItsNameIsRefusedAndItsTargetLeftAlone) {
+    TempFolder folder;
+    WriteWholeFile(folder / "target", "kept");
+    std::filesystem::create_symlink(folder / "target", folder / "sheet.pdf");
+    try {
+        ServiceSheet({Stamped("identify", "2026-12-24T08:01:00.000Z")}, Messages("English.dvl"),
+                     kEngine, "store", "2026-12-24T10:00:00.000Z")
+            .Write(folder / "sheet.pdf");
+        FAIL() << "no error";
+    } catch (const EServiceSheet& error) {
+        EXPECT_THAT(error.what(), HasSubstr("sheet.pdf: it is a symbolic link"));
+    }
+    EXPECT_EQ(ReadWholeFile(folder / "target"), "kept");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "sheet.pdf"));
+}
+
 TEST(ServiceSheet, SuggestsAFileNameNoEngineNumberCanTurnIntoAPath) {
     const std::pair<std::string, std::string> cases[] = {
         {"AM6-900001", "ServiceSheet_AM6-900001.pdf"},
