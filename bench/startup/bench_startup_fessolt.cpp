@@ -40,6 +40,10 @@ public:
                                         const std::string&) override {
         return std::nullopt;
     }
+    std::optional<std::string> AskText(const std::string&, const std::string&,
+                                       const std::string&) override {
+        return std::nullopt;
+    }
 
 private:
     std::string file_;

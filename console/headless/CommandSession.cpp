@@ -32,28 +32,32 @@ std::string CommandSession::Text(int message) const {
     return console::Text(messages_, message);
 }
 
-void CommandSession::Prepare() {
-    startFolder_ = CurrentFolder();
-
-    std::string messageFile = options_.messages;
+void CommandSession::LoadMessages(const ShellOptions& options, const std::string& startFolder,
+                                  MessageList& messages) {
+    std::string messageFile = options.messages;
     if (messageFile.empty()) {
         const std::string installed = InstalledDataFolder();
-        messageFile =
-            installed.empty() ? startFolder_ + "/English.dvl" : installed + "/English.dvl";
+        messageFile = installed.empty() ? startFolder + "/English.dvl" : installed + "/English.dvl";
     }
     try {
-        if (!LoadConsoleMessages(messageFile, messages_))
+        if (!LoadConsoleMessages(messageFile, messages))
             throw CommandError::Unusable("no message file " + messageFile +
                                          " (give one with --messages FILE)");
         // A file without all the original messages is reported by the gap it has, as the
         // window reports it, before any of its texts is needed.
         const int lastOriginal = Msg::kFirstAdded - 1;
-        messages_.At(lastOriginal);
+        messages.At(lastOriginal);
     } catch (const CommandError&) {
         throw;
     } catch (const std::exception& error) {
         throw CommandError::Unusable(messageFile + ": " + error.what());
     }
+}
+
+void CommandSession::Prepare() {
+    startFolder_ = CurrentFolder();
+
+    LoadMessages(options_, startFolder_, messages_);
 
     // The settings as the window would read them; a command never writes them.
     try {

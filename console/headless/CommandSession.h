@@ -29,6 +29,10 @@ public:
 
     // The messages, the settings and the device file the settings or the command line name.
     void Prepare();
+    // The message file the command line names, else the installed English one; a file that
+    // cannot be used raises CommandError.
+    static void LoadMessages(const ShellOptions& options, const std::string& startFolder,
+                             MessageList& messages);
 
     const ShellOptions& Options() const { return options_; }
     CommandOutput& Output() { return output_; }

@@ -7,6 +7,8 @@
 #include "console/messages/MessageNumbers.h"
 #include "console/shell/ShellOptions.h"
 #include "console/workshop/DiagnosticExchange.h"
+#include "console/workshop/EndOfLineExchange.h"
+#include "console/workshop/TroubleCodeRecord.h"
 #include "console/workshop/TroubleCodes.h"
 
 #include <QJsonArray>
@@ -83,6 +85,14 @@ void DiagnosticsCommand::Run(CommandSession& session) {
     Show(session, *flags, "codes");
     if (!clear)
         return;
+    platform::ProductionRecord& record = *session.Record();
+    record.troubleCodes = TroubleCodeRecord::Of(flags, std::nullopt);
+    // Which ECU was cleared, for its service sheet; a block that cannot be read leaves the
+    // clear to go on without the numbers.
+    if (const auto block = EndOfLineExchange::ReadBlock(*port)) {
+        record.frameNumber = block->frameNumber;
+        record.engineNumber = block->engineNumber;
+    }
     if (!DiagnosticExchange::Clear(*port))
         throw silent();
     session.Output().Result()["cleared"] = true;
@@ -90,6 +100,7 @@ void DiagnosticsCommand::Run(CommandSession& session) {
     if (!after)
         throw silent();
     session.Output().Line("\n" + session.Text(Msg::CodesClearedReadAgain));
+    record.troubleCodes = TroubleCodeRecord::Of(flags, after);
     Show(session, *after, "codes_after_clear");
 }
 

@@ -8,6 +8,7 @@
 #include "console/headless/EndOfLineWriteCommand.h"
 #include "console/headless/HistoryCommand.h"
 #include "console/headless/IdentifyCommand.h"
+#include "console/headless/ReportCommand.h"
 #include "console/headless/StreamCommand.h"
 #include "console/shell/ShellOptions.h"
 
@@ -24,6 +25,8 @@ int HeadlessConsole::Run() {
     const Kind kind = options_.command->kind;
     if (kind == Kind::History)
         return HistoryCommand::Run(options_, output);
+    if (kind == Kind::Report)
+        return ReportCommand::Run(options_, output);
     CommandSession session(options_, output);
     try {
         session.Prepare();
@@ -45,6 +48,7 @@ int HeadlessConsole::Run() {
             StreamCommand::Run(session, kind == Kind::Record);
             break;
         case Kind::History:
+        case Kind::Report:
             break;
         }
     } catch (const CommandError& error) {

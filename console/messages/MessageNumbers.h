@@ -242,7 +242,55 @@
     X(ProductionRecordsSent, 253) \
     /* After the cause of a busy port: followed by " ", the other processes that hold it, */ \
     /* each "name (pid N)", comma separated, and ".". */ \
-    X(PortHeldBy, 254)
+    X(PortHeldBy, 254) \
+    /* The service sheet of one ECU from the production record. */ \
+    X(ServiceSheetMenu, 300) \
+    X(ServiceSheetTitle, 301) \
+    X(SheetEngineQuestion, 302) \
+    X(SheetFiles, 303) \
+    X(SheetPrinted, 304) \
+    X(SheetStore, 305) \
+    X(SheetOperations, 306) \
+    X(SheetTime, 307) \
+    X(SheetOperation, 308) \
+    X(SheetStation, 309) \
+    X(SheetOperator, 310) \
+    X(SheetResult, 311) \
+    /* The operations' names. */ \
+    X(OperationDownload, 312) \
+    X(OperationEolWrite, 313) \
+    X(OperationEolReset, 314) \
+    X(OperationThrottleMin, 315) \
+    X(OperationThrottleMax, 316) \
+    X(OperationCodesClear, 317) \
+    X(OperationIdentify, 318) \
+    /* The results. */ \
+    X(ResultOk, 319) \
+    X(ResultFailed, 320) \
+    X(ResultInterrupted, 321) \
+    X(ResultStarted, 322) \
+    X(SheetTroubleCodes, 323) \
+    X(SheetCodesRead, 324) \
+    X(SheetCodesAfterClear, 325) \
+    X(SheetNone, 326) \
+    X(SheetEndOfLine, 327) \
+    X(SheetField, 328) \
+    X(SheetBefore, 329) \
+    X(SheetAfter, 330) \
+    X(SheetNothingChanged, 331) \
+    X(SheetDownloads, 332) \
+    X(SheetProgramFile, 333) \
+    X(SheetKernel, 334) \
+    X(SheetFlashState, 335) \
+    /* Page n of m: followed by " n ", SheetOf and " m". */ \
+    X(SheetPage, 336) \
+    X(SheetOf, 337) \
+    /* Followed by " " and the number, and the frame number when one was given. */ \
+    X(SheetNoRecord, 338) \
+    /* Followed by " " and the file. */ \
+    X(SheetWritten, 339) \
+    /* Followed by " ", the file, ": " and why. */ \
+    X(SheetCannotWrite, 340)
 // clang-format on
 
 namespace console {

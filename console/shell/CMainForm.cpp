@@ -13,11 +13,13 @@
 #include "console/messages/AddedMessages.h"
 #include "console/messages/MessageLanguage.h"
 #include "console/messages/Text.h"
+#include "console/report/ServiceSheet.h"
 #include "console/shell/StatusPanels.h"
 #include "console/workshop/CDiagnosiForm.h"
 #include "console/workshop/CFineLineaForm.h"
 #include "console/workshop/WorkshopPort.h"
 #include "platform/files/Files.h"
+#include "platform/production/ProductionSettings.h"
 #include "platform/qt/QtText.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -32,6 +34,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -108,6 +111,8 @@ const F::MenuEntry F::kMenu[] = {
     {"Opzioni", "Opzioni...", Msg::OptionsMenu, nullptr, &F::opzioni_, &F::OpzioniClick, kOff},
     {"ApriRegistrazione", "Registrazione...", Msg::OpenRecordingMenu, nullptr,
      &F::apriRegistrazione_, &F::ApriRegistrazioneClick, kOn},
+    {"SchedaServizio", "Scheda di servizio...", Msg::ServiceSheetMenu, nullptr, &F::schedaServizio_,
+     &F::SchedaServizioClick, kOn},
     {"Esci", "Esci", Msg::ExitMenu, nullptr, &F::esci_, &F::EsciClick, kOn},
     {"ConsoleMenu", "Console", kNoMessage, &F::consoleMenu_, nullptr, nullptr, kOn},
     {"AvviaConsole", "Avvia", Msg::Start, nullptr, &F::avviaConsole_, &F::AvviaConsoleClick, kOn},
@@ -655,6 +660,48 @@ void TMainForm::ApriRegistrazioneClick() {
 
 void TMainForm::OpenRecording(const std::string& path) {
     TRecordingViewer::Open(this, session_.Messages(), path);
+}
+
+void TMainForm::SchedaServizioClick() {
+    const std::string title = Message(Msg::ServiceSheetTitle);
+    const auto box = [&](const std::string& text, Dialogs::Icon icon) {
+        AppDialogs().Message(text, title, icon, Dialogs::Buttons::Ok);
+    };
+    const auto asked = AppDialogs().AskText(title, Message(Msg::SheetEngineQuestion), "");
+    const std::string engine = asked ? Q(*asked).trimmed().toStdString() : std::string();
+    if (engine.empty())
+        return;
+    const StoreAddress store = recordStore_ ? *recordStore_ : ProductionSettings::Load().store;
+    std::vector<ProductionRecord> records;
+    try {
+        BusyCursor busy;
+        records = ServiceSheet::Records(store, engine, {});
+    } catch (const std::exception& error) {
+        box(error.what(), Dialogs::Icon::Error);
+        return;
+    }
+    if (records.empty()) {
+        box(Message(Msg::SheetNoRecord) + " " + engine + " (" + store.Shown() + ")",
+            Dialogs::Icon::Error);
+        return;
+    }
+    auto path =
+        AppDialogs().SaveFile(title, Message(Msg::SheetFiles) + " (*.pdf)",
+                              session_.StartFolder() + "/" + ServiceSheet::FileName(engine));
+    if (!path)
+        return;
+    if (!Q(*path).endsWith(".pdf", Qt::CaseInsensitive))
+        *path += ".pdf";
+    try {
+        BusyCursor busy;
+        const std::string now =
+            QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+        ServiceSheet(records, session_.Messages(), engine, store.Shown(), now).Write(*path);
+    } catch (const EServiceSheet& error) {
+        box(error.what(), Dialogs::Icon::Error);
+        return;
+    }
+    box(Message(Msg::SheetWritten) + " " + *path, Dialogs::Icon::Information);
 }
 
 // ---- the console run's reports

@@ -10,6 +10,7 @@
 #include "console/shell/DeviceOpenDialog.h"
 #include "console/shell/MessageFileQuestion.h"
 #include "console/shell/StartFolder.h"
+#include "platform/production/StoreAddress.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/QtUiBridge.h"
 
@@ -19,6 +20,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -73,6 +75,8 @@ public:
     // Opens a recording of the data logger in a viewer of its own.
     void ApriRegistrazioneClick();
     void OpenRecording(const std::string& path);
+    // Asks for an engine number and writes the service sheet of its records as a PDF.
+    void SchedaServizioClick();
     // Calibration commands: no menu entry or button reaches them in this program.
     void ApriMappaClick();
     void SalvaClick();
@@ -106,6 +110,8 @@ public:
     // Where the production records of the workshop dialogs go, and whose outcomes the status
     // bar shows; none: they are kept by nobody.
     void SendRecordsTo(platform::RecordSink* records);
+    // The store the service sheets read; until set, the one the production settings name.
+    void ReadRecordsFrom(platform::StoreAddress store) { recordStore_ = std::move(store); }
 
     // The console run's reports, shown on the console's controls and status bar.
     void Identifying() override;
@@ -182,6 +188,7 @@ private:
     QAction* dispositivo_;
     QAction* opzioni_;
     QAction* apriRegistrazione_;
+    QAction* schedaServizio_;
     QAction* esci_;
     QMenu* consoleMenu_;
     QAction* avviaConsole_;
@@ -212,6 +219,7 @@ private:
     std::unique_ptr<StatusPanels> statusPanels_;
     platform::ProductionPanel* productionPanel_ = nullptr;
     platform::RecordSink* records_ = nullptr;
+    std::optional<platform::StoreAddress> recordStore_;
     platform::MenuKeys* menuKeys_ = nullptr; // owned by the window
 };
 

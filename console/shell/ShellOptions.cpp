@@ -38,6 +38,8 @@ HeadlessCommand CommandOf(const std::vector<std::string>& words) {
         return alone(Kind::Record);
     if (first == "history")
         return alone(Kind::History);
+    if (first == "report")
+        return alone(Kind::Report);
     if (first != "eol")
         throw std::invalid_argument("unknown command \"" + first + "\"");
     if (words.size() < 2)
@@ -75,19 +77,24 @@ void CheckFits(const ShellOptions& o, const std::vector<CommandLine::Given>& giv
         bool fits = true;
         if (option == "--json")
             fits = command;
-        else if (option == "--device" || option == "--messages")
+        else if (option == "--messages")
             fits = command && kind != Kind::History;
+        else if (option == "--device")
+            fits = command && kind != Kind::History && kind != Kind::Report;
         else if (option == "--clear")
             fits = command && kind == Kind::Diagnostics;
         else if (option == "--seconds")
             fits = command && (kind == Kind::Live || kind == Kind::Record);
         else if (option == "--folder")
             fits = command && kind == Kind::Record;
-        else if (option == "--engine" || option == "--frame" || option == "--since" ||
-                 option == "--csv")
+        else if (option == "--engine" || option == "--frame")
+            fits = command && (kind == Kind::History || kind == Kind::Report);
+        else if (option == "--since" || option == "--csv")
             fits = command && kind == Kind::History;
+        else if (option == "--pdf")
+            fits = command && kind == Kind::Report;
         else if (option == "--trace")
-            fits = !command || kind != Kind::History;
+            fits = !command || (kind != Kind::History && kind != Kind::Report);
         else if (option == "--user-folder")
             fits = o.view.empty();
         if (!fits)
@@ -98,6 +105,12 @@ void CheckFits(const ShellOptions& o, const std::vector<CommandLine::Given>& giv
             throw std::invalid_argument("history takes one of --engine, --frame and --since");
         if (o.csv && o.json)
             throw std::invalid_argument("history prints --json or --csv, not both");
+    }
+    if (command && kind == Kind::Report) {
+        if (o.engine.empty())
+            throw std::invalid_argument("report wants --engine N");
+        if (o.pdf.empty())
+            throw std::invalid_argument("report wants --pdf FILE");
     }
 }
 
@@ -133,7 +146,8 @@ ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
                                                  {"engine", true},
                                                  {"frame", true},
                                                  {"since", true},
-                                                 {"csv"}},
+                                                 {"csv"},
+                                                 {"pdf", true}},
                                                 Refusal, true)
                                         .TakeWords();
     const CommandLine::Reading reading = line.Parsed(args);
@@ -171,6 +185,8 @@ ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
             options.frame = value;
         else if (option == "--since")
             options.since = Since(value);
+        else if (option == "--pdf")
+            options.pdf = value;
         else
             options.csv = true;
     }
@@ -191,7 +207,7 @@ void ShellOptions::AnchorPaths(const std::string& base) {
         if (!path.empty() && path.front() != '/')
             path = base + "/" + path;
     };
-    for (std::string* path : {&trace, &device, &messages, &folder, &view})
+    for (std::string* path : {&trace, &device, &messages, &folder, &view, &pdf})
         anchor(*path);
     if (command)
         anchor(command->file);
@@ -225,6 +241,13 @@ window or display and ends:
                            the production records, newest first: every download, end-of-line
                            write, trouble-code clear and identification, of one engine or
                            frame number, or from a UTC date (YYYY-MM-DD) or time on
+  report --engine N [--frame N] --pdf FILE
+                           the service sheet of one ECU as a PDF of one or two pages: its
+                           codes, frame and engine number, every operation the production
+                           record holds for that engine (and frame) number with time, station,
+                           operator and result, the trouble codes read and cleared, the
+                           end-of-line fields each write changed, and the downloads with their
+                           program file, SHA-256 and kernel; in the language of --messages
 
   view FILE                opens a .tut or .med recording in the recordings viewer (a window)
 
@@ -242,7 +265,8 @@ Options:
                        and the port's opening, settings and closing to FILE
   --device FILE        a command's console device file (default: the one the settings name,
                        or the one for the ECU's console code)
-  --messages FILE      a command's message file (default: the installed English.dvl)
+  --messages FILE      a command's message file (default: the installed English.dvl);
+                       report --messages Italiano.dvl writes the sheet in Italian
   --json               a command prints one JSON document on standard output
   --record-db STORE    where the production records go: postgresql://user@host/database for
                        a store shared by a line of stations, or an SQLite file (default:
@@ -256,7 +280,8 @@ and never writes it. Every command that changes the ECU, and identify, leaves a 
 record; when the store cannot be reached, the record waits in a queue file in
 ~/.local/share/dravina and goes with the next one (standard error says so).
 Exit status of a command: 0 done; 1 the ECU, the link or the production store failed (the
-message on standard error); 2 a wrong command line or a file that cannot be used.
+message on standard error; for report, no record of the engine too); 2 a wrong command line
+or a file that cannot be used.
 An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); "--" ends the options. Qt's
 own options (-platform NAME, -style NAME, ...) go to Qt.
 )";

@@ -8,7 +8,16 @@ namespace console {
 
 // A job dravina does without a window.
 struct HeadlessCommand {
-    enum class Kind { Identify, Diagnostics, EndOfLineRead, EndOfLineWrite, Live, Record, History };
+    enum class Kind {
+        Identify,
+        Diagnostics,
+        EndOfLineRead,
+        EndOfLineWrite,
+        Live,
+        Record,
+        History,
+        Report
+    };
     Kind kind = Kind::Identify;
     // The words as written, "eol write" for instance.
     std::string name;
@@ -51,6 +60,8 @@ struct ShellOptions {
     std::string frame;
     std::string since;
     bool csv = false;
+    // report: the PDF file of the service sheet (of --engine, and --frame when given).
+    std::string pdf;
 
     // The arguments after the program's name; throws std::invalid_argument naming what is wrong,
     // an option that does not go with the command too.

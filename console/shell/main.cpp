@@ -14,9 +14,11 @@
 #include "platform/ui/Application.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -84,8 +86,15 @@ int main(int argc, char** argv) {
         }
     }
     if (options.command) {
-        // No window system: a station without a display runs it as well.
-        QCoreApplication app(argc, argv);
+        // No window system: a station without a display runs it as well. The service sheet
+        // lays out its text with Qt's fonts, which want a GUI application: one that never
+        // shows anything.
+        const bool sheet = options.command->kind == HeadlessCommand::Kind::Report;
+        if (sheet)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        const std::unique_ptr<QCoreApplication> app =
+            sheet ? std::make_unique<QGuiApplication>(argc, argv)
+                  : std::make_unique<QCoreApplication>(argc, argv);
         InitFormatsFromSystemLocale();
         HeadlessConsole command(options, std::cout, std::cerr);
         return command.Run();
@@ -111,13 +120,15 @@ int main(int argc, char** argv) {
     }
     // The window's production records are written beside it; those still on their way when it
     // closes are written before the program ends.
-    RecordSender records(ProductionSettings::Load(options.recordDb));
+    const ProductionSettings production = ProductionSettings::Load(options.recordDb);
+    RecordSender records(production);
     // An error that ends the start-up is shown in the error box; the program then ends quietly.
     try {
         TMainForm window;
         if (window.Closed())
             return 0;
         window.SendRecordsTo(&records);
+        window.ReadRecordsFrom(production.store);
         window.show();
         app.exec();
     } catch (const std::exception& error) {

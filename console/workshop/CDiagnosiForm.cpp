@@ -4,6 +4,7 @@
 #include "console/messages/MessageNumbers.h"
 #include "console/messages/Text.h"
 #include "console/workshop/DiagnosticExchange.h"
+#include "console/workshop/TroubleCodeRecord.h"
 #include "platform/production/OperationRecord.h"
 #include "platform/production/RecordSink.h"
 #include "platform/qt/QtText.h"
@@ -149,6 +150,7 @@ void TDiagnosiForm::LeggiDiagnosiButtonClick() {
         return;
     }
     flags_ = *flags;
+    flagsRead_ = true;
     ShowFlags();
 }
 
@@ -184,6 +186,9 @@ void TDiagnosiForm::CancellaDiagnosiButtonClick() {
         return;
     ProductionRecord record =
         BeginRecord(Program::Dravina, Operation::TroubleCodesClear, portDevice_);
+    // The codes the clear took away, as last read here.
+    record.troubleCodes =
+        TroubleCodeRecord::Of(flagsRead_ ? std::optional(flags_) : std::nullopt, std::nullopt);
     bool cleared = false;
     {
         BusyCursor busy;

@@ -54,6 +54,8 @@ private:
     std::string portDevice_;
     platform::RecordSink* records_ = nullptr;
     TroubleFlags flags_{};
+    // Whether flags_ came from the ECU, for the record of a clear.
+    bool flagsRead_ = false;
 
     QWidget* buttonPanel_;
     QPushButton* leggiDiagnosiButton_;

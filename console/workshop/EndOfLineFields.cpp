@@ -247,6 +247,13 @@ std::string EndOfLineFields::Label(const std::string& key, const MessageList& me
     return key;
 }
 
+std::vector<std::string> EndOfLineFields::Keys() {
+    std::vector<std::string> keys;
+    for (const FieldInfo& f : kFields)
+        keys.push_back(f.key);
+    return keys;
+}
+
 std::vector<EndOfLineFields::Limited> EndOfLineFields::Apply(const QJsonObject& changes,
                                                              const MessageList& messages,
                                                              EndOfLineBlock& block) {

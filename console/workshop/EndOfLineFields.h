@@ -43,6 +43,8 @@ public:
                                       EndOfLineBlock& block);
     // The keys of the fields whose written bytes differ.
     static std::vector<std::string> Differences(const EndOfLineBlock& a, const EndOfLineBlock& b);
+    // The keys of every field, in block order.
+    static std::vector<std::string> Keys();
     // The label of a key.
     static std::string Label(const std::string& key, const MessageList& messages);
 };

@@ -108,7 +108,8 @@ const std::vector<std::string>& ProductionRecord::Columns() {
             names.push_back(field.key);
         for (const NumberField& field : kNumberFields)
             names.push_back(field.key);
-        for (const char* other : {"eol_before", "eol_after", "message_number", "duration_ms"})
+        for (const char* other :
+             {"eol_before", "eol_after", "message_number", "duration_ms", "trouble_codes"})
             names.push_back(other);
         return names;
     }();
@@ -130,6 +131,7 @@ QJsonObject ProductionRecord::ToJson() const {
         object[field.key] = Number(this->*field.member);
     object["eol_before"] = eolBefore.isEmpty() ? QJsonValue() : QJsonValue(eolBefore);
     object["eol_after"] = eolAfter.isEmpty() ? QJsonValue() : QJsonValue(eolAfter);
+    object["trouble_codes"] = troubleCodes.isEmpty() ? QJsonValue() : QJsonValue(troubleCodes);
     object["message_number"] = messageNumber ? QJsonValue(*messageNumber) : QJsonValue();
     object["duration_ms"] = static_cast<qint64>(durationMs);
     return object;
@@ -146,6 +148,7 @@ std::optional<ProductionRecord> ProductionRecord::FromJson(const QJsonObject& ob
             record.*field.member = object[field.key].toInteger();
     record.eolBefore = object["eol_before"].toObject();
     record.eolAfter = object["eol_after"].toObject();
+    record.troubleCodes = object["trouble_codes"].toObject();
     if (object["message_number"].isDouble())
         record.messageNumber = object["message_number"].toInt();
     record.durationMs = object["duration_ms"].toInteger();

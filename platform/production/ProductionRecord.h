@@ -48,6 +48,9 @@ struct ProductionRecord {
     // The end-of-line fields as JSON objects, before and after a write.
     QJsonObject eolBefore;
     QJsonObject eolAfter;
+    // The trouble codes in error: "read" those a diagnostics read found, "after_clear" those
+    // the read after a clear found; each a list of codes.
+    QJsonObject troubleCodes;
     // "ok", "failed" or "interrupted".
     std::string result = "ok";
     std::optional<int> messageNumber;

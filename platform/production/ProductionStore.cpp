@@ -47,7 +47,7 @@ QVariant Bound(const QJsonValue& value) {
 QJsonValue Read(const QVariant& value, const std::string& column) {
     if (value.isNull())
         return QJsonValue();
-    if (column == "eol_before" || column == "eol_after")
+    if (column == "eol_before" || column == "eol_after" || column == "trouble_codes")
         return QJsonDocument::fromJson(value.toString().toUtf8()).object();
     if (ProductionRecord::IsNumberColumn(column))
         return QJsonValue(value.toLongLong());

@@ -28,6 +28,9 @@ public:
                                                 const std::string& start) = 0;
     virtual std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,
                                                 const std::string& start) = 0;
+    // A line the user types after `label`, starting as `initial`; nothing when cancelled.
+    virtual std::optional<std::string> AskText(const std::string& title, const std::string& label,
+                                               const std::string& initial) = 0;
 };
 
 // The one place every window takes its dialogs from. Until something is installed, the

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace platform {
@@ -93,6 +95,21 @@ std::optional<std::string> QtDialogs::SaveFile(const std::string& title, const s
     if (path.isEmpty())
         return std::nullopt;
     return path.toStdString();
+}
+
+std::optional<std::string> QtDialogs::AskText(const std::string& title, const std::string& label,
+                                              const std::string& initial) {
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(Q(title));
+    dialog.setLabelText(Q(label));
+    dialog.setTextValue(Q(initial));
+    dialog.setInputMode(QInputDialog::TextInput);
+    // The label is ours, but what it quotes may come from a file.
+    if (auto* shown = dialog.findChild<QLabel*>())
+        shown->setTextFormat(Qt::PlainText);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue().toStdString();
 }
 
 } // namespace platform

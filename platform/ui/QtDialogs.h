@@ -4,7 +4,7 @@
 
 namespace platform {
 
-// Dialogs shown with QMessageBox and QFileDialog over the active window.
+// Dialogs shown with QMessageBox, QFileDialog and QInputDialog over the active window.
 class QtDialogs : public Dialogs {
 public:
     using Dialogs::Message;
@@ -14,6 +14,8 @@ public:
                                         const std::string& start) override;
     std::optional<std::string> SaveFile(const std::string& title, const std::string& filter,
                                         const std::string& start) override;
+    std::optional<std::string> AskText(const std::string& title, const std::string& label,
+                                       const std::string& initial) override;
 };
 
 } // namespace platform

@@ -31,6 +31,7 @@ set(DRAVINA_LAYERS
     console_shell_start=domain
     console_shell_session=domain
     console_eol_fields=front
+    console_report=front
     console_headless=front
     console_shell_options=front
     console_display=window

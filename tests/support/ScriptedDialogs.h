@@ -12,7 +12,7 @@ using namespace platform;
 class ScriptedDialogs : public Dialogs {
 public:
     struct Asked {
-        std::string kind; // "message", "open", "save"
+        std::string kind; // "message", "open", "save", "text"
         std::string text; // message text or dialog title
         std::string caption;
         Icon icon = Icon::None;
@@ -26,6 +26,7 @@ public:
 
     std::deque<Answer> answers;                   // for messages; Ok/No when empty
     std::deque<std::optional<std::string>> files; // for file dialogs; cancel when empty
+    std::deque<std::optional<std::string>> texts; // for typed lines; cancel when empty
     std::vector<Asked> asked;
 
     using Dialogs::Message;
@@ -45,6 +46,16 @@ public:
     std::optional<std::string> SaveFile(const std::string& title, const std::string&,
                                         const std::string& start) override {
         return NextFile("save", title, start);
+    }
+
+    std::optional<std::string> AskText(const std::string& title, const std::string& label,
+                                       const std::string& initial) override {
+        asked.push_back({"text", title, label, Icon::None, Buttons::Ok, std::nullopt, initial});
+        if (texts.empty())
+            return std::nullopt;
+        auto t = texts.front();
+        texts.pop_front();
+        return t;
     }
 
 private:

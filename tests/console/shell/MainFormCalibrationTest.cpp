@@ -312,6 +312,7 @@ TEST_F(MainFormCalibrationTest, TheShippedProgramOffersNoCalibration) {
                                          "Dispositivo",
                                          "Opzioni",
                                          "ApriRegistrazione",
+                                         "SchedaServizio",
                                          "Esci",
                                          "ConsoleMenu",
                                          "ConsoleMenuItem",

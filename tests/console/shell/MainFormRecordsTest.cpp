@@ -1,12 +1,15 @@
 #include "console/workshop/CDiagnosiForm.h"
 #include "console/workshop/CFineLineaForm.h"
 #include "tests/console/shell/MainFormRig.h"
+#include "tests/support/ProgramRun.h"
 #include "tests/support/TestStation.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPushButton>
 #include <QStatusBar>
+
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -89,6 +92,47 @@ TEST_F(MainFormRecordsTest, ARecordTheStoreRefusedWaitsInTheStatusBarUntilTheNex
     // Only the clear's question was asked.
     ASSERT_EQ(dialogs.asked.size(), 1u);
     EXPECT_EQ(dialogs.asked[0].buttons, Dialogs::Buttons::YesNo);
+}
+
+TEST_F(MainFormRecordsTest, TheServiceSheetOfAnEngineNumberComesFromTheStoreTheWindowWrites) {
+    OpenOnStation();
+    form->ReadRecordsFrom(station.settings.store);
+    InDialog<TFineLineaForm>("FineLinea", [](TFineLineaForm* dialog) {
+        if (dialog->State() == TFineLineaForm::LiveState::BlockReadDue)
+            dialog->TimerTimer();
+        dialog->findChild<QPushButton*>("SetFineLineaButton")->click();
+    });
+    const auto rows = station.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const std::string engine = rows[0].engineNumber;
+    ASSERT_FALSE(engine.empty());
+
+    // Typed with blanks around it; saved under a name without the suffix.
+    dialogs.texts = {" " + engine + " "};
+    dialogs.files = {start / "sheet"};
+    Item("SchedaServizio")->trigger();
+    const auto asked = dialogs.asked;
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[0].kind, "text");
+    EXPECT_EQ(asked[0].caption, english[302]);
+    EXPECT_EQ(asked[1].kind, "save");
+    EXPECT_EQ(asked[1].start, start / ("ServiceSheet_" + engine + ".pdf"));
+    EXPECT_EQ(asked[2].text, english[339] + " " + start / "sheet.pdf");
+    EXPECT_EQ(asked[2].icon, Dialogs::Icon::Information);
+    const ProgramRun text =
+        RunProgram({"/usr/bin/pdftotext", "-layout", start / "sheet.pdf", "-"}, {start.Path()});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_THAT(text.out, ::testing::HasSubstr("End-of-line write"));
+    EXPECT_THAT(text.out, ::testing::HasSubstr(engine));
+
+    // An engine number the store does not hold: said, and no file asked for.
+    dialogs.asked.clear();
+    dialogs.texts = {"AM6-0"};
+    Item("SchedaServizio")->trigger();
+    ASSERT_EQ(dialogs.asked.size(), 2u);
+    EXPECT_EQ(dialogs.asked[1].text,
+              english[338] + " AM6-0 (" + station.settings.store.Shown() + ")");
+    EXPECT_EQ(dialogs.asked[1].icon, Dialogs::Icon::Error);
 }
 
 } // namespace

@@ -76,6 +76,15 @@ struct CommandCase {
     bool json = false;
 };
 
+TEST(ShellOptions, ReportTakesTheEngineTheFrameAndItsFileAnchoredWhereItWasTyped) {
+    ShellOptions o = ShellOptions::Parse(
+        {"report", "--engine", "AM6-1", "--frame", "ZDM-7", "--pdf", "out/s.pdf"});
+    EXPECT_EQ(o.engine, "AM6-1");
+    EXPECT_EQ(o.frame, "ZDM-7");
+    o.AnchorPaths("/home/station");
+    EXPECT_EQ(o.pdf, "/home/station/out/s.pdf");
+}
+
 TEST(ShellOptions, Commands) {
     using Kind = HeadlessCommand::Kind;
     const CommandCase table[] = {
@@ -115,6 +124,13 @@ TEST(ShellOptions, Commands) {
         {{"live", "--seconds", "0"}, "--seconds wants a number of seconds above 0, not \"0\""},
         {{"live", "--seconds", "1s"}, "--seconds wants a number of seconds above 0, not \"1s\""},
         {{"live", "--seconds", "nan"}, "--seconds wants a number of seconds above 0, not \"nan\""},
+        {{"report", "--engine", "E1", "--frame", "F1", "--pdf", "s.pdf"}, "", Kind::Report},
+        {{"report", "--pdf", "s.pdf"}, "report wants --engine N"},
+        {{"report", "--engine", "E1"}, "report wants --pdf FILE"},
+        {{"report", "--engine", "E1", "--pdf", "s.pdf", "--csv"}, "--csv does not go with report"},
+        {{"report", "--engine", "E1", "--pdf", "s.pdf", "--device", "d.DCN"},
+         "--device does not go with report"},
+        {{"history", "--pdf", "s.pdf"}, "--pdf does not go with history"},
     };
     for (const CommandCase& c : table) {
         SCOPED_TRACE(ArgsLine(c.args));

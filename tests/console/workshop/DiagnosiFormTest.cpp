@@ -6,10 +6,12 @@
 #include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestStation.h"
 
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -315,6 +317,8 @@ TEST_P(ClearRecords, AClearLeavesOneRecordOfHowItEnded) {
     EXPECT_TRUE(r.eolAfter.isEmpty());
     EXPECT_EQ(r.frameNumber, "");
     EXPECT_EQ(r.engineNumber, "");
+    // Nothing was read here before the clear: no codes to keep.
+    EXPECT_TRUE(r.troubleCodes.isEmpty());
     // The question, and the warning of a refused clear.
     EXPECT_EQ(rig.dialogs.asked.size(), GetParam().ok ? 1u : 2u);
     EXPECT_EQ(rig.form.isVisible(), GetParam().ok);
@@ -324,6 +328,22 @@ INSTANTIATE_TEST_SUITE_P(Ends, ClearRecords,
                          ::testing::Values(ClearCase{"cleared", {"--poke", "00020008=3D"}, true},
                                            ClearCase{"refused", {"--nak-for", "W"}, false}),
                          [](const auto& info) { return std::string(info.param.what); });
+
+TEST(DiagnosiForm, AClearKeepsTheCodesTheDialogLastRead) {
+    TestStation station;
+    station.Start();
+    ClearRig rig({"--poke", "00020008=3D"});
+    rig.form.SendRecordsTo(station.sender.get());
+    rig.form.LeggiDiagnosiButtonClick();
+    rig.dialogs.answers.push_back(Dialogs::Answer::Yes);
+    rig.form.CancellaDiagnosiButtonClick();
+    const auto rows = station.Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    // 0x3D: flag bits 0, 2, 3, 4 and 5, beside the stand-in's own P1501 and P1231, in the
+    // dialog's order.
+    EXPECT_EQ(QJsonDocument(rows[0].troubleCodes).toJson(QJsonDocument::Compact).toStdString(),
+              R"({"read":["P0118","P0119","P0105","P0122","P0123","P1501","P1231"]})");
+}
 
 // A dialog that is handed no sink.
 TEST(DiagnosiForm, WithoutARecordSenderAClearGoesAsBefore) {

@@ -1,0 +1,189 @@
+// dravina report: the service sheet of an ECU that had an end-of-line write and a clear made by
+// dravina against the stand-in ECU, and a download made by fessolt, read back with pdftotext.
+#include "platform/production/ProductionRecord.h"
+#include "platform/production/ProductionStore.h"
+#include "platform/production/StoreAddress.h"
+#include "tests/e2e/Station.h"
+#include "tests/flasher/GeneratedImage.h"
+#include "tests/platform/production/CoreApplication.h"
+#include "tests/support/ProgramRun.h"
+#include "tools/ecusim/ConsoleSim.h"
+#include "tools/ecusim/DeviceStreamLayout.h"
+#include "tools/ecusim/FlashSim.h"
+
+#include <QUuid>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace ecusim;
+using namespace platform;
+using ::testing::HasSubstr;
+
+namespace {
+
+::testing::Environment* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new CoreApplication);
+
+const std::string kEngine = "AM6-900001";
+
+bool HasLine(const std::string& text, const std::string& pattern) {
+    const std::regex line("\\s*" + pattern + "\\s*");
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (std::regex_match(l, line))
+            return true;
+    return false;
+}
+
+std::string PdfText(const Station& station, const std::string& pdf, const char* mode) {
+    const ProgramRun run =
+        RunProgram({"/usr/bin/pdftotext", mode, pdf, "-"}, {station.folder.Path()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run.out;
+}
+
+// One ECU through a station: its end-of-line block written with new numbers, its codes cleared
+// and a program downloaded.
+class ServicedEcu : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::copy_file(std::string(DRAVINA_DATA_DIR) + "/Italiano.dvl",
+                                   station.folder / "Italiano.dvl");
+        ConsoleOptions options;
+        options.consoleCode = "DEMO0001";
+        options.codesGiven = true;
+        ConsoleSim console(options, DeviceStreamLayout::Read(station.folder / kDevice));
+        console.Start();
+        const std::string port = "COM1=" + console.SlavePath();
+        WriteWholeFile(station.folder / "fields.json",
+                       R"({"engine_number": "AM6-900001", "frame_number": "ZDM-77", "map_id": 9})");
+        const ProgramRun write =
+            station.Run(DRAVINA_PATH, {"eol", "write", "fields.json", "--port", port});
+        ASSERT_EQ(write.status, 0) << write.err;
+        const ProgramRun clear =
+            station.Run(DRAVINA_PATH, {"diagnostics", "--clear", "--port", port});
+        ASSERT_EQ(clear.status, 0) << clear.err;
+
+        const GeneratedImage made = MakeGeneratedImage(station.folder.Path(), {{0x0, 0x4000}});
+        ASSERT_FALSE(made.kpgPath.empty()) << "srec_cat failed";
+        image = made.kpgPath;
+        FlashOptions flashOptions;
+        flashOptions.flashOut = station.folder / "flash.bin";
+        FlashSim flash(flashOptions);
+        flash.Start();
+        const ProgramRun download = station.Run(
+            FESSOLT_PATH, {"--download", image, "--port", "COM1=" + flash.SlavePath(), "--quiet"});
+        ASSERT_EQ(download.status, 0) << download.err;
+        // The flash programmer talks to the boot mode, which knows no engine number: the record
+        // it left, numbered as the station that flashed this engine keeps it, in a record of
+        // its own.
+        const auto records = station.History();
+        ASSERT_EQ(records.size(), 3u);
+        auto flashed = ProductionRecord::FromJson(records[0]);
+        ASSERT_TRUE(flashed && flashed->operation == "download");
+        flashed->uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+        flashed->engineNumber = kEngine;
+        flashed->frameNumber = "ZDM-77";
+        ProductionStore store(StoreAddress::Parse(station.Store()));
+        ASSERT_EQ(store.Insert({*flashed}), 1);
+    }
+
+    Station station;
+    std::string image;
+};
+
+TEST_F(ServicedEcu, TheClearKeepsItsCodesAndTheEcusNumbers) {
+    const auto records = station.History({"--engine", kEngine});
+    ASSERT_EQ(records.size(), 3u);
+    const QJsonObject& clear = records[1];
+    ASSERT_EQ(S(clear["operation"]), "trouble_codes_clear");
+    EXPECT_EQ(S(clear["frame_number"]), "ZDM-77");
+    const QJsonObject codes = clear["trouble_codes"].toObject();
+    EXPECT_EQ(codes["read"].toArray(), (QJsonArray{"P0118", "P0119", "P1501", "P1231"}));
+    EXPECT_EQ(codes["after_clear"].toArray(), QJsonArray());
+}
+
+TEST_F(ServicedEcu, ItsSheetHoldsEveryOperationInEnglishAndInItalian) {
+    const ProgramRun english =
+        station.Run(DRAVINA_PATH, {"report", "--engine", kEngine, "--pdf", "sheet.pdf", "--json"});
+    ASSERT_EQ(english.status, 0) << english.err;
+    const QJsonObject j = Json(english.out);
+    EXPECT_EQ(j["pages"].toInt(), 1);
+    EXPECT_EQ(j["records"].toInt(), 3);
+    EXPECT_EQ(S(j["pdf"]), "sheet.pdf");
+
+    const std::string t = PdfText(station, station.folder / "sheet.pdf", "-layout");
+    const std::string time = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d";
+    EXPECT_TRUE(HasLine(t, "Engine number\\s+AM6-900001")) << t;
+    EXPECT_TRUE(HasLine(t, "Frame number\\s+ZDM-77")) << t;
+    EXPECT_TRUE(HasLine(t, time + "\\s+End-of-line write\\s+\\S+\\s+\\S+\\s+done")) << t;
+    EXPECT_TRUE(HasLine(t, time + "\\s+Trouble-code clear\\s+\\S+\\s+\\S+\\s+done")) << t;
+    EXPECT_TRUE(HasLine(t, time + "\\s+Flash download\\s+\\S+\\s+\\S+\\s+done")) << t;
+    EXPECT_TRUE(HasLine(t, "Engine number\\s+AM6-3344521\\s+AM6-900001")) << t;
+    EXPECT_TRUE(HasLine(t, "Frame number\\s+ZDMVA12B0CB004711\\s+ZDM-77")) << t;
+    EXPECT_TRUE(HasLine(t, "Map ID\\s+258\\s+9")) << t;
+    EXPECT_TRUE(HasLine(t, "SHA-256\\s+" + Sha256(image))) << t;
+    EXPECT_TRUE(HasLine(t, "Kernel\\s+.*built-in")) << t;
+    EXPECT_TRUE(HasLine(t, "CPU\\s+H8S2345")) << t;
+    const std::string drawn = PdfText(station, station.folder / "sheet.pdf", "-raw");
+    EXPECT_THAT(drawn, HasSubstr("P1231 Fuel pump relay: circuit open"));
+    EXPECT_THAT(drawn, HasSubstr(image));
+
+    const ProgramRun italian =
+        station.Run(DRAVINA_PATH, {"report", "--engine", kEngine, "--frame", "ZDM-77", "--pdf",
+                                   "scheda.pdf", "--messages", "Italiano.dvl"});
+    ASSERT_EQ(italian.status, 0) << italian.err;
+    EXPECT_THAT(italian.out, HasSubstr("Scheda di servizio scritta: "));
+    const std::string i = PdfText(station, station.folder / "scheda.pdf", "-layout");
+    EXPECT_TRUE(HasLine(i, "Scheda di servizio")) << i;
+    EXPECT_TRUE(HasLine(i, time + "\\s+Programmazione flash\\s+\\S+\\s+\\S+\\s+eseguita")) << i;
+    EXPECT_TRUE(HasLine(i, "Numero motore\\s+AM6-3344521\\s+AM6-900001")) << i;
+    EXPECT_TRUE(HasLine(i, ".*Pagina 1 di 1")) << i;
+
+    const ProgramRun pages = RunProgram({"/usr/bin/pdftoppm", "-png", "-r", "60",
+                                         station.folder / "scheda.pdf", station.folder / "page"},
+                                        {station.folder.Path()});
+    EXPECT_EQ(pages.status, 0) << pages.err;
+    EXPECT_TRUE(std::filesystem::exists(station.folder / "page-1.png"));
+}
+
+TEST_F(ServicedEcu, NoRecordOrAWrongCommandLineIsSaidAndWritesNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"--engine", "AM6-1", "--pdf", "none.pdf"},
+         1,
+         "No production record for the engine number AM6-1 ("},
+        {{"--engine", kEngine, "--frame", "ZDM-78", "--pdf", "none.pdf"},
+         1,
+         "No production record for the engine number AM6-900001, Frame number ZDM-78"},
+        {{"--pdf", "none.pdf"}, 2, "report wants --engine N"},
+        {{"--engine", kEngine}, 2, "report wants --pdf FILE"},
+        {{"--engine", kEngine, "--pdf", "none.pdf", "--since", "2026-12-01"},
+         2,
+         "--since does not go with report"},
+        {{"--engine", kEngine, "--pdf", "missing/none.pdf"},
+         1,
+         "Cannot write the service sheet missing/none.pdf: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"report"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = station.Run(DRAVINA_PATH, args);
+        EXPECT_EQ(run.status, c.status) << c.said << "\n" << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.said));
+        EXPECT_FALSE(std::filesystem::exists(station.folder / "none.pdf")) << c.said;
+    }
+}
+
+} // namespace
