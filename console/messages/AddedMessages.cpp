@@ -60,8 +60,9 @@ const std::vector<MessageText>& AddedMessageTexts() {
         {ExportCsv, "Export CSV...", "Esporta CSV..."},
         {ExportPng, "Export PNG...", "Esporta PNG..."},
         {FramePeriodMs, "Frame period (ms)", "Periodo frame (ms)"},
-        {FramePeriodUnknown, "The recording does not tell its frame period: enter it.",
-         "La registrazione non indica il periodo dei frame: inserirlo."},
+        {FramePeriodUnknown,
+         "The recording does not tell its frame period: the time axis counts frames.",
+         "La registrazione non indica il periodo dei frame: l'asse del tempo conta i frame."},
         {RecordingFiles, "Recordings", "Registrazioni"},
         {RecordingLine, "line", "riga"},
         {RecordingEmpty, "the file is empty", "il file è vuoto"},
@@ -83,6 +84,11 @@ const std::vector<MessageText>& AddedMessageTexts() {
         {ProductionRecordsSent,
          "Production records sent from the queue:", "Record di produzione inviati dalla coda:"},
         {PortHeldBy, PortHoldersText(), "È in uso da"},
+        {FrameAxis, "Frame", "Frame"},
+        {RecordingTooManyColumns, "more columns than the viewer takes (511)",
+         "più colonne di quante il visualizzatore ne accetti (511)"},
+        {RecordingTooBig, "too big for the viewer (64 MB)",
+         "troppo grande per il visualizzatore (64 MB)"},
     };
     return texts;
 }

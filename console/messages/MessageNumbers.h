@@ -228,7 +228,11 @@
     X(ProductionRecordsSent, 253) \
     /* After the cause of a busy port: followed by " ", the other processes that hold it, */ \
     /* each "name (pid N)", comma separated, and ".". */ \
-    X(PortHeldBy, 254)
+    X(PortHeldBy, 254) \
+    /* The recordings viewer's axis when the frame period is not known. */ \
+    X(FrameAxis, 255) \
+    X(RecordingTooManyColumns, 256) \
+    X(RecordingTooBig, 257)
 // clang-format on
 
 namespace console {

@@ -5,6 +5,7 @@
 #include "console/shell/LoadMessages.h"
 #include "console/shell/ShellOptions.h"
 #include "console/shell/StartFolder.h"
+#include "console/trend/RecordingExport.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionSettings.h"
 #include "platform/production/RecordSender.h"
@@ -72,6 +73,15 @@ int main(int argc, char** argv) {
                       << "\n";
             return 2;
         }
+    }
+    if (!options.viewCsv.empty()) {
+        QCoreApplication app(argc, argv);
+        InitFormatsFromSystemLocale();
+        MessageList messages;
+        const std::string shipped = InstalledDataFolder();
+        if (!shipped.empty())
+            LoadConsoleMessages(shipped + "/English.dvl", messages);
+        return RecordingExport::Run(options.view, options.viewCsv, messages, std::cerr);
     }
     if (options.command) {
         // No window system: a station without a display runs it as well.
