@@ -188,4 +188,27 @@ TEST(ViewCsv, WhatCannotBeReadOrWrittenIsToldWithItsStatus) {
     EXPECT_EQ(ReadWholeFile(folder / "plain"), English(Msg::FrameAxis) + ",a,b\r\n0,1.5,2\r\n");
 }
 
+// A DatiCons planted as a link: record refuses it by its name and writes nothing through it.
+TEST(ViewCsv, RecordRefusesADataFolderThatIsALinkNamingIt) {
+    TempFolder station;
+    for (const char* file : {"English.dvl", kDevice.c_str()})
+        fs::copy_file(std::string(DRAVINA_DATA_DIR) + "/" + file, station / file);
+    fs::create_directory(station / "elsewhere");
+    fs::create_directory_symlink(station / "elsewhere", station / "DatiCons");
+    ConsoleOptions options;
+    options.consoleCode = "DEMO0001";
+    options.codesGiven = true;
+    ConsoleSim sim(options, DeviceStreamLayout::Read(station / kDevice));
+    sim.Start();
+    const ProgramRun run =
+        Dravina(station.Path(), {"record", "--seconds", "1", "--port", "COM1=" + sim.SlavePath()});
+    EXPECT_EQ(run.status, 2) << run.err;
+    const std::string folder = fs::canonical(station.Path()).string() + "/DatiCons";
+    EXPECT_NE(run.err.find(English(Msg::RecordingStopped) + folder +
+                           ": the data folder is a symbolic link, refused"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(fs::is_empty(station / "elsewhere"));
+}
+
 } // namespace
