@@ -4,6 +4,7 @@
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/shell/LoadMessages.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ecusim/ConsoleSim.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <vector>
 
 using namespace console;
@@ -209,6 +211,47 @@ TEST(ViewCsv, RecordRefusesADataFolderThatIsALinkNamingIt) {
               std::string::npos)
         << run.err;
     EXPECT_TRUE(fs::is_empty(station / "elsewhere"));
+}
+
+// As the user nobody, in a start folder of its own, a DatiCons that root made: record refuses
+// it by its name (another user's folder could send the recording where its owner chose).
+TEST(ViewCsv, RecordAsNobodyRefusesADataFolderOfAnotherUser) {
+    if (!RunningAsRoot())
+        GTEST_SKIP() << "running as nobody with a folder of root's needs root";
+    TempFolder station;
+    fs::permissions(station.Path(), fs::perms::all);
+    for (const char* file : {"English.dvl", kDevice.c_str()})
+        fs::copy_file(std::string(DRAVINA_DATA_DIR) + "/" + file, station / file);
+    fs::create_directory(station / "DatiCons");
+    fs::permissions(station / "DatiCons", fs::perms(0755));
+    fs::create_directory(station / "user");
+    fs::permissions(station / "user", fs::perms::all);
+    std::string program = DRAVINA_PATH;
+    if (!NobodyCannotRead({program}).empty()) {
+        fs::copy_file(program, station / "dravina");
+        program = station / "dravina";
+    }
+    ConsoleOptions options;
+    options.consoleCode = "DEMO0001";
+    options.codesGiven = true;
+    ConsoleSim sim(options, DeviceStreamLayout::Read(station / kDevice));
+    sim.Start();
+    // The line is the stand-in's, open to the test's other user.
+    fs::permissions(sim.SlavePath(), fs::perms(0666));
+    const std::string err = station / "record.err";
+    const std::string command =
+        "cd " + station.Path() + " && setpriv --reuid=nobody --regid=nogroup --clear-groups -- " +
+        "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM XDG_DATA_HOME=" + station / "user" +
+        " XDG_CONFIG_HOME=" + station / "user" + " " + program +
+        " record --seconds 1 --port COM1=" + sim.SlavePath() + " >/dev/null 2>" + err;
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status << ReadWholeFile(err);
+    const std::string folder = fs::canonical(station.Path()).string() + "/DatiCons";
+    EXPECT_NE(ReadWholeFile(err).find(English(Msg::RecordingStopped) + folder +
+                                      ": the data folder belongs to another user, refused"),
+              std::string::npos)
+        << ReadWholeFile(err);
+    EXPECT_TRUE(fs::is_empty(station / "DatiCons"));
 }
 
 } // namespace
