@@ -55,6 +55,9 @@ void WriteRecording(const std::string& path) {
         }
         out << line << "\r\n";
     }
+    // The data logger's index: the frames and the microseconds from the first to the last.
+    std::ofstream(path.substr(0, path.size() - 4) + ".idx", std::ios::binary)
+        << "frames\t" << kRows << "\r\nspan_us\t" << (kRows - 1) * 20000LL << "\r\n";
 }
 
 double Ms(Clock::duration d) {
@@ -71,7 +74,7 @@ int main(int argc, char** argv) {
         if (!::mkdtemp(pattern.data()))
             return 1;
         folder = pattern;
-        // Named as if started an hour ago, so that its name and its last write tell the period.
+        // Named as the data logger names a recording started an hour ago.
         const std::time_t started = std::time(nullptr) - 3600;
         std::tm local{};
         localtime_r(&started, &local);
@@ -99,7 +102,7 @@ int main(int argc, char** argv) {
     TRecordingViewer* viewer = TRecordingViewer::Open(nullptr, messages, file);
     if (!viewer)
         return 1;
-    std::printf("frame period from the name and the last write: %.3f ms\n",
+    std::printf("frame period from the index: %.3f ms\n",
                 viewer->Data().Period().value_or(0) * 1000);
     bool painted = false;
     viewer->Chart()->painted = [&] { painted = true; };

@@ -8,6 +8,7 @@
 #include "console/trend/Decimator.h"
 #include "console/trend/NameAndUnit.h"
 #include "console/trend/RecordingError.h"
+#include "console/trend/RecordingExport.h"
 #include "platform/files/Files.h"
 #include "platform/qt/QtText.h"
 #include "platform/ui/Dialogs.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -32,37 +34,12 @@ using namespace platform;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-// A .tut whose frame period is not known is first shown at the wire's rate of 115200 baud.
-constexpr double kAssumedPeriodMs = 1000.0 / 240;
 
 } // namespace
 
 std::string TRecordingViewer::ErrorText(const MessageList& messages, const std::string& path,
                                         const std::exception& error) {
-    const auto* bad = dynamic_cast<const RecordingError*>(&error);
-    if (!bad)
-        return error.what();
-    using Cause = RecordingError::Cause;
-    if (bad->What() == Cause::CannotRead)
-        return console::Text(messages, Msg::RecordingCannotRead) + path + ": " +
-               std::generic_category().message(bad->SystemError());
-    std::string cause;
-    switch (bad->What()) {
-    case Cause::Empty:
-        cause = console::Text(messages, Msg::RecordingEmpty);
-        break;
-    case Cause::ShortLine:
-        cause = console::Text(messages, Msg::RecordingShortLine);
-        break;
-    case Cause::LongLine:
-        cause = console::Text(messages, Msg::RecordingLongLine);
-        break;
-    default:
-        cause = console::Text(messages, Msg::RecordingNotANumber) + " '" + bad->Text() + "'";
-        break;
-    }
-    return FileNamePart(path) + ", " + console::Text(messages, Msg::RecordingLine) + " " +
-           std::to_string(bad->Line()) + ": " + cause;
+    return RecordingExport::ErrorText(messages, path, error);
 }
 
 TRecordingViewer* TRecordingViewer::Open(QWidget* parent, const MessageList& messages,
@@ -76,13 +53,8 @@ TRecordingViewer* TRecordingViewer::Open(QWidget* parent, const MessageList& mes
                              Dialogs::Buttons::Ok);
         return nullptr;
     }
-    const bool periodKnown = recording->Period().has_value();
     auto* viewer = new TRecordingViewer(parent, messages, path, std::move(*recording));
     viewer->show();
-    if (!periodKnown)
-        AppDialogs().Message(console::Text(messages, Msg::FramePeriodUnknown),
-                             console::Text(messages, Msg::RecordingViewer),
-                             Dialogs::Icon::Information, Dialogs::Buttons::Ok);
     return viewer;
 }
 
@@ -103,10 +75,10 @@ TRecordingViewer::TRecordingViewer(QWidget* parent, const MessageList& messages,
     period_ = new QDoubleSpinBox(bar);
     period_->setObjectName("FramePeriod");
     period_->setDecimals(3);
-    period_->setRange(0.1, 10000);
-    period_->setValue(recording_.Period().value_or(kAssumedPeriodMs / 1000) * 1000);
-    if (!recording_.Period())
-        recording_.SetPeriod(kAssumedPeriodMs / 1000);
+    // The lowest value stands for a period not known: the axis counts frames then.
+    period_->setRange(0, 10000);
+    period_->setSpecialValueText("-");
+    period_->setValue(recording_.Period().value_or(0) * 1000);
     // The averaging period of a .med is fixed.
     period_->setEnabled(recording_.Type() == Recording::Kind::PerFrame);
     bar->addWidget(period_);
@@ -128,7 +100,6 @@ TRecordingViewer::TRecordingViewer(QWidget* parent, const MessageList& messages,
     chart_ = new TrendChart(central);
     chart_->setObjectName("RecordingChart");
     chart_->EnableZoom(true);
-    chart_->SetTimeTitle(Q(Text(Msg::TrendTimeAxis)));
     right->addWidget(chart_, 1);
     readout_ = new QLabel(central);
     readout_->setObjectName("RecordingCursor");
@@ -137,6 +108,11 @@ TRecordingViewer::TRecordingViewer(QWidget* parent, const MessageList& messages,
     right->addWidget(readout_);
     layout->addLayout(right, 1);
     setCentralWidget(central);
+    timing_ = new QLabel(this);
+    timing_->setObjectName("RecordingTiming");
+    timing_->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(timing_, 1);
+    ShowTiming();
 
     // Each column's axis spans what the recording holds.
     for (int c = 0; c < recording_.Columns(); ++c) {
@@ -161,7 +137,7 @@ TRecordingViewer::TRecordingViewer(QWidget* parent, const MessageList& messages,
     }
     t0_ = 0;
     t1_ = std::max(recording_.Time(recording_.Rows() > 0 ? recording_.Rows() - 1 : 0),
-                   recording_.Period().value_or(1));
+                   recording_.Time(1));
 
     connect(columns_, &QListWidget::itemChanged, this, [this] {
         std::vector<int> columns;
@@ -174,12 +150,13 @@ TRecordingViewer::TRecordingViewer(QWidget* parent, const MessageList& messages,
         }
     });
     connect(period_, &QDoubleSpinBox::valueChanged, this, [this](double ms) {
-        if (std::fabs(recording_.Period().value_or(0) * 1000 - ms) > 1e-9)
+        if (ms > 0 && std::fabs(recording_.Period().value_or(0) * 1000 - ms) > 1e-9)
             SetPeriodMs(ms);
     });
     connect(exportCsv_, &QPushButton::clicked, this, [this] {
-        if (const auto file = AppDialogs().SaveFile(Text(Msg::ExportCsv), "CSV (*.csv)", ""))
-            ExportCsv(*file);
+        if (const auto file = AppDialogs().SaveFile(Text(Msg::ExportCsv), "CSV (*.csv)",
+                                                    Recording::CsvName(path_)))
+            ExportCsv(Recording::WithCsvSuffix(*file));
     });
     connect(exportPng_, &QPushButton::clicked, this, [this] {
         if (const auto file = AppDialogs().SaveFile(Text(Msg::ExportPng), "PNG (*.png)", ""))
@@ -214,13 +191,24 @@ void TRecordingViewer::SetTimeRange(double t0, double t1) {
     Redraw();
 }
 
+std::string TRecordingViewer::TimeTitle() const {
+    return RecordingExport::TimeTitle(messages_, recording_);
+}
+
+void TRecordingViewer::ShowTiming() {
+    chart_->SetTimeTitle(Q(TimeTitle()));
+    timing_->setText(Q(recording_.Period() ? std::string() : Text(Msg::FramePeriodUnknown)));
+}
+
 void TRecordingViewer::SetPeriodMs(double ms) {
     if (!(ms > 0))
         return;
-    const double old = recording_.Period().value_or(ms / 1000);
+    // Without a period the axis counts frames: one frame is one unit.
+    const double old = recording_.Period().value_or(1);
     recording_.SetPeriod(ms / 1000);
     if (std::fabs(period_->value() - ms) > 1e-9)
         period_->setValue(ms);
+    ShowTiming();
     // The same lines stay in sight.
     SetTimeRange(t0_ / old * ms / 1000, t1_ / old * ms / 1000);
 }
@@ -272,7 +260,7 @@ void TRecordingViewer::ShowCursor(double t) {
 
 bool TRecordingViewer::ExportCsv(const std::string& path) {
     const auto [first, last] = recording_.RowsWithin(t0_, t1_);
-    const int error = recording_.WriteCsv(path, first, last, plotted_, Text(Msg::TrendTimeAxis));
+    const int error = RecordingExport::WriteCsv(recording_, messages_, path, first, last, plotted_);
     if (error != 0)
         WriteFailed(path, error);
     return error == 0;
@@ -286,8 +274,7 @@ bool TRecordingViewer::ExportPng(const std::string& path) {
 }
 
 void TRecordingViewer::WriteFailed(const std::string& path, int error) {
-    AppDialogs().Message(Text(Msg::CannotWriteFile) + path + ": " +
-                             std::generic_category().message(error),
+    AppDialogs().Message(RecordingExport::WriteFailureText(messages_, path, error),
                          Text(Msg::RecordingViewer), Dialogs::Icon::Error, Dialogs::Buttons::Ok);
 }
 

@@ -42,7 +42,8 @@ public:
     // The visible span; the series are cut down to it.
     void SetTimeRange(double t0, double t1);
     void SetPeriodMs(double ms);
-    // Writes the visible span; false when the file could not be written (a box tells why).
+    // Writes the visible span (the file as named); false when the file could not be written (a
+    // box tells why).
     bool ExportCsv(const std::string& path);
     bool ExportPng(const std::string& path);
     // Draws the visible span now.
@@ -53,6 +54,9 @@ private:
     void RebuildSeries();
     void ShowCursor(double t);
     void WriteFailed(const std::string& path, int error);
+    // The time axis's title: seconds, or frames when the period is not known.
+    std::string TimeTitle() const;
+    void ShowTiming();
 
     MessageList messages_;
     std::string path_;
@@ -68,6 +72,7 @@ private:
     QPushButton* exportPng_;
     TrendChart* chart_;
     QLabel* readout_;
+    QLabel* timing_;
 };
 
 } // namespace console

@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 namespace console {
@@ -12,15 +11,9 @@ MyFile::MyFile(const std::string& path, const std::string& mode) {
         error_ = EINVAL;
         return;
     }
-    // Truncate only once the file is ours: no one else may be writing it.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         error_ = errno;
-        return;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
-        error_ = errno;
-        ::close(fd);
         return;
     }
     fd_ = fd;
@@ -49,6 +42,32 @@ bool MyFile::Write(const std::string& text) {
         done += static_cast<std::size_t>(put);
     }
     size_ += static_cast<long long>(done);
+    return true;
+}
+
+bool MyFile::Replace(const std::string& text) {
+    if (fd_ < 0)
+        return false;
+    // Written over the old bytes and cut to length: a reader sees the old text or the new one
+    // with at most a torn tail, which its reader refuses.
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t put =
+            ::pwrite(fd_, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            error_ = put < 0 ? errno : EIO;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    if (::ftruncate(fd_, static_cast<off_t>(done)) != 0) {
+        error_ = errno;
+        return false;
+    }
+    size_ = static_cast<long long>(done);
+    ::lseek(fd_, static_cast<off_t>(size_), SEEK_SET);
     return true;
 }
 

@@ -243,6 +243,10 @@
     /* After the cause of a busy port: followed by " ", the other processes that hold it, */ \
     /* each "name (pid N)", comma separated, and ".". */ \
     X(PortHeldBy, 254) \
+    /* The recordings viewer's axis when the frame period is not known. */ \
+    X(FrameAxis, 255) \
+    X(RecordingTooManyColumns, 256) \
+    X(RecordingTooBig, 257) \
     /* The service sheet of one ECU from the production record. */ \
     X(ServiceSheetMenu, 300) \
     X(ServiceSheetTitle, 301) \

@@ -97,6 +97,8 @@ void CheckFits(const ShellOptions& o, const std::vector<CommandLine::Given>& giv
             fits = !command || (kind != Kind::History && kind != Kind::Report);
         else if (option == "--user-folder")
             fits = o.view.empty();
+        if (option == "--csv" && !command && !o.viewCsv.empty())
+            fits = true;
         if (!fits)
             throw std::invalid_argument(option + " does not go with " + where);
     }
@@ -130,6 +132,26 @@ std::string Store(const std::string& text) {
 } // namespace
 
 ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
+    // view's --csv names a file; history's is a switch.
+    static const CommandLine viewLine = CommandLine({{"help", false, "h"},
+                                                     {"version"},
+                                                     {"port", true},
+                                                     {"start-folder", true},
+                                                     {"user-folder"},
+                                                     {"trace", true},
+                                                     {"device", true},
+                                                     {"messages", true},
+                                                     {"json"},
+                                                     {"clear"},
+                                                     {"seconds", true},
+                                                     {"folder", true},
+                                                     {"record-db", true},
+                                                     {"engine", true},
+                                                     {"frame", true},
+                                                     {"since", true},
+                                                     {"csv", true}},
+                                                    Refusal, true)
+                                            .TakeWords();
     static const CommandLine line = CommandLine({{"help", false, "h"},
                                                  {"version"},
                                                  {"port", true},
@@ -150,7 +172,9 @@ ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
                                                  {"pdf", true}},
                                                 Refusal, true)
                                         .TakeWords();
-    const CommandLine::Reading reading = line.Parsed(args);
+    const CommandLine::Reading asView = viewLine.Read(args);
+    const bool view = !asView.words.empty() && asView.words.front() == "view";
+    const CommandLine::Reading reading = view ? viewLine.Parsed(args) : line.Parsed(args);
     ShellOptions options;
     for (const auto& [option, value] : reading.given) {
         if (option == "--help")
@@ -187,6 +211,8 @@ ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
             options.since = Since(value);
         else if (option == "--pdf")
             options.pdf = value;
+        else if (view)
+            options.viewCsv = value;
         else
             options.csv = true;
     }
@@ -207,7 +233,7 @@ void ShellOptions::AnchorPaths(const std::string& base) {
         if (!path.empty() && path.front() != '/')
             path = base + "/" + path;
     };
-    for (std::string* path : {&trace, &device, &messages, &folder, &view, &pdf})
+    for (std::string* path : {&trace, &device, &messages, &folder, &view, &viewCsv, &pdf})
         anchor(*path);
     if (command)
         anchor(command->file);
@@ -249,7 +275,11 @@ window or display and ends:
                            end-of-line fields each write changed, and the downloads with their
                            program file, SHA-256 and kernel; in the language of --messages
 
-  view FILE                opens a .tut or .med recording in the recordings viewer (a window)
+  view FILE [--csv OUT]    opens a .tut or .med recording in the recordings viewer (a window);
+                           with --csv, writes the whole recording as CSV into OUT instead,
+                           without a window: a time column (seconds to the millisecond, or
+                           the frame number when the recording does not tell its period),
+                           then every column with the decimals the recording has
 
 Options:
   --port COMn=DEVICE   serve the port COMn by DEVICE (repeatable)
@@ -279,9 +309,9 @@ A command takes the port and baud rate from C_Cns.cfg in the start folder when t
 and never writes it. Every command that changes the ECU, and identify, leaves a production
 record; when the store cannot be reached, the record waits in a queue file in
 ~/.local/share/dravina and goes with the next one (standard error says so).
-Exit status of a command: 0 done; 1 the ECU, the link or the production store failed (the
-message on standard error; for report, no record of the engine too); 2 a wrong command line
-or a file that cannot be used.
+Exit status of a command: 0 done; 1 the ECU, the link or the production store failed, or a
+file could not be written (the message on standard error; for report, no record of the engine
+too); 2 a wrong command line or a file that cannot be used.
 An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); "--" ends the options. Qt's
 own options (-platform NAME, -style NAME, ...) go to Qt.
 )";

@@ -40,6 +40,8 @@ struct ShellOptions {
     std::optional<HeadlessCommand> command;
     // dravina view FILE: a recording of the data logger in the viewer window; empty: none.
     std::string view;
+    // dravina view FILE --csv OUT: the whole recording as CSV into OUT, without a window.
+    std::string viewCsv;
     // A command's console device file and message file; empty: from the settings, or the
     // installed English one.
     std::string device;

@@ -51,6 +51,9 @@ StartFolder::Place StartFolder::ChooseHere(bool folderGiven, bool userFolderAske
 StartFolder::Prepared StartFolder::Prepare(const std::string& folder, const std::string& shipped) {
     if (const int error = CreateFolders(folder, kFolderMode))
         throw std::runtime_error(Failure("make", folder, error));
+    // Settings, records and recordings go in there: only a folder of the user's own.
+    if (const std::string refusal = FolderRefusal(folder); !refusal.empty())
+        throw std::runtime_error("the data folder \"" + folder + "\" " + refusal + ", refused");
     Prepared prepared{folder, {}, {}};
     if (shipped.empty())
         return prepared;

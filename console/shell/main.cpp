@@ -5,6 +5,7 @@
 #include "console/shell/LoadMessages.h"
 #include "console/shell/ShellOptions.h"
 #include "console/shell/StartFolder.h"
+#include "console/trend/RecordingExport.h"
 #include "platform/cli/CommandLine.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionSettings.h"
@@ -47,10 +48,10 @@ int main(int argc, char** argv) {
         std::cout << ShellOptions::Version();
         return 0;
     }
-    if (!options.command && Application::DisplayMissing(argc, argv)) {
+    if (!options.command && options.viewCsv.empty() && Application::DisplayMissing(argc, argv)) {
         std::cerr << Application::NoDisplayText(
-            "dravina",
-            "dravina identify, diagnostics, eol read, eol write, live, record and history");
+            "dravina", "dravina identify, diagnostics, eol read, eol write, live, record, "
+                       "history, report and view FILE --csv OUT");
         return 2;
     }
 
@@ -84,6 +85,15 @@ int main(int argc, char** argv) {
                       << "\n";
             return 2;
         }
+    }
+    if (!options.viewCsv.empty()) {
+        QCoreApplication app(argc, argv);
+        InitFormatsFromSystemLocale();
+        MessageList messages;
+        const std::string shipped = InstalledDataFolder();
+        if (!shipped.empty())
+            LoadConsoleMessages(shipped + "/English.dvl", messages);
+        return RecordingExport::Run(options.view, options.viewCsv, messages, std::cerr);
     }
     if (options.command) {
         // No window system: a station without a display runs it as well. The service sheet

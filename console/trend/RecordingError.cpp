@@ -17,6 +17,10 @@ std::string Describe(RecordingError::Cause cause, std::size_t line, const std::s
         return where + "more values than the header names";
     case RecordingError::Cause::NotANumber:
         return where + "not a number: '" + text + "'";
+    case RecordingError::Cause::TooManyColumns:
+        return where + "more than 511 columns";
+    case RecordingError::Cause::TooBig:
+        return where + "too big for the viewer (64 MB)";
     }
     return where;
 }

@@ -10,7 +10,7 @@ namespace console {
 // A recording that cannot be read: what is wrong and on which line (counting from 1).
 class RecordingError : public platform::Exception {
 public:
-    enum class Cause { CannotRead, Empty, ShortLine, LongLine, NotANumber };
+    enum class Cause { CannotRead, Empty, ShortLine, LongLine, NotANumber, TooManyColumns, TooBig };
 
     RecordingError(Cause cause, std::size_t line, std::string text, int systemError = 0);
 

@@ -58,6 +58,19 @@ int CreateFolders(const std::string& path, unsigned mode) {
     }
 }
 
+std::string FolderRefusal(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode))
+        return "is a symbolic link";
+    if (!S_ISDIR(st.st_mode))
+        return "is not a folder";
+    if (st.st_uid != ::geteuid())
+        return "belongs to another user";
+    return {};
+}
+
 std::string InstalledDataFolder() {
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);

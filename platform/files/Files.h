@@ -15,6 +15,11 @@ bool CreateFolder(const std::string& path);
 // Creates a folder and those of its parents that are missing, each one made with `mode` (less
 // the umask); 0 when the folder exists afterwards, else the system's error number.
 int CreateFolders(const std::string& path, unsigned mode);
+// Why a folder the programs keep their data in must not be used: "is a symbolic link",
+// "belongs to another user" or "is not a folder"; empty when it is the user's own folder (or
+// is not there). A link or a stranger's folder could send what we write where someone else
+// chose.
+std::string FolderRefusal(const std::string& path);
 
 // The name of a file in `folder` whose name equals `name` ignoring ASCII case, preferring the
 // exact spelling; files copied from a Windows PC keep whatever case they had there.

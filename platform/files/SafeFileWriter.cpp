@@ -116,7 +116,13 @@ int SyncFolder(const std::string& folder) {
 
 } // namespace
 
-SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) {
+SafeFileWriter::SafeFileWriter(std::string target, Links links) : target_(std::move(target)) {
+    std::error_code linkError;
+    if (links == Links::Refuse &&
+        std::filesystem::is_symlink(std::filesystem::symlink_status(target_, linkError))) {
+        error_ = ELOOP;
+        return;
+    }
     if ((error_ = ResolveLinks(target_)) != 0)
         return;
     folder_ = FolderOf(target_);

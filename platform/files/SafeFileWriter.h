@@ -10,12 +10,15 @@ namespace platform {
 // writer destroyed without a successful Commit removes its temporary and leaves the target as
 // it was.
 //
-// A target that is a symbolic link is written at the file the link points to; the link stays.
+// A target that is a symbolic link is written at the file the link points to and the link
+// stays; or, with Links::Refuse, the save fails with ELOOP (a link planted meanwhile is replaced
+// by the rename, its target untouched).
 // A writer holds its temporary locked (flock) from creation to rename, so that the next save of
 // the same file can tell the temporary of a killed save from one in progress, and removes it.
 class SafeFileWriter {
 public:
-    explicit SafeFileWriter(std::string target);
+    enum class Links { Follow, Refuse };
+    explicit SafeFileWriter(std::string target, Links links = Links::Follow);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;

@@ -69,6 +69,12 @@ int RunConsole(const std::vector<std::string>& args) {
     StreamLayout layout = StreamLayout::BuiltIn();
     try {
         options = ConsoleOptions::Parse(args);
+    } catch (const std::exception& error) {
+        std::cerr << "ecusim console: " << error.what() << "\n"
+                  << platform::TryHelp("ecusim console");
+        return 2;
+    }
+    try {
         if (!options.devicePath.empty()) {
             layout = DeviceStreamLayout::Read(options.devicePath);
             if (!options.codesGiven) {
@@ -80,8 +86,7 @@ int RunConsole(const std::vector<std::string>& args) {
             }
         }
     } catch (const std::exception& error) {
-        std::cerr << "ecusim console: " << error.what() << "\n"
-                  << platform::TryHelp("ecusim console");
+        std::cerr << "ecusim console: " << error.what() << "\n";
         return 2;
     }
     ConsoleSim sim(options, layout);
@@ -124,10 +129,15 @@ int RunFlash(const std::vector<std::string>& args) {
     std::unique_ptr<FlashSim> served;
     try {
         options = FlashOptions::Parse(args);
+    } catch (const std::exception& error) {
+        std::cerr << "ecusim flash: " << error.what() << "\n" << platform::TryHelp("ecusim flash");
+        return 2;
+    }
+    try {
         // Reads the --kernel file: one it cannot take is refused before anything is served.
         served = std::make_unique<FlashSim>(options);
     } catch (const std::exception& error) {
-        std::cerr << "ecusim flash: " << error.what() << "\n" << platform::TryHelp("ecusim flash");
+        std::cerr << "ecusim flash: " << error.what() << "\n";
         return 2;
     }
     FlashSim& sim = *served;

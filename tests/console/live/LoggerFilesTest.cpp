@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <sys/resource.h>
 
 using namespace console;
@@ -13,15 +14,41 @@ using namespace platform;
 
 namespace {
 
-TEST(MyFile, ReplacesAFileOfTheSameName) {
-    TempFolder folder;
-    WriteWholeFile(folder / "a.tut", "old contents that are longer\r\n");
-    {
-        MyFile file(folder / "a.tut", "w");
-        ASSERT_EQ(file.Status(), 0);
-        EXPECT_TRUE(file.Write("x\r\n"));
+// Whatever stands under the name is left as it was: a file, a link to a file, a link to
+// nowhere (which would otherwise make a file where its planter chose).
+TEST(MyFile, TakesOnlyANewNameAndNeverFollowsALink) {
+    const struct {
+        const char* name;
+        void (*plant)(const TempFolder&);
+    } table[] = {
+        {"a file", [](const TempFolder& f) { WriteWholeFile(f / "a.tut", "old\r\n"); }},
+        {"a link to a file",
+         [](const TempFolder& f) { std::filesystem::create_symlink(f / "target", f / "a.tut"); }},
+        {"a dangling link",
+         [](const TempFolder& f) { std::filesystem::create_symlink(f / "nowhere", f / "a.tut"); }},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.name);
+        TempFolder folder;
+        WriteWholeFile(folder / "target", "secret\r\n");
+        row.plant(folder);
+        const auto before = folder.Entries();
+        {
+            MyFile file(folder / "a.tut", "w");
+            EXPECT_EQ(file.Status(), 1);
+            EXPECT_EQ(file.Error(), EEXIST);
+            EXPECT_FALSE(file.Write("x\r\n"));
+        }
+        EXPECT_EQ(ReadWholeFile(folder / "target"), "secret\r\n");
+        EXPECT_EQ(folder.Entries(), before);
     }
-    EXPECT_EQ(ReadWholeFile(folder / "a.tut"), "x\r\n");
+    // A new name is made and written; Replace puts a shorter text over a longer one.
+    TempFolder folder;
+    MyFile file(folder / "b.idx", "w");
+    ASSERT_EQ(file.Status(), 0);
+    EXPECT_TRUE(file.Replace("frames\t100\r\n"));
+    EXPECT_TRUE(file.Replace("frames\t9\r\n"));
+    EXPECT_EQ(ReadWholeFile(folder / "b.idx"), "frames\t9\r\n");
 }
 
 TEST(MyFile, FileThatCannotBeCreatedRefusesEveryWrite) {

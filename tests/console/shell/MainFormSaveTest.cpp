@@ -409,10 +409,12 @@ TEST_P(MainFormLoggerTest, RefusedWriteStopsTheRecordingWithItsCauseAndTheConsol
         EXPECT_EQ(fs::file_size(files[f]), sizes[f]) << files[f];
 
     if (c.mountFlags == 0) { // the disk took the first lines
-        ASSERT_EQ(files.size(), 2u);
-        EXPECT_EQ(text, english[AddedMessage::RecordingStopped] + files[1] + ": " + c.cause);
-        ExpectWholeLines(files[1], 2); // .tut
-        ExpectWholeLines(files[0], 1); // .med
+        // In name order: the index, the .med, the .tut.
+        ASSERT_EQ(files.size(), 3u);
+        EXPECT_EQ(fs::path(files[0]).extension(), ".idx");
+        EXPECT_EQ(text, english[AddedMessage::RecordingStopped] + files[2] + ": " + c.cause);
+        ExpectWholeLines(files[2], 2); // .tut
+        ExpectWholeLines(files[1], 1); // .med
     } else {
         EXPECT_TRUE(files.empty());
     }

@@ -213,8 +213,14 @@ TEST(ShellOptions, ViewOpensARecordingInTheWindowToolkit) {
         std::vector<std::string> args;
         std::string error;
         std::string view = {};
+        std::string csv = {};
     } table[] = {
         {{"view", "DatiCons/_Data05032024140709.tut"}, "", "DatiCons/_Data05032024140709.tut"},
+        {{"view", "a.tut", "--csv", "out.csv"}, "", "a.tut", "out.csv"},
+        {{"view", "--csv=run", "a.med"}, "", "a.med", "run"},
+        {{"view", "--csv", "out.csv", "a.tut"}, "", "a.tut", "out.csv"},
+        {{"view", "a.tut", "--csv"}, "--csv needs a value"},
+        {{"view", "a.tut", "--csv", "out.csv", "--engine", "5"}, "--engine does not go with view"},
         {{"--port", "COM1=/x", "view", "--", "--odd.med"}, "", "--odd.med"},
         {{"view"}, "view wants one FILE"},
         {{"view", "a.tut", "b.tut"}, "view wants one FILE"},
@@ -227,10 +233,16 @@ TEST(ShellOptions, ViewOpensARecordingInTheWindowToolkit) {
         if (!o)
             continue;
         EXPECT_EQ(o->view, c.view);
+        EXPECT_EQ(o->viewCsv, c.csv);
         EXPECT_FALSE(o->command);
     }
     EXPECT_TRUE(ShellOptions::Parse({}).view.empty());
-    EXPECT_NE(ShellOptions::Help().find("view FILE"), std::string::npos);
+    EXPECT_NE(ShellOptions::Help().find("view FILE [--csv OUT]"), std::string::npos);
+    // history's --csv stays a switch.
+    const ShellOptions history = ShellOptions::Parse({"history", "--csv", "--engine", "5"});
+    EXPECT_TRUE(history.csv);
+    EXPECT_EQ(history.engine, "5");
+    EXPECT_TRUE(history.viewCsv.empty());
 }
 
 TEST(ShellOptions, TheUsersFolderForTheWindowAndEveryCommandButView) {

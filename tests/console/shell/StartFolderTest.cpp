@@ -222,6 +222,35 @@ TEST_F(Seeding, AFolderThatCannotBeMadeIsReportedWithItsPathAndTheReason) {
     EXPECT_EQ(ReadWholeFile(tmp / "home"), "a file where a folder should be");
 }
 
+// A data folder someone else could have put there: a link, or another user's folder (made as
+// root and given to nobody, so it needs root).
+TEST_F(Seeding, ALinkOrAnotherUsersFolderIsRefusedNamingItAndGetsNothing) {
+    const std::string folder = tmp / "dravina";
+    fs::create_directory(tmp / "elsewhere");
+    fs::create_directory_symlink(tmp / "elsewhere", folder);
+    try {
+        StartFolder::Prepare(folder, shipped.Path());
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "the data folder \"" + folder + "\" is a symbolic link, refused");
+    }
+    EXPECT_TRUE(fs::is_empty(tmp / "elsewhere"));
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "giving a folder to another user needs root";
+    const std::string theirs = tmp / "theirs";
+    fs::create_directory(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    try {
+        StartFolder::Prepare(theirs, shipped.Path());
+        ADD_FAILURE() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "the data folder \"" + theirs + "\" belongs to another user, refused");
+    }
+    EXPECT_TRUE(fs::is_empty(theirs));
+}
+
 TEST_F(Seeding, EnterMakesTheUsersFolderCurrentOnlyWhenItIsTheChoice) {
     const std::string before = CurrentFolder();
     UserDataHome home(tmp / "data");

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -293,27 +296,10 @@ TEST(Recording, MalformedNamesTheLine) {
     }
 }
 
-TEST(Recording, FramePeriodFromNameAndLastWrite) {
+// The files' times are no clock of the recording: a .tut named after its start and written
+// ten seconds later, with nothing beside it, tells no period; a .med keeps its 100 ms.
+TEST(Recording, FramePeriodNeverFromNameAndLastWrite) {
     TempFolder folder;
-    std::tm tm{};
-    tm.tm_mday = 5;
-    tm.tm_mon = 2;
-    tm.tm_year = 2024 - 1900;
-    tm.tm_hour = 14;
-    tm.tm_min = 7;
-    tm.tm_sec = 9;
-    tm.tm_isdst = -1;
-    const double start = static_cast<double>(std::mktime(&tm));
-    const std::string name = folder / "_Data05032024140709.tut";
-    EXPECT_DOUBLE_EQ(*Recording::EstimatePeriod(name, 1000, start + 20), 0.02);
-    // Too short, touched days later, no known start, or a single line: unknown.
-    EXPECT_FALSE(Recording::EstimatePeriod(name, 1000, start + 1));
-    EXPECT_FALSE(Recording::EstimatePeriod(name, 1000, start + 86400 * 3));
-    EXPECT_FALSE(Recording::EstimatePeriod(folder / "trip.tut", 1000, start + 20));
-    EXPECT_FALSE(Recording::EstimatePeriod(folder / "_Data0503202414070x.tut", 1000, start + 20));
-    EXPECT_FALSE(Recording::EstimatePeriod(name, 1, start + 20));
-
-    // Read from disk: a .med is always 100 ms; a .tut just written with a start 10 s back.
     const std::time_t tenAgo = std::time(nullptr) - 10;
     std::tm local{};
     localtime_r(&tenAgo, &local);
@@ -323,33 +309,115 @@ TEST(Recording, FramePeriodFromNameAndLastWrite) {
     for (int i = 0; i < 500; ++i)
         lines += std::to_string(i) + "\r\n";
     WriteAll(folder / (std::string(stem) + ".tut"), lines);
-    WriteAll(folder / (std::string(stem) + ".med"), lines);
     const Recording tut = Recording::Read(folder / (std::string(stem) + ".tut"));
-    ASSERT_TRUE(tut.Period());
-    EXPECT_NEAR(*tut.Period(), 0.02, 0.003);
+    EXPECT_FALSE(tut.Period());
+    EXPECT_EQ(tut.TimedBy(), Recording::Timing::Frames);
+    EXPECT_EQ(tut.Time(499), 499);
+    WriteAll(folder / (std::string(stem) + ".med"), lines);
     EXPECT_EQ(Recording::Read(folder / (std::string(stem) + ".med")).Period(), 0.1);
 }
 
 TEST(Recording, CsvOfTheVisibleSpan) {
     Recording r = Recording::Parse("Engine speed [rpm]\tA, \"b\"\t\r\n"
-                                   "1000\t0,1\r\n1100\t0,2\r\n1200\t0,3\r\n1300\t1e-7\r\n",
+                                   "1000\t15,0\r\n1100\t0,25\r\n1200\t0,3\r\n1300\t2\r\n",
                                    Recording::Kind::PerFrame);
-    r.SetPeriod(0.25);
-    const auto [first, last] = r.RowsWithin(0.2, 0.75);
+    r.SetPeriod(0.1);
+    const auto [first, last] = r.RowsWithin(0.05, 0.35);
     EXPECT_EQ(first, 1u);
     EXPECT_EQ(last, 4u);
+    // Times to the millisecond without the noise of 3 x 0.1; each column with its decimals.
     EXPECT_EQ(r.Csv(first, last, {1, 0}, "Time (s)"),
               "Time (s),\"A, \"\"b\"\"\",Engine speed [rpm]\r\n"
-              "0.25,0.2,1100\r\n0.5,0.3,1200\r\n0.75,1e-07,1300\r\n");
+              "0.100,0.25,1100\r\n0.200,0.30,1200\r\n0.300,2.00,1300\r\n");
     // A span beyond the recording's ends is cut to it; an empty span gives the header only.
     EXPECT_EQ(r.RowsWithin(-5, 100), (std::pair<std::size_t, std::size_t>{0, 4}));
     EXPECT_EQ(r.RowsWithin(2, 3), (std::pair<std::size_t, std::size_t>{4, 4}));
     EXPECT_EQ(r.Csv(4, 4, {0}, "t"), "t,Engine speed [rpm]\r\n");
+    // The logger's 15.0 stays 15.0; a value in exponent form keeps its shortest exact form;
+    // without a period the time column counts frames.
+    const Recording plain =
+        Recording::Parse("a\tb\t\r\n15,0\t1e-7\r\n-2,5\t0,5\r\n", Recording::Kind::PerFrame);
+    EXPECT_EQ(plain.Decimals(0), 1);
+    EXPECT_EQ(plain.Decimals(1), -1);
+    EXPECT_EQ(plain.Csv(0, 2, {0, 1}, "Frame"), "Frame,a,b\r\n0,15.0,1e-07\r\n1,-2.5,0.5\r\n");
 
     TempFolder folder;
     ASSERT_EQ(r.WriteCsv(folder / "span.csv", 0, 2, {0}, "t"), 0);
-    EXPECT_EQ(ReadAll(folder / "span.csv"), "t,Engine speed [rpm]\r\n0,1000\r\n0.25,1100\r\n");
+    EXPECT_EQ(ReadAll(folder / "span.csv"), "t,Engine speed [rpm]\r\n0.000,1000\r\n0.100,1100\r\n");
     EXPECT_NE(r.WriteCsv(folder / "no/span.csv", 0, 2, {0}, "t"), 0);
+    // A link planted under the name is refused, its target untouched; a file is replaced.
+    WriteAll(folder / "target", "keep");
+    std::filesystem::create_symlink(folder / "target", folder / "link.csv");
+    EXPECT_EQ(r.WriteCsv(folder / "link.csv", 0, 2, {0}, "t"), ELOOP);
+    EXPECT_EQ(ReadAll(folder / "target"), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.csv"));
+    ASSERT_EQ(r.WriteCsv(folder / "span.csv", 0, 1, {0}, "t"), 0);
+    EXPECT_EQ(ReadAll(folder / "span.csv"), "t,Engine speed [rpm]\r\n0.000,1000\r\n");
+}
+
+TEST(Recording, CsvNameFromTheRecordingAndTheSuffixAdded) {
+    EXPECT_EQ(Recording::CsvName("/d/_Data05032024140709.tut"), "/d/_Data05032024140709.csv");
+    EXPECT_EQ(Recording::CsvName("/d/run.MED"), "/d/run.csv");
+    const struct {
+        const char* typed;
+        const char* written;
+    } table[] = {{"/d/out", "/d/out.csv"},
+                 {"/d/out.csv", "/d/out.csv"},
+                 {"/d/OUT.CSV", "/d/OUT.CSV"},
+                 {"/d/out.txt", "/d/out.txt.csv"},
+                 {"/d/v1.2", "/d/v1.2.csv"}};
+    for (const auto& row : table)
+        EXPECT_EQ(Recording::WithCsvSuffix(row.typed), row.written) << row.typed;
+}
+
+// Each bound refused with its line before the cost: columns past the device file's 511, values
+// past what 64 MB hold, a file past what a second reads.
+TEST(Recording, BoundsRefusedWithTheLine) {
+    std::string wide;
+    for (int c = 0; c < 512; ++c)
+        wide += "q" + std::to_string(c) + "\t";
+    wide += "\r\n";
+    try {
+        Recording::Parse(wide, Recording::Kind::PerFrame);
+        ADD_FAILURE() << "read";
+    } catch (const RecordingError& error) {
+        EXPECT_EQ(error.What(), RecordingError::Cause::TooManyColumns);
+        EXPECT_EQ(error.Line(), 1u);
+    }
+    wide.erase(wide.find("q511"));
+    EXPECT_EQ(Recording::Parse(wide + "\r\n", Recording::Kind::PerFrame).Columns(), 511);
+
+    // Ten columns: the line that would pass the bound of values is named.
+    const std::string header = "a\tb\tc\td\te\tf\tg\th\ti\tj\t\r\n";
+    const std::string line = "1\t2\t3\t4\t5\t6\t7\t8\t9\t0\r\n";
+    const std::size_t fit = Recording::kMostValues / 10;
+    std::string bytes = header;
+    bytes.reserve(header.size() + (fit + 1) * line.size());
+    for (std::size_t i = 0; i < fit; ++i)
+        bytes += line;
+    EXPECT_EQ(Recording::Parse(bytes, Recording::Kind::PerFrame).Rows(), fit);
+    bytes += line;
+    try {
+        Recording::Parse(bytes, Recording::Kind::PerFrame);
+        ADD_FAILURE() << "read";
+    } catch (const RecordingError& error) {
+        EXPECT_EQ(error.What(), RecordingError::Cause::TooBig);
+        EXPECT_EQ(error.Line(), fit + 2);
+    }
+    // A file past the largest is refused at the line where it passes it.
+    TempFolder folder;
+    std::string big = "a\t\r\n";
+    while (big.size() <= Recording::kLargestFile)
+        big += "1234567\r\n";
+    WriteAll(folder / "big.tut", big);
+    try {
+        Recording::Read(folder / "big.tut");
+        ADD_FAILURE() << "read";
+    } catch (const RecordingError& error) {
+        EXPECT_EQ(error.What(), RecordingError::Cause::TooBig);
+        // The header's line end and those of the whole lines within the largest size.
+        EXPECT_EQ(error.Line(), (Recording::kLargestFile - 4) / 9 + 2);
+    }
 }
 
 TEST(CursorReadout, EveryValueAtOneTime) {

@@ -11,6 +11,8 @@
 #include "console/messages/AddedMessages.h"
 #include "platform/FormatSettings.h"
 
+#include <QLabel>
+#include <QPushButton>
 #include <QTabWidget>
 
 #include <charconv>
@@ -21,6 +23,10 @@ using namespace console;
 using namespace platform;
 
 namespace {
+
+std::string Std(const QString& text) {
+    return text.toStdString();
+}
 
 // The numbers of a data logger file as this test reads them: tab-separated, either separator.
 struct FileNumbers {
@@ -99,7 +105,10 @@ protected:
         std::string tut, med;
         for (const auto& entry : std::filesystem::directory_iterator(start / "DatiCons")) {
             const std::string path = entry.path().string();
-            (entry.path().extension() == ".tut" ? tut : med) = path;
+            if (entry.path().extension() == ".tut")
+                tut = path;
+            else if (entry.path().extension() == ".med")
+                med = path;
         }
         return {tut, med};
     }
@@ -180,11 +189,14 @@ TEST_P(ViewerSeparatorTest, ViewerPlotsExactlyTheLoggersNumbers) {
             form->OpenRecording(file);
             TRecordingViewer* viewer = Viewer();
             ASSERT_NE(viewer, nullptr);
-            // A .med has its period; a .tut of a second or two cannot tell it from its name
-            // and last write, and the user is asked to give it.
-            if (file == med) {
-                EXPECT_EQ(dialogs.asked.size(), askedBefore);
-            }
+            // A .med has its period, a .tut the one its index tells: nobody is asked, and the
+            // axis is in seconds.
+            EXPECT_EQ(dialogs.asked.size(), askedBefore);
+            ASSERT_TRUE(viewer->Data().Period());
+            EXPECT_EQ(viewer->Data().TimedBy(),
+                      file == tut ? Recording::Timing::Index : Recording::Timing::AveragingPeriod);
+            EXPECT_EQ(Std(viewer->Chart()->TimeAxis()->label()),
+                      english[AddedMessage::TrendTimeAxis]);
             if (file == tut)
                 viewer->SetPeriodMs(20);
             const double period = file == tut ? 0.02 : 0.1;
@@ -210,6 +222,8 @@ TEST_P(ViewerSeparatorTest, ViewerPlotsExactlyTheLoggersNumbers) {
             for (std::size_t r = 1; r < csv.size(); ++r) {
                 ASSERT_EQ(csv[r].size(), numbers.names.size() + 1);
                 EXPECT_DOUBLE_EQ(std::stod(csv[r][0]), static_cast<double>(r) * period);
+                // To the millisecond, as written.
+                EXPECT_EQ(csv[r][0].size() - csv[r][0].find('.'), 4u) << csv[r][0];
                 for (std::size_t c = 1; c < csv[r].size(); ++c)
                     EXPECT_EQ(std::stod(csv[r][c]), numbers.rows[r][c - 1]) << r << " " << c;
             }
@@ -218,6 +232,41 @@ TEST_P(ViewerSeparatorTest, ViewerPlotsExactlyTheLoggersNumbers) {
             delete viewer;
         }
     }
+}
+
+// A .tut alone tells no period: the axis counts frames and the status says so, until a period
+// is given. The CSV's offered name is the recording's; one typed without the suffix gets it.
+TEST_F(TrendWindowTest, ATutAloneIsDrawnOverFramesAndItsCsvNamedAfterIt) {
+    OpenWithDevice();
+    const std::string tut = start / "_Data01022001040506.tut";
+    std::ofstream(tut, std::ios::binary) << "Speed [rpm]\tLambda\t\r\n"
+                                            "1500\t15,0\r\n1510\t0,95\r\n1520\t1,00\r\n";
+    form->OpenRecording(tut);
+    TRecordingViewer* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    auto* timing = viewer->findChild<QLabel*>("RecordingTiming");
+    ASSERT_NE(timing, nullptr);
+    EXPECT_FALSE(viewer->Data().Period());
+    EXPECT_EQ(Std(viewer->Chart()->TimeAxis()->label()), english[AddedMessage::FrameAxis]);
+    EXPECT_EQ(Std(timing->text()), english[AddedMessage::FramePeriodUnknown]);
+    viewer->SetTimeRange(-1, 3);
+    ASSERT_EQ(viewer->Chart()->Points(0).size(), 3);
+    EXPECT_EQ(viewer->Chart()->Points(0)[2].x(), 2);
+
+    dialogs.files.push_back(start / "speeds");
+    viewer->findChild<QPushButton*>("ExportCsv")->click();
+    ASSERT_FALSE(dialogs.asked.empty());
+    EXPECT_EQ(dialogs.asked.back().kind, "save");
+    EXPECT_EQ(dialogs.asked.back().start, start / "_Data01022001040506.csv");
+    EXPECT_EQ(ReadWholeFile(start / "speeds.csv"),
+              english[AddedMessage::FrameAxis] +
+                  ",Speed [rpm],Lambda\r\n0,1500,15.00\r\n1,1510,0.95\r\n2,1520,1.00\r\n");
+
+    viewer->SetPeriodMs(20);
+    EXPECT_EQ(Std(viewer->Chart()->TimeAxis()->label()), english[AddedMessage::TrendTimeAxis]);
+    EXPECT_EQ(Std(timing->text()), "");
+    EXPECT_DOUBLE_EQ(viewer->Chart()->Points(0)[2].x(), 0.04);
+    delete viewer;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSeparators, ViewerSeparatorTest, ::testing::Values(',', '.'),
