@@ -40,6 +40,9 @@ public:
     void SetPacket(const PacchettoCons* packet, const std::string& startFolder);
     // A frame was decoded into the packet at `when`.
     void Accept(std::chrono::steady_clock::time_point when);
+    // The run stopped at `when`: the plot stands at that moment, on whichever page the stop
+    // came, until the next run's first frame; no line joins the two runs.
+    void Stopped(std::chrono::steady_clock::time_point when);
     void ApplyMessages();
 
     void SetPaused(bool paused);
@@ -90,6 +93,8 @@ private:
     double now_ = 0;
     double drawnLatest_;
     bool paused_ = false;
+    bool stopped_ = false;
+    double stoppedAt_ = 0;
     bool filling_ = false;
 
     QListWidget* quantities_;
