@@ -18,6 +18,9 @@ namespace {
 const char kHeadLayer[] = "heads";
 // Entries side by side in the legend under the plot.
 constexpr int kLegendColumns = 6;
+// The smallest picture of the plot, in pixels.
+constexpr int kPictureWidth = 1600;
+constexpr int kPictureHeight = 900;
 
 // Ticks no closer than the quantity's last digit, so that no two labels read the same.
 class FixedTicker : public QCPAxisTicker {
@@ -200,7 +203,9 @@ bool TrendChart::SavePng(const QString& path, const QString& title) {
     plotLayout()->setRowStretchFactor(0, 0.001);
     for (std::size_t i = 0; i < axes_.size(); ++i)
         axes_[i]->setLabel(AxisName(series_[i]));
-    const bool saved = savePng(path);
+    // Named axes are wider than the window's: the picture gets room for a plot between them.
+    const bool saved =
+        savePng(path, std::max(width(), kPictureWidth), std::max(height(), kPictureHeight));
     for (std::size_t i = 0; i < axes_.size(); ++i)
         axes_[i]->setLabel(Q(series_[i].unit));
     plotLayout()->remove(heading);

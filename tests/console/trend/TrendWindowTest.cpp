@@ -291,7 +291,9 @@ TEST_F(TrendWindowTest, PictureOfARecordingHasItsTitleAndNamedAxes) {
     ASSERT_TRUE(viewer->ExportPng(png));
     const QImage image(QString::fromStdString(png));
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), viewer->Chart()->size());
+    // At least 1600 × 900, room for the named axes and the plot between them.
+    EXPECT_EQ(image.size(), QSize(std::max(viewer->Chart()->width(), 1600),
+                                  std::max(viewer->Chart()->height(), 900)));
     // The title's rows above the plot hold dark text pixels; the window's own plot does not.
     auto darkIn = [](const QImage& picture, int rows) {
         int dark = 0;
