@@ -72,6 +72,9 @@ TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent), rect_(axisRect())
     yAxis->grid()->setVisible(false);
     yAxis2->setVisible(false);
 
+    // Entries are put into the legend's grid by place (SetSeries): its own search for a free
+    // cell would go over every entry before.
+    setAutoAddPlottableToLegend(false);
     // The legend goes under the plot, its entries side by side.
     legend->setVisible(true);
     plotLayout()->addElement(1, 0, legend);
@@ -122,9 +125,6 @@ void TrendChart::SetSeries(const std::vector<Series>& series) {
     QFont axisFont = font();
     axisFont.setPointSizeF(std::max(6.0, axisFont.pointSizeF() - 1));
     const QColor background = Qt::white;
-    // Entries are put into the legend's grid by place: its own search for a free cell would
-    // go over every entry before.
-    setAutoAddPlottableToLegend(false);
     for (std::size_t i = 0; i < series.size(); ++i) {
         const Series& s = series[i];
         const QColor colour = PlotPalette::Colour(i);

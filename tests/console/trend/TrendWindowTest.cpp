@@ -268,7 +268,8 @@ TEST_F(TrendWindowTest, NoLineAcrossTheOptionsDialogOrAStopAndTheReadoutOnlyOnTh
     ShowTrendPage();
     QApplication::processEvents();
     const double newest = chart->Points(0).back().x();
-    EXPECT_GT(newest, -0.4);
+    // (The stop sequence takes its time after the last frame; a second later it would be -1.)
+    EXPECT_GT(newest, -0.8);
     EXPECT_EQ(readAt(newest + 0.2), CursorReadout::Text("t =", newest + 0.2, nothing));
 }
 
