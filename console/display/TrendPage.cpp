@@ -79,6 +79,14 @@ TTrendPage::TTrendPage(QWidget* parent, const MessageList* messages)
     redrawTimer_ = new QTimer(this);
     redrawTimer_->setSingleShot(true);
     connect(redrawTimer_, &QTimer::timeout, this, [this] { Redraw(); });
+    // A stalled run draws no new points, but the time goes on: the gap shows as it grows.
+    stallTimer_ = new QTimer(this);
+    stallTimer_->setInterval(kStallRedrawMs);
+    connect(stallTimer_, &QTimer::timeout, this, [this] {
+        const auto since = std::chrono::steady_clock::now() - lastFrame_;
+        if (!paused_ && isVisible() && since >= std::chrono::milliseconds(kStallRedrawMs))
+            Redraw();
+    });
     connect(pause_, &QToolButton::toggled, this, [this](bool on) { SetPaused(on); });
     connect(spanChoice_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
@@ -216,6 +224,9 @@ void TTrendPage::Accept(std::chrono::steady_clock::time_point when) {
     }
     // A new run's first frame: the clock goes on again.
     stopped_ = false;
+    lastFrame_ = std::chrono::steady_clock::now();
+    if (!stallTimer_->isActive())
+        stallTimer_->start();
     buffer_->Add(Seconds(when), frame_);
     if (paused_ || !isVisible() || redrawTimer_->isActive())
         return;
@@ -233,6 +244,7 @@ void TTrendPage::Stopped(std::chrono::steady_clock::time_point when) {
     stopped_ = true;
     stoppedAt_ = Seconds(when);
     redrawTimer_->stop();
+    stallTimer_->stop();
     if (isVisible())
         Redraw();
 }

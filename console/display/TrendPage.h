@@ -31,6 +31,8 @@ class TrendChart;
 class TTrendPage : public QWidget {
 public:
     static constexpr int kRedrawMs = 30;
+    // While a run gets no frames (a stall), the plot still moves on this often.
+    static constexpr int kStallRedrawMs = 250;
 
     TTrendPage(QWidget* parent, const MessageList* messages);
     ~TTrendPage() override;
@@ -105,6 +107,8 @@ private:
     TrendChart* chart_;
     QLabel* readout_;
     QTimer* redrawTimer_;
+    QTimer* stallTimer_;
+    std::chrono::steady_clock::time_point lastFrame_;
 };
 
 } // namespace console

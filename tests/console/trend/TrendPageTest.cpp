@@ -230,6 +230,22 @@ TEST_F(TrendPageTest, RunsApartAtAStallAndAStopAndReadOutOnlyOnTheirLines) {
     }
 }
 
+TEST_F(TrendPageTest, AStalledRunsPlotMovesOnWithoutNewPoints) {
+    for (int ago = 400; ago >= 0; ago -= 20)
+        Frame(100, 1000, std::chrono::milliseconds(ago));
+    page->Redraw();
+    const double newest = page->Chart()->Points(0).back().x();
+    const std::size_t count = page->Chart()->Points(0).size();
+    // No frame for a second: the plot's clock goes on, and the points move left with it.
+    const auto until = Clock::now() + std::chrono::milliseconds(1000);
+    while (Clock::now() < until) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(page->Chart()->Points(0).size(), count);
+    EXPECT_LT(page->Chart()->Points(0).back().x(), newest - 0.5);
+}
+
 TEST_F(TrendPageTest, AStoppedPlotStandsAtTheStopWhetherSeenOrNot) {
     for (const bool seen : {true, false}) {
         SCOPED_TRACE(seen ? "seen" : "on another page");

@@ -310,6 +310,19 @@ TEST_F(TrendWindowTest, PictureOfARecordingHasItsTitleAndNamedAxes) {
     const QuantityLabel first = NameAndUnit(packet->QuantityAt(0)->Name());
     EXPECT_EQ(viewer->Chart()->ValueAxis(0)->label().toStdString(), first.unit);
     EXPECT_EQ(viewer->Chart()->findChild<QCPTextElement*>("PictureTitle"), nullptr);
+
+    // The cursor reads values on the lines, and nothing beyond the recording's last line.
+    auto* readout = viewer->findChild<QLabel*>("RecordingCursor");
+    const double last = viewer->Data().Time(viewer->Data().Rows() - 1);
+    viewer->Chart()->MoveCursor(last / 2);
+    EXPECT_EQ(readout->text().toStdString().find(" -"), std::string::npos)
+        << readout->text().toStdString();
+    viewer->Chart()->MoveCursor(last + 0.5);
+    const QuantityLabel second = NameAndUnit(packet->QuantityAt(1)->Name());
+    EXPECT_EQ(readout->text().toStdString(),
+              CursorReadout::Text("t =", last + 0.5,
+                                  {{first.name, first.unit, std::nan(""), -1},
+                                   {second.name, second.unit, std::nan(""), -1}}));
     delete viewer;
 }
 
