@@ -9,6 +9,7 @@
 #include "console/trend/NameAndUnit.h"
 #include "console/trend/RecordingError.h"
 #include "console/trend/RecordingExport.h"
+#include "platform/Convert.h"
 #include "platform/files/Files.h"
 #include "platform/qt/QtText.h"
 #include "platform/ui/Dialogs.h"
@@ -23,7 +24,9 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <system_error>
 
@@ -34,6 +37,51 @@ using namespace platform;
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The digits after the point that a column's values were written with (at most 6): what its
+// axis shows.
+std::vector<int> AxisDecimals(const Recording& recording) {
+    std::vector<int> decimals;
+    for (int c = 0; c < recording.Columns(); ++c) {
+        int d = 0;
+        for (std::size_t r = 0; r < recording.Rows() && d < 6; ++r) {
+            const double v = recording.Value(c, r);
+            if (!std::isfinite(v))
+                continue;
+            auto whole = [v](int digits) {
+                const double scaled = v * std::pow(10.0, digits);
+                return std::fabs(scaled - std::round(scaled)) <=
+                       1e-6 * std::max(1.0, std::fabs(scaled));
+            };
+            while (d < 6 && !whole(d))
+                ++d;
+        }
+        decimals.push_back(d);
+    }
+    return decimals;
+}
+
+// "_Data" + ddmmyyyy + hhnnss, as the data logger names a recording: its start as text.
+std::string StartOf(const std::string& path) {
+    std::string name = FileNamePart(path);
+    if (const auto dot = name.rfind('.'); dot != std::string::npos)
+        name.erase(dot);
+    if (name.size() != 19 || name.compare(0, 5, "_Data") != 0 ||
+        name.find_first_not_of("0123456789", 5) != std::string::npos)
+        return "";
+    auto number = [&name](std::size_t at, std::size_t digits) {
+        return std::stoi(name.substr(at, digits));
+    };
+    const std::chrono::year_month_day date{std::chrono::year(number(9, 4)),
+                                           std::chrono::month(static_cast<unsigned>(number(7, 2))),
+                                           std::chrono::day(static_cast<unsigned>(number(5, 2)))};
+    const int hour = number(13, 2), minute = number(15, 2), second = number(17, 2);
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59)
+        return "";
+    char time[40];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", hour, minute, second);
+    return DateToStr(date) + " " + time;
+}
 
 } // namespace
 
@@ -135,6 +183,7 @@ TRecordingViewer::TRecordingViewer(QWidget* parent, const MessageList& messages,
         item->setCheckState(Qt::Checked);
         plotted_.push_back(c);
     }
+    decimals_ = AxisDecimals(recording_);
     t0_ = 0;
     t1_ = std::max(recording_.Time(recording_.Rows() > 0 ? recording_.Rows() - 1 : 0),
                    recording_.Time(1));
@@ -218,7 +267,8 @@ void TRecordingViewer::RebuildSeries() {
     for (int c : plotted_) {
         const QuantityLabel label = NameAndUnit(recording_.Names()[static_cast<std::size_t>(c)]);
         const auto [low, high] = ranges_[static_cast<std::size_t>(c)];
-        series.push_back({label.name, label.unit, low, high});
+        series.push_back(
+            {label.name, label.unit, low, high, decimals_[static_cast<std::size_t>(c)]});
     }
     chart_->SetSeries(series);
     chart_->SetTimeRange(t0_, t1_);
@@ -248,7 +298,9 @@ void TRecordingViewer::Redraw() {
 void TRecordingViewer::ShowCursor(double t) {
     const Recording& data = recording_;
     auto time = [&data](std::size_t i) { return data.Time(i); };
-    const std::size_t at = Decimator::Nearest(time, 0, data.Rows(), t);
+    // Beyond the recording's ends no line is drawn, and nothing is read out.
+    const std::size_t at = Decimator::OnLine(
+        time, [](std::size_t) { return false; }, 0, data.Rows(), t);
     std::vector<CursorReadout::Entry> entries;
     for (int c : plotted_) {
         const QuantityLabel label = NameAndUnit(data.Names()[static_cast<std::size_t>(c)]);
@@ -266,8 +318,13 @@ bool TRecordingViewer::ExportCsv(const std::string& path) {
     return error == 0;
 }
 
+std::string TRecordingViewer::PictureTitle() const {
+    const std::string start = StartOf(path_);
+    return FileNamePart(path_) + (start.empty() ? "" : "   " + start);
+}
+
 bool TRecordingViewer::ExportPng(const std::string& path) {
-    if (chart_->savePng(Q(path)))
+    if (chart_->SavePng(Q(path), Q(PictureTitle())))
         return true;
     WriteFailed(path, EIO);
     return false;

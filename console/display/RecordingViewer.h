@@ -48,6 +48,9 @@ public:
     bool ExportPng(const std::string& path);
     // Draws the visible span now.
     void Redraw();
+    // The picture's title: the file's name and, when its name tells it, the recording's start
+    // (date in the short date format, then hh:mm:ss).
+    std::string PictureTitle() const;
 
 private:
     std::string Text(int n) const;
@@ -63,6 +66,7 @@ private:
     Recording recording_;
     std::vector<int> plotted_;
     std::vector<std::pair<double, double>> ranges_;
+    std::vector<int> decimals_;
     double t0_ = 0;
     double t1_ = 1;
 

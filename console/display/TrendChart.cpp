@@ -1,12 +1,13 @@
 #include "console/display/TrendChart.h"
 
+#include "console/display/PlotPalette.h"
 #include "platform/qt/QtText.h"
 
 #include <QMouseEvent>
 #include <QWheelEvent>
 
 #include <algorithm>
-#include <array>
+#include <cmath>
 
 namespace console {
 
@@ -14,13 +15,30 @@ using platform::Q;
 
 namespace {
 
-// Dark enough to read on white, far enough apart to tell twelve of them.
-const std::array<QColor, 12> kColours = {
-    QColor(31, 119, 180),  QColor(44, 160, 44),   QColor(148, 103, 189), QColor(140, 86, 75),
-    QColor(227, 119, 194), QColor(127, 127, 127), QColor(188, 189, 34),  QColor(23, 190, 207),
-    QColor(255, 127, 14),  QColor(0, 0, 128),     QColor(0, 100, 0),     QColor(128, 0, 128)};
-
 const char kHeadLayer[] = "heads";
+// Entries side by side in the legend under the plot.
+constexpr int kLegendColumns = 6;
+// The smallest picture of the plot, in pixels.
+constexpr int kPictureWidth = 1600;
+constexpr int kPictureHeight = 900;
+
+// Ticks no closer than the quantity's last digit, so that no two labels read the same.
+class FixedTicker : public QCPAxisTicker {
+public:
+    explicit FixedTicker(int decimals) : finest_(std::pow(10.0, -decimals)) {}
+
+protected:
+    double getTickStep(const QCPRange& range) override {
+        return std::max(QCPAxisTicker::getTickStep(range), finest_);
+    }
+
+private:
+    double finest_;
+};
+
+QString AxisName(const TrendChart::Series& s) {
+    return Q(s.unit.empty() ? s.name : s.name + " [" + s.unit + "]");
+}
 
 void Fill(QCPGraph* graph, const std::vector<PlotPoint>& points) {
     QVector<QCPGraphData> data;
@@ -35,7 +53,7 @@ void Fill(QCPGraph* graph, const std::vector<PlotPoint>& points) {
 
 const QColor TrendChart::kWarning(214, 39, 40);
 
-TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
+TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent), rect_(axisRect()) {
     // Plain pixels: no antialiasing, lines drawn as polylines, tick labels kept as pixmaps,
     // and a replot paints at once instead of waiting for another turn of the event loop.
     setNotAntialiasedElements(QCP::aeAll);
@@ -54,12 +72,15 @@ TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
     yAxis->grid()->setVisible(false);
     yAxis2->setVisible(false);
 
+    // Entries are put into the legend's grid by place (SetSeries): its own search for a free
+    // cell would go over every entry before.
+    setAutoAddPlottableToLegend(false);
     // The legend goes under the plot, its entries side by side.
     legend->setVisible(true);
     plotLayout()->addElement(1, 0, legend);
     plotLayout()->setRowStretchFactor(1, 0.001);
     legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    legend->setWrap(6);
+    legend->setWrap(kLegendColumns);
     legend->setBorderPen(Qt::NoPen);
     legend->setMargins(QMargins(4, 0, 4, 2));
 
@@ -77,65 +98,120 @@ TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void TrendChart::SetSeries(const std::vector<Series>& series) {
-    clearGraphs();
+TrendChart::~TrendChart() {
+    ClearSeries();
+}
+
+void TrendChart::ClearSeries() {
+    // The legend first, at once: taking its entries one by one lays it out again each time.
+    legend->clear();
+    // QCustomPlot keeps plain lists: taken from the front, each series costs the same.
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        removeGraph(lines_[i]);
+        removeGraph(heads_[i]);
+        removeGraph(warnings_[i]);
+    }
     for (QCPAxis* axis : axes_)
-        axisRect()->removeAxis(axis);
+        rect_->removeAxis(axis);
     lines_.clear();
     heads_.clear();
     warnings_.clear();
     axes_.clear();
+}
+
+void TrendChart::SetSeries(const std::vector<Series>& series) {
+    ClearSeries();
+    series_ = series;
     QFont axisFont = font();
     axisFont.setPointSizeF(std::max(6.0, axisFont.pointSizeF() - 1));
+    const QColor background = Qt::white;
     for (std::size_t i = 0; i < series.size(); ++i) {
         const Series& s = series[i];
-        const QColor colour = kColours[i % kColours.size()];
-        QCPAxis* axis = axisRect()->addAxis(i % 2 == 0 ? QCPAxis::atLeft : QCPAxis::atRight);
+        const QColor colour = PlotPalette::Colour(i);
+        const QColor text = PlotPalette::ForText(colour, background);
+        QCPAxis* axis = rect_->addAxis(i % 2 == 0 ? QCPAxis::atLeft : QCPAxis::atRight);
         axis->setObjectName(QString("ValueAxis%1").arg(i));
+        const int decimals = std::clamp(s.decimals, 0, 9);
+        axis->setTicker(QSharedPointer<QCPAxisTicker>(new FixedTicker(decimals)));
+        axis->ticker()->setTickCount(5);
         axis->setRange(s.low, s.high);
         axis->setLabel(Q(s.unit));
-        axis->ticker()->setTickCount(5);
+        axis->setNumberFormat("f");
+        axis->setNumberPrecision(decimals);
         // Twelve axes share the plot's width: short labels in a small font.
-        axis->setNumberFormat("g");
-        axis->setNumberPrecision(4);
         axis->setTickLabelFont(axisFont);
         axis->setLabelFont(axisFont);
-        axis->setTickLabelColor(colour);
-        axis->setLabelColor(colour);
+        axis->setTickLabelColor(text);
+        axis->setLabelColor(text);
         axis->setBasePen(QPen(colour));
         axis->setTickPen(QPen(colour));
         axis->setSubTickPen(QPen(colour));
         axis->grid()->setVisible(i == 0);
-
+        axes_.push_back(axis);
+    }
+    // The legend entries come after the axes: QCustomPlot finds the axis rectangle of a new
+    // axis by going over the whole layout, the legend's entries included.
+    for (std::size_t i = 0; i < series.size(); ++i) {
+        const Series& s = series[i];
+        const QColor colour = PlotPalette::Colour(i);
+        QCPAxis* axis = axes_[i];
         const QPen pen(colour, 1);
+        setCurrentLayer("main");
         QCPGraph* line = addGraph(xAxis, axis);
         line->setObjectName(QString("Series%1").arg(i));
-        line->setName(Q(s.unit.empty() ? s.name : s.name + " [" + s.unit + "]"));
+        line->setName(AxisName(s));
         line->setPen(pen);
-
-        QCPGraph* head = addGraph(xAxis, axis);
-        head->setObjectName(QString("Head%1").arg(i));
-        head->setPen(pen);
-        head->setLayer(kHeadLayer);
-        head->removeFromLegend();
+        // The points come cut down to the pixel columns already; NaNs break the line.
+        line->setAdaptiveSampling(false);
+        const int entry = static_cast<int>(i);
+        legend->addElement(entry / kLegendColumns, entry % kLegendColumns,
+                           new QCPPlottableLegendItem(legend, line));
 
         QCPGraph* dots = addGraph(xAxis, axis);
         dots->setObjectName(QString("Warnings%1").arg(i));
         dots->setPen(QPen(kWarning));
         dots->setLineStyle(QCPGraph::lsNone);
         dots->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, kWarning, kWarning, 6));
-        // The warning dots need no entry of their own in the legend.
-        dots->removeFromLegend();
+
+        // Made on its layer: moving it there later would search the main layer's list.
+        setCurrentLayer(kHeadLayer);
+        QCPGraph* head = addGraph(xAxis, axis);
+        head->setObjectName(QString("Head%1").arg(i));
+        head->setPen(pen);
+        head->setAdaptiveSampling(false);
 
         lines_.push_back(line);
         heads_.push_back(head);
         warnings_.push_back(dots);
-        axes_.push_back(axis);
     }
+    setCurrentLayer("main");
     PlaceCursor();
     // The axes take their room now, so that Columns() tells the width the data are cut to.
     updateLayout();
     Changed();
+}
+
+QSize TrendChart::minimumSizeHint() const {
+    return QSize(200, 150);
+}
+
+bool TrendChart::SavePng(const QString& path, const QString& title) {
+    auto* heading = new QCPTextElement(this, title, QFont(font().family(), 11, QFont::Bold));
+    heading->setObjectName("PictureTitle");
+    plotLayout()->insertRow(0);
+    plotLayout()->addElement(0, 0, heading);
+    plotLayout()->setRowStretchFactor(0, 0.001);
+    for (std::size_t i = 0; i < axes_.size(); ++i)
+        axes_[i]->setLabel(AxisName(series_[i]));
+    // Named axes are wider than the window's: the picture gets room for a plot between them.
+    const bool saved =
+        savePng(path, std::max(width(), kPictureWidth), std::max(height(), kPictureHeight));
+    for (std::size_t i = 0; i < axes_.size(); ++i)
+        axes_[i]->setLabel(Q(series_[i].unit));
+    plotLayout()->remove(heading);
+    plotLayout()->simplify();
+    Changed();
+    return saved;
 }
 
 void TrendChart::SetPoints(int i, const std::vector<PlotPoint>& points,
@@ -167,7 +243,7 @@ void TrendChart::RedrawHeads() {
     }
     // The heads lie between the last complete column and the right edge; the widget is
     // repainted there only, where they are now and where they were.
-    const QRect area = axisRect()->rect();
+    const QRect area = rect_->rect();
     int left = area.right();
     for (const QCPGraph* head : heads_)
         if (!head->data()->isEmpty())
@@ -219,7 +295,7 @@ void TrendChart::SetTimeTitle(const QString& title) {
 }
 
 int TrendChart::Columns() const {
-    const int width = axisRect()->width();
+    const int width = rect_->width();
     return width > 0 ? width : std::max(1, this->width());
 }
 
@@ -262,7 +338,7 @@ void TrendChart::mouseMoveEvent(QMouseEvent* event) {
         SetTimeRange(t0, t1);
         if (rangeChanged)
             rangeChanged(t0, t1);
-    } else if (axisRect()->rect().contains(event->pos())) {
+    } else if (rect_->rect().contains(event->pos())) {
         MoveCursor(t);
     }
     QCustomPlot::mouseMoveEvent(event);

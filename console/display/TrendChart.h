@@ -23,11 +23,16 @@ public:
         std::string unit;
         double low;
         double high;
+        // Digits after the point of the axis' numbers (fixed-point, never an exponent).
+        int decimals = 0;
     };
     static const QColor kWarning;
 
     explicit TrendChart(QWidget* parent);
+    // QCustomPlot's own teardown lays the legend out again for every series it takes away.
+    ~TrendChart() override;
 
+    // Time and memory grow with the number of series in proportion only.
     void SetSeries(const std::vector<Series>& series);
     int SeriesCount() const { return static_cast<int>(lines_.size()); }
     QCPGraph* Line(int i) const { return lines_[static_cast<std::size_t>(i)]; }
@@ -49,6 +54,12 @@ public:
     void SetTimeTitle(const QString& title);
     // Pixel columns of the plot area: what the data are cut down to.
     int Columns() const;
+    // A picture of the plot with `title` above it and each value axis named with its quantity
+    // and unit; false when it could not be written.
+    bool SavePng(const QString& path, const QString& title);
+    // However many axes and legend entries it holds, the plot never asks for more room than
+    // this: a window of many series stays the size of the screen.
+    QSize minimumSizeHint() const override;
 
     void EnableZoom(bool on) { zoom_ = on; }
     // Asked when zooming or panning moved the time axis.
@@ -77,11 +88,16 @@ private:
     void Changed();
     // Draws the heads' buffer again and repaints the strip they are in.
     void RedrawHeads();
+    // Takes every series away, oldest first (which costs QCustomPlot's lists least).
+    void ClearSeries();
 
+    // Looked up once: QCustomPlot searches its whole layout for it at each call.
+    QCPAxisRect* rect_;
     std::vector<QCPGraph*> lines_;
     std::vector<QCPGraph*> heads_;
     std::vector<QCPGraph*> warnings_;
     std::vector<QCPAxis*> axes_;
+    std::vector<Series> series_;
     QCPItemLine* cursorLine_;
     double cursor_ = 0;
     bool cursorShown_ = false;

@@ -79,6 +79,14 @@ TTrendPage::TTrendPage(QWidget* parent, const MessageList* messages)
     redrawTimer_ = new QTimer(this);
     redrawTimer_->setSingleShot(true);
     connect(redrawTimer_, &QTimer::timeout, this, [this] { Redraw(); });
+    // A stalled run draws no new points, but the time goes on: the gap shows as it grows.
+    stallTimer_ = new QTimer(this);
+    stallTimer_->setInterval(kStallRedrawMs);
+    connect(stallTimer_, &QTimer::timeout, this, [this] {
+        const auto since = std::chrono::steady_clock::now() - lastFrame_;
+        if (!paused_ && isVisible() && since >= std::chrono::milliseconds(kStallRedrawMs))
+            Redraw();
+    });
     connect(pause_, &QToolButton::toggled, this, [this](bool on) { SetPaused(on); });
     connect(spanChoice_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0)
@@ -143,10 +151,13 @@ void TTrendPage::SetPacket(const PacchettoCons* packet, const std::string& start
 void TTrendPage::FollowShown() {
     if (!packet_ || TrendChoice(startFolder_).Load())
         return;
-    std::vector<int> shown;
-    for (int i = 0; i < packet_->QuantityCount(); ++i)
-        if (packet_->IsShown(i))
-            shown.push_back(i);
+    std::vector<std::string> names;
+    std::vector<bool> flags;
+    for (int i = 0; i < packet_->QuantityCount(); ++i) {
+        names.push_back(packet_->QuantityAt(i)->Name());
+        flags.push_back(packet_->IsShown(i) != 0);
+    }
+    const std::vector<int> shown = TrendChoice::Chosen(names, flags, std::nullopt);
     if (shown == chosen_)
         return;
     chosen_ = shown;
@@ -188,7 +199,8 @@ void TTrendPage::RebuildSeries() {
     for (int q : chosen_) {
         const QuantityLabel label = NameAndUnit(packet_->QuantityAt(q)->Name());
         const TrendRange& range = ranges_[static_cast<std::size_t>(q)];
-        series.push_back({label.name, label.unit, range.AxisLow(), range.AxisHigh()});
+        series.push_back({label.name, label.unit, range.AxisLow(), range.AxisHigh(),
+                          std::max(0, packet_->DecimalsAt(q))});
     }
     chart_->SetSeries(series);
     drawnEdge_ = kNaN;
@@ -210,6 +222,11 @@ void TTrendPage::Accept(std::chrono::steady_clock::time_point when) {
             frame_[static_cast<std::size_t>(i)] = kNaN;
         }
     }
+    // A new run's first frame: the clock goes on again.
+    stopped_ = false;
+    lastFrame_ = std::chrono::steady_clock::now();
+    if (!stallTimer_->isActive())
+        stallTimer_->start();
     buffer_->Add(Seconds(when), frame_);
     if (paused_ || !isVisible() || redrawTimer_->isActive())
         return;
@@ -218,6 +235,18 @@ void TTrendPage::Accept(std::chrono::steady_clock::time_point when) {
         kRedrawMs -
         static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
     redrawTimer_->start(std::max(0, wait));
+}
+
+void TTrendPage::Stopped(std::chrono::steady_clock::time_point when) {
+    if (!buffer_)
+        return;
+    buffer_->Break();
+    stopped_ = true;
+    stoppedAt_ = Seconds(when);
+    redrawTimer_->stop();
+    stallTimer_->stop();
+    if (isVisible())
+        Redraw();
 }
 
 void TTrendPage::SetPaused(bool paused) {
@@ -246,7 +275,7 @@ void TTrendPage::Redraw() {
     lastRedraw_ = std::chrono::steady_clock::now();
     // A paused plot stays at the moment of the pause: nothing newer is drawn.
     if (!paused_)
-        now_ = Seconds(lastRedraw_);
+        now_ = stopped_ ? stoppedAt_ : Seconds(lastRedraw_);
     chart_->SetTimeRange(span_.Start(), 0);
     const double width = span_.Seconds() / chart_->Columns();
     bool whole = false;
@@ -312,10 +341,16 @@ void TTrendPage::Redraw() {
 void TTrendPage::ShowCursor(double t) {
     std::vector<CursorReadout::Entry> entries;
     const TrendBuffer* buffer = buffer_.get();
-    const double now = drawnEdge_;
-    auto time = [buffer, now](std::size_t i) { return buffer->Time(i) - now; };
-    const std::size_t at = buffer ? Decimator::Nearest(time, 0, buffer->Size(), t) : 0;
-    const bool found = buffer && at < buffer->Size();
+    const double edge = drawnEdge_;
+    auto time = [buffer, edge](std::size_t i) { return buffer->Time(i) - edge; };
+    auto startsRun = [buffer](std::size_t i) { return buffer->StartsRun(i); };
+    // Only what the last drawing showed: frames up to its moment, and a value only where a
+    // line runs at the cursor's time.
+    std::size_t drawn = 0;
+    if (buffer && !std::isnan(edge))
+        drawn = Decimator::LowerBound(time, 0, buffer->Size(), now_ - edge + 1e-9);
+    const std::size_t at = Decimator::OnLine(time, startsRun, 0, drawn, t);
+    const bool found = at < drawn;
     for (int q : chosen_) {
         const QuantityLabel label = NameAndUnit(packet_->QuantityAt(q)->Name());
         entries.push_back(

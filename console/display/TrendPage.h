@@ -31,6 +31,8 @@ class TrendChart;
 class TTrendPage : public QWidget {
 public:
     static constexpr int kRedrawMs = 30;
+    // While a run gets no frames (a stall), the plot still moves on this often.
+    static constexpr int kStallRedrawMs = 250;
 
     TTrendPage(QWidget* parent, const MessageList* messages);
     ~TTrendPage() override;
@@ -40,6 +42,9 @@ public:
     void SetPacket(const PacchettoCons* packet, const std::string& startFolder);
     // A frame was decoded into the packet at `when`.
     void Accept(std::chrono::steady_clock::time_point when);
+    // The run stopped at `when`: the plot stands at that moment, on whichever page the stop
+    // came, until the next run's first frame; no line joins the two runs.
+    void Stopped(std::chrono::steady_clock::time_point when);
     void ApplyMessages();
 
     void SetPaused(bool paused);
@@ -90,6 +95,8 @@ private:
     double now_ = 0;
     double drawnLatest_;
     bool paused_ = false;
+    bool stopped_ = false;
+    double stoppedAt_ = 0;
     bool filling_ = false;
 
     QListWidget* quantities_;
@@ -100,6 +107,8 @@ private:
     TrendChart* chart_;
     QLabel* readout_;
     QTimer* redrawTimer_;
+    QTimer* stallTimer_;
+    std::chrono::steady_clock::time_point lastFrame_;
 };
 
 } // namespace console

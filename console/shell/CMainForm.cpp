@@ -765,6 +765,7 @@ void TMainForm::Error(const MessageFailure& failure) {
 }
 
 void TMainForm::Stopped() {
+    trendPage_->Stopped(std::chrono::steady_clock::now());
     statusPanels_->Stopped(runMessages_);
     ShowControls(ConsoleMoment::Stopped);
     // The run's recordings are no longer where the file dialogs should start.

@@ -97,6 +97,25 @@ public:
             return first;
         return t - time(after - 1) <= time(after) - t ? after - 1 : after;
     }
+
+    // The sample nearest to time t where a line is drawn at t: between two neighbouring
+    // samples of [first, last) that one run joins (startsRun(i): nothing is drawn from sample
+    // i - 1 to sample i). `last` where no line is drawn, beyond the ends and across a break.
+    template <class TimeAt, class StartsRun>
+    static std::size_t OnLine(TimeAt time, StartsRun startsRun, std::size_t first, std::size_t last,
+                              double t) {
+        const std::size_t after = LowerBound(time, first, last, t);
+        if (after == last)
+            return last;
+        if (time(after) == t) {
+            const bool fromBefore = after > first && !startsRun(after);
+            const bool toNext = after + 1 < last && !startsRun(after + 1);
+            return fromBefore || toNext ? after : last;
+        }
+        if (after == first || startsRun(after))
+            return last;
+        return t - time(after - 1) <= time(after) - t ? after - 1 : after;
+    }
 };
 
 } // namespace console

@@ -3,6 +3,7 @@
 #include "console/trend/TrendBuffer.h"
 
 #include <cmath>
+#include <limits>
 
 namespace console {
 
@@ -10,6 +11,7 @@ void LiveDecimation::Reset(double width, const std::vector<int>& quantities) {
     width_ = width > 0 ? width : 1;
     quantities_ = quantities;
     columns_.assign(quantities.size(), {});
+    runBegins_.assign(quantities.size(), 1);
     next_ = 0;
 }
 
@@ -19,13 +21,18 @@ void LiveDecimation::Update(const TrendBuffer& buffer, double oldest) {
     for (; i < buffer.Size(); ++i) {
         const double t = buffer.Time(i);
         const long index = static_cast<long>(std::floor(t / width_));
+        const bool starts = buffer.StartsRun(i);
         for (std::size_t s = 0; s < quantities_.size(); ++s) {
+            if (starts)
+                runBegins_[s] = 1;
             const double v = buffer.Value(quantities_[s], i);
             if (std::isnan(v))
                 continue;
             std::deque<Column>& columns = columns_[s];
-            if (columns.empty() || columns.back().index != index) {
-                columns.push_back({index, {t, v}, {t, v}});
+            // A run that begins inside a column splits it: the two parts are not joined.
+            if (columns.empty() || columns.back().index != index || runBegins_[s]) {
+                columns.push_back({index, {t, v}, {t, v}, runBegins_[s] != 0});
+                runBegins_[s] = 0;
                 continue;
             }
             Column& column = columns.back();
@@ -44,14 +51,31 @@ void LiveDecimation::Update(const TrendBuffer& buffer, double oldest) {
 
 namespace {
 
-void AddColumn(const PlotPoint& low, const PlotPoint& high, double from, double to, double shift,
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool Within(const PlotPoint& p, double from, double to) {
+    return p.t >= from && p.t <= to;
+}
+
+// The column's points in the order they came; a column that begins a run is parted from
+// whatever stands before it in `out` by a NaN.
+template <class Column>
+void AddColumn(const Column& column, double from, double to, double shift,
                std::vector<PlotPoint>& out) {
-    const bool lowFirst = low.t <= high.t;
-    const PlotPoint& a = lowFirst ? low : high;
-    const PlotPoint& b = lowFirst ? high : low;
-    if (a.t >= from && a.t <= to)
+    const bool lowFirst = column.low.t <= column.high.t;
+    const PlotPoint& a = lowFirst ? column.low : column.high;
+    const PlotPoint& b = lowFirst ? column.high : column.low;
+    const bool withA = Within(a, from, to);
+    const bool withB = b.t != a.t && Within(b, from, to);
+    if (!withA && !withB)
+        return;
+    if (column.startsRun && !out.empty() && !std::isnan(out.back().v)) {
+        const double t = (withA ? a.t : b.t) + shift;
+        out.push_back({t, kNaN});
+    }
+    if (withA)
         out.push_back({a.t + shift, a.v});
-    if (b.t != a.t && b.t >= from && b.t <= to)
+    if (withB)
         out.push_back({b.t + shift, b.v});
 }
 
@@ -63,7 +87,7 @@ void LiveDecimation::Points(std::size_t s, double from, double to, double shift,
     if (s >= columns_.size())
         return;
     for (const Column& column : columns_[s])
-        AddColumn(column.low, column.high, from, to, shift, out);
+        AddColumn(column, from, to, shift, out);
 }
 
 bool LiveDecimation::Split(std::size_t s, double from, double to, double shift,
@@ -76,20 +100,21 @@ bool LiveDecimation::Split(std::size_t s, double from, double to, double shift,
     const std::deque<Column>& columns = columns_[s];
     if (withComplete) {
         for (std::size_t k = 0; k + 1 < columns.size(); ++k)
-            AddColumn(columns[k].low, columns[k].high, from, to, shift, complete);
+            AddColumn(columns[k], from, to, shift, complete);
         if (!complete.empty())
             open.push_back(complete.back());
     } else {
         // The last point of the columns before: the later of the previous column's two.
         for (std::size_t k = columns.size() - 1; k-- > 0 && open.empty();) {
             std::vector<PlotPoint> before;
-            AddColumn(columns[k].low, columns[k].high, from, to, shift, before);
+            AddColumn(columns[k], from, to, shift, before);
             if (!before.empty())
                 open.push_back(before.back());
         }
     }
     const bool linked = !open.empty();
-    AddColumn(columns.back().low, columns.back().high, from, to, shift, open);
+    // When the newest column begins a run, a NaN parts it from the point before.
+    AddColumn(columns.back(), from, to, shift, open);
     return linked;
 }
 

@@ -47,7 +47,7 @@ std::vector<int> TrendChoice::Chosen(const std::vector<std::string>& names,
                 chosen.push_back(static_cast<int>(i));
     if (!chosen.empty() || (kept && kept->empty()))
         return chosen;
-    for (std::size_t i = 0; i < names.size(); ++i)
+    for (std::size_t i = 0; i < names.size() && chosen.size() < kFirstShown; ++i)
         if (i < shown.size() && shown[i])
             chosen.push_back(static_cast<int>(i));
     return chosen;

@@ -208,6 +208,136 @@ TEST(LiveDecimation, ColumnsKeptFromOneDrawingToTheNext) {
     EXPECT_EQ(all.front().v, -50);
 }
 
+namespace {
+
+// The stretches a plot draws of these points: runs of numbers, parted by NaNs, as QCustomPlot
+// breaks a line graph at a NaN.
+std::vector<std::size_t> Segments(const std::vector<PlotPoint>& points) {
+    std::vector<std::size_t> segments;
+    bool inside = false;
+    for (const PlotPoint& p : points) {
+        if (std::isnan(p.v)) {
+            inside = false;
+            continue;
+        }
+        if (!inside)
+            segments.push_back(0);
+        inside = true;
+        ++segments.back();
+    }
+    return segments;
+}
+
+} // namespace
+
+TEST(TrendBuffer, RunsEndAtAStopAndWhereNoFrameCameForThreePeriods) {
+    // Frames 20 ms apart, and what happens after the tenth.
+    const struct {
+        const char* what;
+        double gap;       // seconds from the tenth frame to the eleventh
+        bool stopBetween; // Break() between them
+        bool newRun;
+    } table[] = {
+        {"the usual gap", 0.020, false, false},
+        {"a late frame, under three periods", 0.059, false, false},
+        {"a stall of more than three periods", 0.061, false, true},
+        {"a suspension of two seconds", 2.0, false, true},
+        {"a stop and a quick start", 0.020, true, true},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        TrendBuffer buffer(1, 300);
+        EXPECT_TRUE(std::isnan(buffer.Period()));
+        for (int k = 0; k < 10; ++k)
+            buffer.Add(k * 0.020, {static_cast<double>(k)});
+        EXPECT_NEAR(buffer.Period(), 0.020, 1e-12);
+        if (row.stopBetween)
+            buffer.Break();
+        buffer.Add(9 * 0.020 + row.gap, {10});
+        buffer.Add(9 * 0.020 + row.gap + 0.020, {11});
+        ASSERT_EQ(buffer.Size(), 12u);
+        EXPECT_TRUE(buffer.StartsRun(0));
+        for (std::size_t i = 1; i < 12; ++i)
+            EXPECT_EQ(buffer.StartsRun(i), i == 10 && row.newRun) << i;
+        // One late frame does not move the usual period.
+        EXPECT_NEAR(buffer.Period(), 0.020, 1e-12);
+    }
+}
+
+TEST(LiveDecimation, NoLineJoinsTwoRuns) {
+    // Frames 20 ms apart on columns of 50 ms; where the second run begins decides whether it
+    // splits a column or begins one.
+    const struct {
+        const char* what;
+        double resume; // time of the second run's first frame
+        bool stop;     // the first run ended by a stop, not by a gap
+    } table[] = {
+        {"a suspension, resumed mid-column", 1.013, false},
+        {"a stall, resumed at a column's start", 1.050, false},
+        {"a stop and a start 25 ms later, in the same column", 0.405, true},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        TrendBuffer buffer(2, 300);
+        LiveDecimation live;
+        live.Reset(0.05, {1});
+        for (int k = 0; k < 20; ++k)
+            buffer.Add(k * 0.020 + 0.001, {0, static_cast<double>(k)});
+        if (row.stop)
+            buffer.Break();
+        for (int k = 0; k < 20; ++k)
+            buffer.Add(row.resume + k * 0.020, {0, 100.0 + k});
+        live.Update(buffer, -1);
+        std::vector<PlotPoint> all, complete, open;
+        live.Points(0, -10, 10, 0, all);
+        EXPECT_EQ(Segments(all).size(), 2u);
+        // The break lies between the first run's last value and the second's first.
+        for (std::size_t i = 1; i + 1 < all.size(); ++i)
+            if (std::isnan(all[i].v)) {
+                EXPECT_EQ(all[i - 1].v, 19);
+                EXPECT_EQ(all[i + 1].v, 100);
+            }
+        // Drawn as line and head, the same two stretches.
+        live.Split(0, -10, 10, 0, complete, open);
+        std::vector<PlotPoint> joined = complete;
+        joined.insert(joined.end(), open.begin() + (open.empty() ? 0 : 1), open.end());
+        EXPECT_EQ(Segments(joined).size(), 2u);
+    }
+
+    // A break in the newest column: the head does not join the line.
+    TrendBuffer buffer(1, 300);
+    LiveDecimation live;
+    live.Reset(0.05, {0});
+    for (int k = 0; k < 10; ++k)
+        buffer.Add(k * 0.020, {static_cast<double>(k)});
+    buffer.Add(1.0, {50});
+    live.Update(buffer, -1);
+    for (const bool withComplete : {true, false}) {
+        std::vector<PlotPoint> complete, open;
+        EXPECT_TRUE(live.Split(0, -10, 10, 0, complete, open, withComplete));
+        ASSERT_EQ(open.size(), 3u);
+        EXPECT_EQ(open[0].v, 9);
+        EXPECT_TRUE(std::isnan(open[1].v));
+        EXPECT_EQ(open[2].v, 50);
+    }
+}
+
+TEST(Decimator, OnLineOnlyWhereALineIsDrawn) {
+    // Samples at 0, 1, 2, then a new run at 5, 6; and a lone sample at 9.
+    const std::vector<double> times = {0, 1, 2, 5, 6, 9};
+    const std::vector<bool> starts = {true, false, false, true, false, true};
+    auto time = [&](std::size_t i) { return times[i]; };
+    auto startsRun = [&](std::size_t i) { return starts[i]; };
+    const std::size_t none = times.size();
+    const struct {
+        double t;
+        std::size_t at;
+    } table[] = {{-0.5, none}, {0, 0},   {0.4, 0}, {0.6, 1},  {2, 2},    {3, none},
+                 {4.9, none},  {5.2, 3}, {6, 4},   {7, none}, {9, none}, {9.5, none}};
+    for (const auto& row : table)
+        EXPECT_EQ(Decimator::OnLine(time, startsRun, 0, times.size(), row.t), row.at) << row.t;
+}
+
 TEST(TrendChoice, KeptBetweenRunsAndShownByDefault) {
     TempFolder folder;
     const TrendChoice choice(folder.Path());
@@ -225,6 +355,10 @@ TEST(TrendChoice, KeptBetweenRunsAndShownByDefault) {
     EXPECT_TRUE(TrendChoice::Chosen(names, shown, choice.Load()).empty());
     ASSERT_EQ(choice.Save({"Boost"}), 0);
     EXPECT_EQ(TrendChoice::Chosen(names, shown, choice.Load()), (std::vector<int>{0, 2}));
+    // Without a choice, the first four shown quantities.
+    const std::vector<std::string> six = {"a", "b", "c", "d", "e", "f"};
+    EXPECT_EQ(TrendChoice::Chosen(six, {true, false, true, true, true, true}, std::nullopt),
+              (std::vector<int>{0, 2, 3, 4}));
     // A file written on Windows reads the same.
     WriteAll(folder / "Trend.lst", "Throttle\r\n\r\n");
     EXPECT_EQ(TrendChoice::Chosen(names, shown, choice.Load()), (std::vector<int>{1}));

@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QThread>
 #include <QToolButton>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -171,8 +173,103 @@ TEST_F(TrendPageTest, CursorReadsEveryPlottedValue) {
     EXPECT_NE(text.find("Battery voltage 16.00 V"), std::string::npos) << text;
     EXPECT_NE(text.find("Engine speed 8000"), std::string::npos) << text;
     EXPECT_NE(text.find("Offset 0.0 mm"), std::string::npos) << text;
-    page->Chart()->MoveCursor(-0.9);
+    page->Chart()->MoveCursor(-1.3);
     EXPECT_NE(readout->text().toStdString().find("Battery voltage 8.00 V"), std::string::npos);
+    // Past the newest frame no line is drawn, and nothing is read out.
+    page->Chart()->MoveCursor(-0.5);
+    EXPECT_NE(readout->text().toStdString().find("Battery voltage -   Engine speed -"),
+              std::string::npos)
+        << readout->text().toStdString();
+}
+
+TEST_F(TrendPageTest, RunsApartAtAStallAndAStopAndReadOutOnlyOnTheirLines) {
+    auto run = [&](int fromMs, int toMs, double raw) {
+        for (int ago = fromMs; ago >= toMs; ago -= 20)
+            Frame(raw, 1000, std::chrono::milliseconds(ago));
+    };
+    // A run, a stall of half a second, a second run, a stop and at once a third run.
+    run(4000, 3000, 0);
+    run(2500, 1520, 128);
+    page->Stopped(Clock::now() - std::chrono::milliseconds(1510));
+    run(1500, 1000, 255);
+    page->Redraw();
+    const QList<QPointF> points = page->Chart()->Points(0);
+    std::vector<std::pair<double, double>> segments; // first and last time of each
+    bool inside = false;
+    for (const QPointF& p : points) {
+        if (std::isnan(p.y())) {
+            inside = false;
+            continue;
+        }
+        if (!inside)
+            segments.push_back({p.x(), p.x()});
+        inside = true;
+        segments.back().second = p.x();
+    }
+    ASSERT_EQ(segments.size(), 3u);
+    // A column keeps a constant run's first value only, and the plot's right edge moves on by
+    // whole columns: within two columns of the frames' times.
+    const double column = 2 * page->Span() / page->Chart()->Columns() + 0.01;
+    const double ends[][2] = {{-4.0, -3.0}, {-2.5, -1.52}, {-1.5, -1.0}};
+    for (std::size_t k = 0; k < 3; ++k) {
+        EXPECT_NEAR(segments[k].first, ends[k][0], column) << k;
+        EXPECT_NEAR(segments[k].second, ends[k][1], column) << k;
+    }
+
+    auto* readout = page->findChild<QLabel*>("TrendCursor");
+    const struct {
+        double t;
+        const char* battery;
+    } table[] = {{-3.5, "Battery voltage 8.00 V"},  {-2.75, "Battery voltage -"},
+                 {-2.0, "Battery voltage 12.02 V"}, {-1.25, "Battery voltage 16.00 V"},
+                 {-0.5, "Battery voltage -"},       {-5.0, "Battery voltage -"}};
+    for (const auto& row : table) {
+        page->Chart()->MoveCursor(row.t);
+        EXPECT_NE(readout->text().toStdString().find(row.battery), std::string::npos)
+            << row.t << ": " << readout->text().toStdString();
+    }
+}
+
+TEST_F(TrendPageTest, AStalledRunsPlotMovesOnWithoutNewPoints) {
+    for (int ago = 400; ago >= 0; ago -= 20)
+        Frame(100, 1000, std::chrono::milliseconds(ago));
+    page->Redraw();
+    const double newest = page->Chart()->Points(0).back().x();
+    const std::size_t count = page->Chart()->Points(0).size();
+    // No frame for a second: the plot's clock goes on, and the points move left with it.
+    const auto until = Clock::now() + std::chrono::milliseconds(1000);
+    while (Clock::now() < until) {
+        QApplication::processEvents();
+        QThread::msleep(10);
+    }
+    EXPECT_EQ(page->Chart()->Points(0).size(), count);
+    EXPECT_LT(page->Chart()->Points(0).back().x(), newest - 0.5);
+}
+
+TEST_F(TrendPageTest, AStoppedPlotStandsAtTheStopWhetherSeenOrNot) {
+    for (const bool seen : {true, false}) {
+        SCOPED_TRACE(seen ? "seen" : "on another page");
+        page->SetPacket(packet.get(), folder.Path());
+        page->setVisible(seen);
+        for (int ago = 900; ago >= 600; ago -= 20)
+            Frame(100, 1000, std::chrono::milliseconds(ago));
+        page->Stopped(Clock::now() - std::chrono::milliseconds(500));
+        QThread::msleep(150);
+        page->show();
+        QApplication::processEvents();
+        page->Redraw();
+        // The newest frame came 100 ms before the stop, and stays there.
+        const double column = page->Span() / page->Chart()->Columns() + 0.01;
+        const double newest = page->Chart()->Points(0).back().x();
+        EXPECT_NEAR(newest, -0.1, column);
+        QThread::msleep(150);
+        page->Redraw();
+        EXPECT_EQ(page->Chart()->Points(0).back().x(), newest);
+        // The next run's first frame sets the clock going again.
+        Frame(200, 1000);
+        page->Redraw();
+        EXPECT_LT(page->Chart()->Points(0).front().x(), -0.85);
+    }
 }
 
 } // namespace

@@ -11,11 +11,18 @@
 #include "console/messages/AddedMessages.h"
 #include "platform/FormatSettings.h"
 
+#include "console/trend/CursorReadout.h"
+#include "console/trend/NameAndUnit.h"
+
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -122,9 +129,10 @@ TEST_F(TrendWindowTest, TrendPageBesideTheConsolePagePlotsTheLiveValues) {
     EXPECT_EQ(pages->tabText(1).toStdString(), english[AddedMessage::TrendPage]);
     const PacchettoCons* packet = form->Session().ConsolePacket();
     TrendChart* chart = Page()->Chart();
-    // By default the quantities the options show: all of them.
-    ASSERT_EQ(chart->SeriesCount(), packet->QuantityCount());
-    for (int i = 0; i < packet->QuantityCount(); ++i) {
+    // By default the first four of the quantities the options show (here all twelve).
+    ASSERT_EQ(packet->QuantityCount(), 12);
+    ASSERT_EQ(chart->SeriesCount(), 4);
+    for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(chart->Line(i)->name().toStdString(), packet->QuantityAt(i)->Name());
         EXPECT_EQ(chart->ValueAxis(i)->range().lower,
                   std::min(packet->QuantityAt(i)->Min(), packet->QuantityAt(i)->Max()));
@@ -137,7 +145,7 @@ TEST_F(TrendWindowTest, TrendPageBesideTheConsolePagePlotsTheLiveValues) {
     ASSERT_TRUE(WaitFor([&] { return chart->Points(0).size() >= 5; }));
     // Each point drawn is a value a frame had, at the time that frame was accepted.
     const TrendBuffer* buffer = Page()->Buffer();
-    for (int s : {0, 5}) {
+    for (int s : {0, 3}) {
         for (const QPointF& p : chart->Points(s)) {
             bool found = false;
             for (std::size_t i = 0; i < buffer->Size() && !found; ++i)
@@ -164,6 +172,166 @@ TEST_F(TrendWindowTest, TrendPageBesideTheConsolePagePlotsTheLiveValues) {
     ASSERT_TRUE(WaitFor([&] { return chart->Points(0) != frozen; }));
     Item("FermaConsole")->trigger();
     EXPECT_FALSE(Running());
+}
+
+// The stretches of a series as drawn: [first, last] time of each run of numbers between NaNs.
+std::vector<std::pair<double, double>> Segments(const QList<QPointF>& points) {
+    std::vector<std::pair<double, double>> segments;
+    bool inside = false;
+    for (const QPointF& p : points) {
+        if (std::isnan(p.y())) {
+            inside = false;
+            continue;
+        }
+        if (!inside)
+            segments.push_back({p.x(), p.x()});
+        inside = true;
+        segments.back().second = p.x();
+    }
+    return segments;
+}
+
+TEST_F(TrendWindowTest, NoLineAcrossTheOptionsDialogOrAStopAndTheReadoutOnlyOnTheLines) {
+    OpenWithDevice();
+    ShowTrendPage();
+    TTrendPage* page = Page();
+    const TrendBuffer* buffer = page->Buffer();
+    auto frames = [&] { return buffer->Size() + buffer->Dropped(); };
+    auto waitFrames = [&](std::size_t more) {
+        const std::size_t before = frames();
+        ASSERT_TRUE(WaitFor([&] { return frames() >= before + more; }));
+    };
+    StartConsole();
+    waitFrames(30);
+    // The options dialog holds the run for 600 ms.
+    const std::size_t beforeDialog = frames();
+    QTimer::singleShot(600, [] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            dialog->close();
+    });
+    Item("Opzioni")->trigger();
+    waitFrames(30);
+    // A stop, and a start at once.
+    Item("FermaConsole")->trigger();
+    ASSERT_FALSE(Running());
+    const std::size_t atStop = frames();
+    StartConsole();
+    waitFrames(30);
+    page->Redraw();
+
+    // The frame after the longest gap (the dialog's) and the first after the stop begin runs.
+    std::size_t afterDialog = 0;
+    double longest = 0;
+    for (std::size_t i = beforeDialog - buffer->Dropped(); i < atStop - buffer->Dropped(); ++i)
+        if (i > 0 && buffer->Time(i) - buffer->Time(i - 1) > longest) {
+            longest = buffer->Time(i) - buffer->Time(i - 1);
+            afterDialog = i;
+        }
+    EXPECT_GT(longest, 0.5);
+    EXPECT_TRUE(buffer->StartsRun(afterDialog));
+    EXPECT_TRUE(buffer->StartsRun(atStop - buffer->Dropped()));
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < buffer->Size(); ++i)
+        runs += buffer->StartsRun(i) ? 1 : 0;
+    EXPECT_GE(runs, 3u);
+
+    // Every series is drawn in as many stretches as there are runs (a stall of the loaded
+    // machine may add one), and no line crosses the dialog's time.
+    TrendChart* chart = page->Chart();
+    const PacchettoCons* packet = form->Session().ConsolePacket();
+    std::vector<CursorReadout::Entry> nothing;
+    for (int q : page->Chosen()) {
+        const QuantityLabel label = NameAndUnit(packet->QuantityAt(q)->Name());
+        nothing.push_back({label.name, label.unit, std::nan(""), packet->DecimalsAt(q)});
+    }
+    for (int s = 0; s < chart->SeriesCount(); ++s)
+        EXPECT_EQ(Segments(chart->Points(s)).size(), runs) << s;
+    const auto segments = Segments(chart->Points(0));
+    auto* readout = page->findChild<QLabel*>("TrendCursor");
+    auto readAt = [&](double t) {
+        chart->MoveCursor(t);
+        return readout->text().toStdString();
+    };
+    // The widest gap between two stretches is the dialog's: nothing is read out in it.
+    std::size_t gap = 0;
+    for (std::size_t k = 1; k < segments.size(); ++k)
+        if (segments[k].first - segments[k - 1].second >
+            segments[gap + 1].first - segments[gap].second)
+            gap = k - 1;
+    ASSERT_GT(segments.size(), 1u);
+    const double middle = (segments[gap].second + segments[gap + 1].first) / 2;
+    EXPECT_EQ(readAt(middle), CursorReadout::Text("t =", middle, nothing));
+    // Within a stretch every series has its value.
+    const double within = (segments.back().first + segments.back().second) / 2;
+    const std::string values = readAt(within);
+    EXPECT_EQ(values.find("-   "), std::string::npos) << values;
+    EXPECT_NE(values.back(), '-') << values;
+
+    // A stop on the console page leaves the plot as a stop on this page does: standing at the
+    // stop, the newest frame at its right edge; then nothing is read out after it.
+    form->findChild<QTabWidget*>("PageControl")->setCurrentIndex(0);
+    Item("FermaConsole")->trigger();
+    ASSERT_FALSE(Running());
+    QTest::qWait(1000);
+    ShowTrendPage();
+    QApplication::processEvents();
+    const double newest = chart->Points(0).back().x();
+    // (The stop sequence takes its time after the last frame; a second later it would be -1.)
+    EXPECT_GT(newest, -0.8);
+    EXPECT_EQ(readAt(newest + 0.2), CursorReadout::Text("t =", newest + 0.2, nothing));
+}
+
+TEST_F(TrendWindowTest, PictureOfARecordingHasItsTitleAndNamedAxes) {
+    OpenWithDevice();
+    const auto [tut, med] = Record(30);
+    ASSERT_FALSE(med.empty());
+    form->OpenRecording(med);
+    TRecordingViewer* viewer = Viewer();
+    ASSERT_NE(viewer, nullptr);
+    viewer->SetPlotted({0, 1});
+    // The name tells the start: "_Data" + ddmmyyyy + hhnnss.
+    const std::string stem = std::filesystem::path(med).stem().string();
+    const std::string date = stem.substr(5, 2) + "/" + stem.substr(7, 2) + "/" + stem.substr(9, 4);
+    const std::string time =
+        stem.substr(13, 2) + ":" + stem.substr(15, 2) + ":" + stem.substr(17, 2);
+    EXPECT_EQ(viewer->PictureTitle(), stem + ".med   " + date + " " + time);
+
+    const std::string png = start / "picture.png";
+    ASSERT_TRUE(viewer->ExportPng(png));
+    const QImage image(QString::fromStdString(png));
+    ASSERT_FALSE(image.isNull());
+    // At least 1600 × 900, room for the named axes and the plot between them.
+    EXPECT_EQ(image.size(), QSize(std::max(viewer->Chart()->width(), 1600),
+                                  std::max(viewer->Chart()->height(), 900)));
+    // The title's rows above the plot hold dark text pixels; the window's own plot does not.
+    auto darkIn = [](const QImage& picture, int rows) {
+        int dark = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                dark += qGray(picture.pixel(x, y)) < 96 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_GT(darkIn(image, 20), 50);
+    EXPECT_EQ(darkIn(viewer->Chart()->toPixmap().toImage(), 8), 0);
+    // On the window the axes carry the unit only; the picture named them, and gave them back.
+    const PacchettoCons* packet = form->Session().ConsolePacket();
+    const QuantityLabel first = NameAndUnit(packet->QuantityAt(0)->Name());
+    EXPECT_EQ(viewer->Chart()->ValueAxis(0)->label().toStdString(), first.unit);
+    EXPECT_EQ(viewer->Chart()->findChild<QCPTextElement*>("PictureTitle"), nullptr);
+
+    // The cursor reads values on the lines, and nothing beyond the recording's last line.
+    auto* readout = viewer->findChild<QLabel*>("RecordingCursor");
+    const double last = viewer->Data().Time(viewer->Data().Rows() - 1);
+    viewer->Chart()->MoveCursor(last / 2);
+    EXPECT_EQ(readout->text().toStdString().find(" -"), std::string::npos)
+        << readout->text().toStdString();
+    viewer->Chart()->MoveCursor(last + 0.5);
+    const QuantityLabel second = NameAndUnit(packet->QuantityAt(1)->Name());
+    EXPECT_EQ(readout->text().toStdString(),
+              CursorReadout::Text("t =", last + 0.5,
+                                  {{first.name, first.unit, std::nan(""), -1},
+                                   {second.name, second.unit, std::nan(""), -1}}));
+    delete viewer;
 }
 
 class ViewerSeparatorTest : public TrendWindowTest, public ::testing::WithParamInterface<char> {};
