@@ -9,8 +9,6 @@
 #include <string>
 #include <unistd.h>
 
-using namespace platform;
-
 namespace fuzz {
 
 // Lives until the process ends, so the clean-up at exit still finds its name.

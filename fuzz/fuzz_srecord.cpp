@@ -13,7 +13,6 @@
 #include <utility>
 
 using namespace flasher;
-using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first byte picks the image base, so records below and above it are both exercised.
