@@ -1,7 +1,8 @@
 // A data logger recording read back by the viewer: Recording::Read may refuse a file only with
-// RecordingError; what it reads is a grid of finite numbers under its names, which written out
-// again as the logger writes reads back the same; its rows within a time span and its CSV stay
-// inside the grid.
+// RecordingError; what it reads is a grid of finite numbers under its names, with a period that
+// makes sense (a .tut's estimated from its name and the time it was last written); written out
+// again as the logger writes it, it reads back the same; its rows within a time span and its CSV
+// stay inside the grid.
 #include "FuzzFiles.h"
 #include "console/trend/Recording.h"
 #include "console/trend/RecordingError.h"
@@ -9,7 +10,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace console;
@@ -44,6 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool averaged = size % 2 == 1;
     const std::string path = fuzz::WriteFile(
         averaged ? "_Data05032024140709.med" : "_Data05032024140709.tut", data, size);
+    // Last written up to two minutes after that start, so a .tut's period can be estimated.
+    std::tm start{};
+    start.tm_mday = 5;
+    start.tm_mon = 2;
+    start.tm_year = 124;
+    start.tm_hour = 14;
+    start.tm_min = 7;
+    start.tm_sec = 9;
+    start.tm_isdst = -1;
+    const timespec written[2] = {{std::mktime(&start) + static_cast<std::time_t>(size % 120), 0},
+                                 {std::mktime(&start) + static_cast<std::time_t>(size % 120), 0}};
+    if (::utimensat(AT_FDCWD, path.c_str(), written, 0) != 0)
+        std::abort();
     Recording recording;
     try {
         recording = Recording::Read(path);
@@ -53,6 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (recording.Columns() < 1 || (recording.Type() == Recording::Kind::Averaged) != averaged)
+        std::abort();
+    if (const auto period = recording.Period();
+        period && (averaged ? *period != Recording::kAveragingPeriod
+                            : !(*period >= 1e-4 && *period <= 10) || recording.Rows() < 2))
         std::abort();
     for (std::size_t row = 0; row < recording.Rows(); ++row)
         for (int column = 0; column < recording.Columns(); ++column)
