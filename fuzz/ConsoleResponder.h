@@ -17,10 +17,6 @@
 #include <thread>
 #include <unistd.h>
 
-using namespace console;
-using namespace ecusim;
-using namespace platform;
-
 namespace fuzz {
 
 class Script {
@@ -54,8 +50,8 @@ inline std::size_t ExpectedReply(const std::string& received) {
         return 13;
     case 'R':
         if (received.size() >= colon + 12) {
-            const unsigned count =
-                16 * DigitToNibble(received[colon + 10]) + DigitToNibble(received[colon + 11]);
+            const unsigned count = 16 * console::DigitToNibble(received[colon + 10]) +
+                                   console::DigitToNibble(received[colon + 11]);
             return count < 128 ? 2 * count + 5 : 5;
         }
         return 5;
@@ -95,7 +91,7 @@ private:
             std::string reply;
             if (choice < 100) {
                 reply = script_.Bytes(expected - 1);
-                reply += static_cast<char>(FrameChecksum(reply));
+                reply += static_cast<char>(console::FrameChecksum(reply));
             } else if (choice < 200) {
                 reply = script_.Bytes(expected);
             } else {
@@ -109,7 +105,7 @@ private:
         pty_.CloseMaster();
     }
 
-    PtyPair pty_;
+    ecusim::PtyPair pty_;
     Script script_;
     std::atomic<bool> stop_{false};
     std::thread thread_;

@@ -1,8 +1,9 @@
-// S-record lines of a program file into the flash image: neither the line parser nor the image
-// builder may fail on any text; every data byte inside the image lands where its record says, and
-// a data line that the program file check accepts is read exactly.
+// S-record lines of a program file into the flash image: the line reader refuses only text after
+// a DOS end of file, the image builder fails on no lines; every data byte inside the image lands
+// where its record says, and a data line that the program file check accepts is read exactly.
 #include "FuzzFiles.h"
 #include "flasher/DataStream.h"
+#include "flasher/EFlashImage.h"
 #include "flasher/ProgramFile.h"
 #include "flasher/ProgramFileCheck.h"
 #include "flasher/RecordArricchito.h"
@@ -13,14 +14,22 @@
 #include <utility>
 
 using namespace flasher;
-using namespace platform;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // The first byte picks the image base, so records below and above it are both exercised.
     std::uint32_t base = 0;
     if (size > 0 && data[0] >= 0xF0)
         base = static_cast<std::uint32_t>(data[0] & 0x0F) << 16;
-    const std::vector<std::string> lines = ReadProgramLines(fuzz::WriteFile("in.s19", data, size));
+    std::vector<std::string> lines;
+    try {
+        lines = ReadProgramLines(fuzz::WriteFile("in.s19", data, size));
+    } catch (const EFlashImage& refused) {
+        // The one refusal of a readable file: text after a DOS end of file.
+        if (std::string(refused.what()).find("more follows the DOS end of file") ==
+            std::string::npos)
+            std::abort();
+        return 0;
+    }
     const std::vector<Record> records = ParseRecords(lines);
     if (records.size() != lines.size())
         std::abort();

@@ -163,7 +163,9 @@ std::chrono::year_month_day DateOf(const char* key, const QJsonValue& given) {
         const QJsonObject o = given.toObject();
         for (auto [name, part] : {std::pair{"day", &day}, {"month", &month}, {"year", &year}}) {
             const QJsonValue v = o.value(name);
-            if (!v.isDouble() || v.toDouble() != std::floor(v.toDouble()))
+            // Out of range before the cast to int, which would be undefined beyond it.
+            if (!v.isDouble() || v.toDouble() != std::floor(v.toDouble()) || v.toDouble() < 0 ||
+                v.toDouble() > 9999)
                 Refuse(key, wants);
             *part = static_cast<int>(v.toDouble());
         }

@@ -497,6 +497,8 @@ TEST(HeadlessCommand, EndOfLineWriteRefusesBadFields) {
         {R"({"date": "2024-02-30"})", "date wants a date"},
         {R"({"date": "05/03/2024"})", "date wants a date"},
         {R"({"date": {"day": 1, "month": 13, "year": 2024}})", "date wants a date"},
+        // Beyond an int: refused before it is cast.
+        {R"({"date": {"day": 29, "month": 2, "year": 2655535028}})", "date wants a date"},
         // The ECU's numbers are printable text.
         {R"({"frame_number": "ZDM\u001b[2J"})", "frame_number wants printable text"},
         {R"({"engine_number": "AM6\t1"})", "engine_number wants printable text"},
