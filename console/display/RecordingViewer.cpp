@@ -38,25 +38,13 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The digits after the point that a column's values were written with (at most 6): what its
-// axis shows.
+// The digits after the point that a column's values were written with, as the recording keeps
+// them (at most 6): what its axis shows. Values in exponent form get the most.
 std::vector<int> AxisDecimals(const Recording& recording) {
     std::vector<int> decimals;
     for (int c = 0; c < recording.Columns(); ++c) {
-        int d = 0;
-        for (std::size_t r = 0; r < recording.Rows() && d < 6; ++r) {
-            const double v = recording.Value(c, r);
-            if (!std::isfinite(v))
-                continue;
-            auto whole = [v](int digits) {
-                const double scaled = v * std::pow(10.0, digits);
-                return std::fabs(scaled - std::round(scaled)) <=
-                       1e-6 * std::max(1.0, std::fabs(scaled));
-            };
-            while (d < 6 && !whole(d))
-                ++d;
-        }
-        decimals.push_back(d);
+        const int written = recording.Decimals(c);
+        decimals.push_back(written < 0 ? 6 : std::min(written, 6));
     }
     return decimals;
 }
