@@ -129,49 +129,36 @@ std::string Store(const std::string& text) {
     return text;
 }
 
+// Every form's options. view's --csv names a file and it makes no sheet; history's --csv is a
+// switch.
+std::vector<CommandLine::Option> Options(bool view) {
+    std::vector<CommandLine::Option> options = {{"help", false, "h"},
+                                                {"version"},
+                                                {"port", true},
+                                                {"start-folder", true},
+                                                {"user-folder"},
+                                                {"trace", true},
+                                                {"device", true},
+                                                {"messages", true},
+                                                {"json"},
+                                                {"clear"},
+                                                {"seconds", true},
+                                                {"folder", true},
+                                                {"record-db", true},
+                                                {"engine", true},
+                                                {"frame", true},
+                                                {"since", true},
+                                                {"csv", view}};
+    if (!view)
+        options.push_back({"pdf", true});
+    return options;
+}
+
 } // namespace
 
 ShellOptions ShellOptions::Parse(const std::vector<std::string>& args) {
-    // view's --csv names a file; history's is a switch.
-    static const CommandLine viewLine = CommandLine({{"help", false, "h"},
-                                                     {"version"},
-                                                     {"port", true},
-                                                     {"start-folder", true},
-                                                     {"user-folder"},
-                                                     {"trace", true},
-                                                     {"device", true},
-                                                     {"messages", true},
-                                                     {"json"},
-                                                     {"clear"},
-                                                     {"seconds", true},
-                                                     {"folder", true},
-                                                     {"record-db", true},
-                                                     {"engine", true},
-                                                     {"frame", true},
-                                                     {"since", true},
-                                                     {"csv", true}},
-                                                    Refusal, true)
-                                            .TakeWords();
-    static const CommandLine line = CommandLine({{"help", false, "h"},
-                                                 {"version"},
-                                                 {"port", true},
-                                                 {"start-folder", true},
-                                                 {"user-folder"},
-                                                 {"trace", true},
-                                                 {"device", true},
-                                                 {"messages", true},
-                                                 {"json"},
-                                                 {"clear"},
-                                                 {"seconds", true},
-                                                 {"folder", true},
-                                                 {"record-db", true},
-                                                 {"engine", true},
-                                                 {"frame", true},
-                                                 {"since", true},
-                                                 {"csv"},
-                                                 {"pdf", true}},
-                                                Refusal, true)
-                                        .TakeWords();
+    static const CommandLine viewLine = CommandLine(Options(true), Refusal, true).TakeWords();
+    static const CommandLine line = CommandLine(Options(false), Refusal, true).TakeWords();
     const CommandLine::Reading asView = viewLine.Read(args);
     const bool view = !asView.words.empty() && asView.words.front() == "view";
     const CommandLine::Reading reading = view ? viewLine.Parsed(args) : line.Parsed(args);
