@@ -5,6 +5,7 @@
 #include "console/live/PacchettoCons.h"
 #include "console/live/Variabile.h"
 #include "console/trend/TrendChoice.h"
+#include "tests/console/trend/PlotSegments.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -193,19 +194,7 @@ TEST_F(TrendPageTest, RunsApartAtAStallAndAStopAndReadOutOnlyOnTheirLines) {
     page->Stopped(Clock::now() - std::chrono::milliseconds(1510));
     run(1500, 1000, 255);
     page->Redraw();
-    const QList<QPointF> points = page->Chart()->Points(0);
-    std::vector<std::pair<double, double>> segments; // first and last time of each
-    bool inside = false;
-    for (const QPointF& p : points) {
-        if (std::isnan(p.y())) {
-            inside = false;
-            continue;
-        }
-        if (!inside)
-            segments.push_back({p.x(), p.x()});
-        inside = true;
-        segments.back().second = p.x();
-    }
+    const std::vector<std::pair<double, double>> segments = Segments(page->Chart()->Points(0));
     ASSERT_EQ(segments.size(), 3u);
     // A column keeps a constant run's first value only, and the plot's right edge moves on by
     // whole columns: within two columns of the frames' times.

@@ -13,6 +13,7 @@
 
 #include "console/trend/CursorReadout.h"
 #include "console/trend/NameAndUnit.h"
+#include "tests/console/trend/PlotSegments.h"
 
 #include <QImage>
 #include <QLabel>
@@ -172,23 +173,6 @@ TEST_F(TrendWindowTest, TrendPageBesideTheConsolePagePlotsTheLiveValues) {
     ASSERT_TRUE(WaitFor([&] { return chart->Points(0) != frozen; }));
     Item("FermaConsole")->trigger();
     EXPECT_FALSE(Running());
-}
-
-// The stretches of a series as drawn: [first, last] time of each run of numbers between NaNs.
-std::vector<std::pair<double, double>> Segments(const QList<QPointF>& points) {
-    std::vector<std::pair<double, double>> segments;
-    bool inside = false;
-    for (const QPointF& p : points) {
-        if (std::isnan(p.y())) {
-            inside = false;
-            continue;
-        }
-        if (!inside)
-            segments.push_back({p.x(), p.x()});
-        inside = true;
-        segments.back().second = p.x();
-    }
-    return segments;
 }
 
 TEST_F(TrendWindowTest, NoLineAcrossTheOptionsDialogOrAStopAndTheReadoutOnlyOnTheLines) {
