@@ -12,6 +12,9 @@ namespace console {
 CommandOutput::CommandOutput(const ShellOptions& options, std::ostream& out, std::ostream& err)
     : command_(options.command->name), json_(options.json), out_(out), err_(err) {
     result_["command"] = JsonText(command_);
+    // The layout of the documents: raised when a member changes its meaning or goes, so that a
+    // script can tell; a new member leaves it.
+    result_["format"] = kJsonFormat;
 }
 
 CommandOutput::~CommandOutput() = default;

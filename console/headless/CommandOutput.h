@@ -18,13 +18,16 @@ struct ShellOptions;
 // line on the error stream; the exit status at the end.
 class CommandOutput {
 public:
+    // The "format" member of every JSON document.
+    static constexpr int kJsonFormat = 1;
+
     CommandOutput(const ShellOptions& options, std::ostream& out, std::ostream& err);
     ~CommandOutput();
 
     bool Json() const { return json_; }
     std::ostream& Out() { return out_; }
     std::ostream& Err() { return err_; }
-    // The members of the JSON document; "command" is there from the start.
+    // The members of the JSON document; "command" and "format" are there from the start.
     QJsonObject& Result() { return result_; }
 
     // A line of the text output: the label and its value in a column.

@@ -1,3 +1,4 @@
+#include "console/headless/CommandOutput.h"
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/shell/ConsoleSettings.h"
@@ -386,6 +387,9 @@ TEST(HeadlessCommand, CommandsAgainstEcuStates) {
         QJsonObject j;
         if (json) {
             j = Json(r.out);
+            // Every document says its layout, done or failed, so that a script can tell.
+            EXPECT_EQ(j["format"].toInt(), CommandOutput::kJsonFormat);
+            EXPECT_EQ(j["command"].toString().toStdString().rfind(row.args[0], 0), 0u);
             EXPECT_EQ(j["ok"].toBool(), row.status == 0);
             if (row.status != 0) {
                 EXPECT_EQ(j["status"].toInt(), row.status);
