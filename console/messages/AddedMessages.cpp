@@ -83,6 +83,12 @@ const std::vector<MessageText>& AddedMessageTexts() {
         {ProductionRecordsSent,
          "Production records sent from the queue:", "Record di produzione inviati dalla coda:"},
         {PortHeldBy, PortHoldersText(), "È in uso da"},
+        {PortExclusiveLeft, PortOpenCauseText(PortOpenCause::ExclusiveLeft),
+         "Il dispositivo è in modo esclusivo, ma nessun programma di questo utente lo tiene: lo "
+         "tiene il programma di un altro utente, oppure un programma terminato bruscamente ha "
+         "lasciato il modo impostato. Per liberarlo, scollegare e ricollegare l'adattatore (per "
+         "uno pseudo-terminale, riavviare il programma all'altro capo), oppure aprirlo una volta "
+         "come root."},
     };
     return texts;
 }

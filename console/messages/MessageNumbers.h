@@ -228,7 +228,9 @@
     X(ProductionRecordsSent, 253) \
     /* After the cause of a busy port: followed by " ", the other processes that hold it, */ \
     /* each "name (pid N)", comma separated, and ".". */ \
-    X(PortHeldBy, 254)
+    X(PortHeldBy, 254) \
+    /* The cause of a port refused by an exclusive mode that no process is seen to hold. */ \
+    X(PortExclusiveLeft, 255)
 // clang-format on
 
 namespace console {

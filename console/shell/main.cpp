@@ -5,6 +5,7 @@
 #include "console/shell/LoadMessages.h"
 #include "console/shell/ShellOptions.h"
 #include "console/shell/StartFolder.h"
+#include "platform/StopRequest.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionSettings.h"
 #include "platform/production/RecordSender.h"
@@ -108,8 +109,12 @@ int main(int argc, char** argv) {
         if (window.Closed())
             return 0;
         window.SendRecordsTo(&records);
+        // A stop signal stops the console and closes the window, whatever it shows.
+        const StopSignals stopSignals(window.StopRequests());
         window.show();
         app.exec();
+        if (const int signal = window.StopRequests().Signal(); signal != 0)
+            return 128 + signal;
     } catch (const std::exception& error) {
         Application::ShowError(error.what());
     }
