@@ -119,7 +119,9 @@ Options:
                      ecusim understands. A kernel file is checked before anything is sent
   --trace FILE       append a trace of the serial line to FILE, for support: every byte
                      each way in hex with a time stamp in milliseconds, and the port's
-                     opening, settings and closing
+                     opening, settings and closing. FILE is a regular file of yours (made
+                     private when missing); it may be a symbolic link only when the link
+                     is yours and leads to such a file
   --record-db STORE  where the production record of every download goes (window too):
                      postgresql://user@host/database for a store a line of stations
                      shares, or an SQLite file (default: PRODUCTION_DB in
