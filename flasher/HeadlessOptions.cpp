@@ -3,6 +3,7 @@
 #include "flasher/kernels/Kernels.h"
 #include "platform/cli/CommandLine.h"
 #include "platform/production/StoreAddress.h"
+#include "platform/serial/PortNames.h"
 
 #include <Version.h>
 #include <stdexcept>
@@ -63,7 +64,8 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
         } else {
             if (value.size() != 4 || value.compare(0, 3, "COM") != 0 || value[3] < '1' ||
                 value[3] > '9')
-                throw std::invalid_argument("--com wants COMn, not \"" + value + "\"");
+                throw std::invalid_argument("--com wants COMn, not \"" + PortNames::Quoted(value) +
+                                            "\"");
             options.portName = value;
         }
     }

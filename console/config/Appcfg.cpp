@@ -321,9 +321,10 @@ void AppCfg::SetField(const std::string& table, const std::string& field, const 
 
 // ---- writer --------------------------------------------------------------------------------
 
-void AppCfg::Save(const std::string& file, const std::string& docName, bool cdata) {
+void AppCfg::Save(const std::string& file, const std::string& docName, bool cdata,
+                  std::optional<mode_t> mode) {
     docName_ = CreatingName(docName, "Invalid Name", "Bad Chars in name: ");
-    SafeFileWriter writer(file);
+    SafeFileWriter writer(file, mode);
     if (!writer.IsOpen())
         throw EAppCfg("Save " + file, writer.Error());
     Output out(writer, file);

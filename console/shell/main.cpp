@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
         options = ShellOptions::Parse({argv + 1, argv + argc});
         for (const std::string& mapping : options.portMappings)
             if (!PortNames::AddMapping(mapping))
-                throw std::invalid_argument("--port wants COMn=DEVICE, not \"" + mapping + "\"");
+                throw std::invalid_argument(PortNames::MappingError(mapping));
         if (!options.startFolder.empty() && !SetCurrentFolder(options.startFolder))
             throw std::invalid_argument("cannot enter the start folder \"" + options.startFolder +
                                         "\"");

@@ -28,7 +28,8 @@ std::optional<std::vector<std::string>> TrendChoice::Load() const {
 }
 
 int TrendChoice::Save(const std::vector<std::string>& names) const {
-    SafeFileWriter writer(path_);
+    // A setting: the user's alone.
+    SafeFileWriter writer(path_, 0600);
     for (const std::string& name : names)
         if (!writer.Write(name + "\n"))
             break;

@@ -116,7 +116,8 @@ int SyncFolder(const std::string& folder) {
 
 } // namespace
 
-SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) {
+SafeFileWriter::SafeFileWriter(std::string target, std::optional<mode_t> fixedMode)
+    : target_(std::move(target)) {
     if ((error_ = ResolveLinks(target_)) != 0)
         return;
     folder_ = FolderOf(target_);
@@ -149,7 +150,9 @@ SafeFileWriter::SafeFileWriter(std::string target) : target_(std::move(target)) 
     // A new file gets the permissions a plain create would give it; a replaced one keeps its own.
     struct stat st {};
     mode_t mode;
-    if (::stat(target_.c_str(), &st) == 0) {
+    if (fixedMode) {
+        mode = *fixedMode;
+    } else if (::stat(target_.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -15,7 +17,9 @@ namespace platform {
 // the same file can tell the temporary of a killed save from one in progress, and removes it.
 class SafeFileWriter {
 public:
-    explicit SafeFileWriter(std::string target);
+    // A new target gets the permissions a plain create would give it, a replaced one keeps its
+    // own; with `mode` (0600 for a file of settings) the file gets exactly that, new or not.
+    explicit SafeFileWriter(std::string target, std::optional<mode_t> mode = std::nullopt);
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;

@@ -89,6 +89,11 @@ PortOpenCause CauseOfOpenError(int error) {
 
 } // namespace
 
+bool SerialPort::KnowsRate(int rate) {
+    speed_t speed{};
+    return SpeedOf(rate, speed);
+}
+
 void SerialPort::StopEveryPortOn(const StopRequest* stop) {
     everyPortStop.store(stop);
 }
@@ -119,7 +124,7 @@ bool SerialPort::OpenDevice(const std::string& name) {
     openError_ = {};
     const auto device = PortNames::Resolve(name);
     if (!device)
-        return Refuse(PortOpenCause::UnknownName, name, 0);
+        return Refuse(PortOpenCause::UnknownName, PortNames::Quoted(name), 0);
     const int fd = ::open(device->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;

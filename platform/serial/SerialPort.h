@@ -56,6 +56,8 @@ public:
     bool ClearErrors();
 
     static void Sleep(int milliseconds);
+    // Whether SetState can set `rate` bits per second (a standard rate).
+    static bool KnowsRate(int rate);
 
     // From now on a read, a write or a flush fails at once when `stop` is asked, instead of
     // waiting out its time-outs; none: they wait as usual.
