@@ -3,6 +3,7 @@
 #include "flasher/kernels/Kernels.h"
 #include "platform/cli/CommandLine.h"
 #include "platform/production/StoreAddress.h"
+#include "platform/serial/PortNames.h"
 
 #include <Version.h>
 #include <stdexcept>
@@ -63,7 +64,8 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
         } else {
             if (value.size() != 4 || value.compare(0, 3, "COM") != 0 || value[3] < '1' ||
                 value[3] > '9')
-                throw std::invalid_argument("--com wants COMn, not \"" + value + "\"");
+                throw std::invalid_argument("--com wants COMn, not \"" + PortNames::Quoted(value) +
+                                            "\"");
             options.portName = value;
         }
     }
@@ -119,7 +121,9 @@ Options:
                      ecusim understands. A kernel file is checked before anything is sent
   --trace FILE       append a trace of the serial line to FILE, for support: every byte
                      each way in hex with a time stamp in milliseconds, and the port's
-                     opening, settings and closing
+                     opening, settings and closing. FILE is a regular file of yours (made
+                     private when missing); it may be a symbolic link only when the link
+                     is yours and leads to such a file
   --record-db STORE  where the production record of every download goes (window too):
                      postgresql://user@host/database for a store a line of stations
                      shares, or an SQLite file (default: PRODUCTION_DB in

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
         options = HeadlessOptions::Parse({argv + 1, argv + argc});
         for (const std::string& mapping : options.portMappings)
             if (!PortNames::AddMapping(mapping))
-                throw std::invalid_argument("--port wants COMn=DEVICE, not \"" + mapping + "\"");
+                throw std::invalid_argument(PortNames::MappingError(mapping));
     } catch (const std::exception& error) {
         std::cerr << "fessolt: " << error.what() << "\n" << TryHelp("fessolt");
         return 2;

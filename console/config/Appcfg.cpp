@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace console {
@@ -91,17 +94,35 @@ std::string NotFound(const std::string& tag) {
     return tag + " Not Found";
 }
 
-// Every byte of a file followed by `spare` NULs, or nothing when it cannot be opened or read, or
-// holds more than `limit` bytes. The bytes go straight into the one buffer the document keeps;
-// a device or a file that grows while it is read is cut off once it passes the limit.
+// Every byte of a file followed by `spare` NULs, or nothing, with the reason in `why`, when it
+// cannot be opened or read, or holds more than `limit` bytes. The bytes go straight into the one
+// buffer the document keeps; a device or a file that grows while it is read is cut off once it
+// passes the limit.
 std::unique_ptr<char[]> ReadWholeFile(const std::string& file, size_t spare, size_t limit,
-                                      size_t& size) {
+                                      size_t& size, std::string& why) {
+    // The size when fstat told it; a file that grew while it was read has none.
+    const auto tooBig = [&](std::optional<std::uintmax_t> bytes) {
+        why = bytes ? "too big: " + std::to_string(*bytes) + " bytes; at most " +
+                          std::to_string(limit)
+                    : "too big: more than " + std::to_string(limit) + " bytes";
+    };
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        why = std::system_category().message(errno);
         return nullptr;
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) ||
+    if (::fstat(fd, &st) != 0) {
+        why = std::system_category().message(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    if (S_ISDIR(st.st_mode) ||
         (st.st_size > 0 && static_cast<std::uintmax_t>(st.st_size) > limit)) {
+        if (S_ISDIR(st.st_mode))
+            why = "it is a folder";
+        else
+            tooBig(static_cast<std::uintmax_t>(st.st_size));
         ::close(fd);
         return nullptr;
     }
@@ -115,6 +136,7 @@ std::unique_ptr<char[]> ReadWholeFile(const std::string& file, size_t spare, siz
     for (;;) {
         if (size == capacity) { // the file grew since fstat
             if (capacity == most) {
+                tooBig(std::nullopt);
                 ::close(fd);
                 return nullptr;
             }
@@ -128,6 +150,7 @@ std::unique_ptr<char[]> ReadWholeFile(const std::string& file, size_t spare, siz
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            why = std::system_category().message(errno);
             ::close(fd);
             return nullptr;
         }
@@ -136,8 +159,10 @@ std::unique_ptr<char[]> ReadWholeFile(const std::string& file, size_t spare, siz
         size += static_cast<size_t>(n);
     }
     ::close(fd);
-    if (size > limit)
+    if (size > limit) {
+        tooBig(std::nullopt);
         return nullptr;
+    }
     std::memset(buffer.get() + size, 0, spare);
     return buffer;
 }
@@ -321,9 +346,10 @@ void AppCfg::SetField(const std::string& table, const std::string& field, const 
 
 // ---- writer --------------------------------------------------------------------------------
 
-void AppCfg::Save(const std::string& file, const std::string& docName, bool cdata) {
+void AppCfg::Save(const std::string& file, const std::string& docName, bool cdata,
+                  std::optional<mode_t> mode) {
     docName_ = CreatingName(docName, "Invalid Name", "Bad Chars in name: ");
-    SafeFileWriter writer(file);
+    SafeFileWriter writer(file, mode);
     if (!writer.IsOpen())
         throw EAppCfg("Save " + file, writer.Error());
     Output out(writer, file);
@@ -419,9 +445,11 @@ void AppCfg::Save(const std::string& file, const std::string& docName, bool cdat
 void AppCfg::Load(const std::string& file, std::size_t maxSize) {
     Clear();
     size_t size = 0;
-    std::unique_ptr<char[]> bytes = ReadWholeFile(file, 10, maxSize, size);
+    std::string why;
+    std::unique_ptr<char[]> bytes = ReadWholeFile(file, 10, maxSize, size, why);
+    // The described text, and why on a line of its own.
     if (!bytes)
-        throw EAppCfg("Load " + file);
+        throw EAppCfg("Load " + file + "\n" + why);
     text_ = std::move(bytes);
     textEnd_ = std::strlen(text_.get());
     Parse();

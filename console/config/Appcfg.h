@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <utility>
 #include <vector>
 
@@ -44,7 +45,10 @@ public:
 
     // A file larger than maxSize is refused with the same error as one that cannot be read.
     void Load(const std::string& file, std::size_t maxSize = kMaxFileSize);
-    void Save(const std::string& file, const std::string& docName, bool cdata);
+    // `mode`: the file's permissions, new or replaced (0600 for settings); none: a new file
+    // gets a plain create's, a replaced one keeps its own.
+    void Save(const std::string& file, const std::string& docName, bool cdata,
+              std::optional<mode_t> mode = std::nullopt);
     void Clear();
     std::string DocumentName() const;
 

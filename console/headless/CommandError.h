@@ -20,11 +20,19 @@ public:
     static CommandError Unusable(std::string text) {
         return {kUnusable, MessageFailure(kNoMessage, std::move(text))};
     }
+    // A stop signal ended it before it was done.
+    static CommandError Interrupted(MessageFailure failure) {
+        CommandError error(kLinkFailed, std::move(failure));
+        error.interrupted_ = true;
+        return error;
+    }
 
     int Status() const { return status_; }
+    bool WasInterrupted() const { return interrupted_; }
 
 private:
     int status_;
+    bool interrupted_ = false;
 };
 
 } // namespace console

@@ -127,7 +127,8 @@ void CommandSession::WriteRecord(const CommandError* error) {
     record_->Finish();
     if (error)
         record_->Failed(error->HasMessage() ? std::optional(error->Message()) : std::nullopt,
-                        error->TextIn(messages_));
+                        error->TextIn(messages_),
+                        error->WasInterrupted() ? "interrupted" : "failed");
     ProductionLog log(ProductionSettings::Load(options_.recordDb));
     const ProductionLog::Outcome outcome = log.Write(*record_);
     for (const std::string& line : ProductionNotice(*record_, outcome, ProductionTexts()))

@@ -10,14 +10,48 @@
 #include "console/headless/IdentifyCommand.h"
 #include "console/headless/ReportCommand.h"
 #include "console/headless/StreamCommand.h"
+#include "console/messages/MessageNumbers.h"
 #include "console/shell/ShellOptions.h"
+#include "platform/StopRequest.h"
+#include "platform/serial/SerialPort.h"
 
 #include <exception>
+#include <optional>
 
 namespace console {
 
+using namespace platform;
+
 HeadlessConsole::HeadlessConsole(const ShellOptions& options, std::ostream& out, std::ostream& err)
     : options_(options), out_(out), err_(err) {}
+
+namespace {
+
+// While a short command runs, SIGINT, SIGTERM and SIGHUP end every wait of its ports at once;
+// a stream has a stop sequence of its own and keeps its ports out of this.
+class PortStop {
+public:
+    explicit PortStop(bool on) {
+        if (!on)
+            return;
+        signals_.emplace(request_);
+        SerialPort::StopEveryPortOn(&request_);
+    }
+    ~PortStop() {
+        if (signals_)
+            SerialPort::StopEveryPortOn(nullptr);
+    }
+    PortStop(const PortStop&) = delete;
+    PortStop& operator=(const PortStop&) = delete;
+
+    bool Requested() const { return request_.Requested(); }
+
+private:
+    StopRequest request_;
+    std::optional<StopSignals> signals_;
+};
+
+} // namespace
 
 int HeadlessConsole::Run() {
     using Kind = HeadlessCommand::Kind;
@@ -28,6 +62,11 @@ int HeadlessConsole::Run() {
     if (kind == Kind::Report)
         return ReportCommand::Run(options_, output);
     CommandSession session(options_, output);
+    const PortStop stop(kind != Kind::Live && kind != Kind::Record);
+    // What failed after a stop failed because of it.
+    const auto interrupted = [&] {
+        return CommandError::Interrupted(MessageFailure(Msg::StoppedOnRequest));
+    };
     try {
         session.Prepare();
         switch (kind) {
@@ -52,6 +91,10 @@ int HeadlessConsole::Run() {
             break;
         }
     } catch (const CommandError& error) {
+        if (stop.Requested()) {
+            const CommandError stopped = interrupted();
+            return session.Finish(&stopped);
+        }
         return session.Finish(&error);
     } catch (const std::exception& error) {
         // A file the command needs that cannot be read or used.

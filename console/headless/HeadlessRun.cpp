@@ -31,6 +31,7 @@ void OnStopSignal(int) {
     // A second signal ends the program at once, should the ECU never let go.
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 double Rounded(long double value, int decimals) {
@@ -61,8 +62,10 @@ QJsonArray HeadlessRun::QuantitiesJson(const PacchettoCons& packet) {
 HeadlessRun::Outcome HeadlessRun::Run(const ConsoleRun::Setup& setup, const MessageList& messages,
                                       PacchettoCons& packet, std::optional<double> seconds) {
     stopSignal = 0;
+    // A login that drops (SIGHUP) stops the stream as Ctrl+C does.
     std::signal(SIGINT, OnStopSignal);
     std::signal(SIGTERM, OnStopSignal);
+    std::signal(SIGHUP, OnStopSignal);
     // A reader that went away must not end the program before the ECU stops streaming.
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -86,6 +89,7 @@ HeadlessRun::Outcome HeadlessRun::Run(const ConsoleRun::Setup& setup, const Mess
     }
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     return outcome_;
 }
 

@@ -111,6 +111,12 @@ const std::vector<MessageText>& AddedMessageTexts() {
          "più colonne di quante il visualizzatore ne accetti (511)"},
         {RecordingTooBig, "too big for the viewer (64 MB)",
          "troppo grande per il visualizzatore (64 MB)"},
+        {PortExclusiveLeft, PortOpenCauseText(PortOpenCause::ExclusiveLeft),
+         "Il dispositivo è in modo esclusivo, ma nessun programma di questo utente lo tiene: lo "
+         "tiene il programma di un altro utente, oppure un programma terminato bruscamente ha "
+         "lasciato il modo impostato. Per liberarlo, scollegare e ricollegare l'adattatore (per "
+         "uno pseudo-terminale, riavviare il programma all'altro capo), oppure aprirlo una volta "
+         "come root."},
         {ServiceSheetMenu, "Service sheet...", "Scheda di servizio..."},
         {ServiceSheetTitle, "Service sheet", "Scheda di servizio"},
         {SheetEngineQuestion, "Engine number of the ECU (as the end-of-line data give it):",

@@ -247,6 +247,8 @@
     X(FrameAxis, 255) \
     X(RecordingTooManyColumns, 256) \
     X(RecordingTooBig, 257) \
+    /* The cause of a port refused by an exclusive mode that no process is seen to hold. */ \
+    X(PortExclusiveLeft, 258) \
     /* The service sheet of one ECU from the production record. */ \
     X(ServiceSheetMenu, 300) \
     X(ServiceSheetTitle, 301) \

@@ -14,6 +14,8 @@ int CauseMessage(PortOpenCause cause) {
     switch (cause) {
     case PortOpenCause::Busy:
         return PortBusy;
+    case PortOpenCause::ExclusiveLeft:
+        return PortExclusiveLeft;
     case PortOpenCause::NotFound:
         return PortMissing;
     case PortOpenCause::NoPermission:

@@ -35,14 +35,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -208,6 +211,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
         else
             DispositivoClick();
     }
+
+    stopNotifier_ = new QSocketNotifier(stop_.Fd(), QSocketNotifier::Read, this);
+    connect(stopNotifier_, &QSocketNotifier::activated, this, &TMainForm::StopAsked);
 }
 
 TMainForm::~TMainForm() {
@@ -336,6 +342,33 @@ void TMainForm::FormCloseQuery(QCloseEvent* event) {
 }
 
 void TMainForm::FormKeyDown(QKeyEvent*) {}
+
+void TMainForm::StopAsked() {
+    stopNotifier_->setEnabled(false);
+    CloseOnStop();
+}
+
+void TMainForm::CloseOnStop() {
+    // A box or a dialog on show must not wait for a click: it goes first, and its command ends
+    // (a workshop dialog gives its port back) before the window closes.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        QTimer::singleShot(10, this, [this] { CloseOnStop(); });
+        return;
+    }
+    {
+        BusyCursor busy;
+        StopAcquisition();
+        // Nobody is there to answer a question about settings that could not be saved.
+        session_.WriteSettingsAtExit();
+    }
+    session_.Messages().Clear();
+    closed_ = true;
+    close();
+}
 
 void TMainForm::PageControlChange() {
     if (pageControl_->currentWidget() != consolePage_)

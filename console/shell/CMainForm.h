@@ -10,6 +10,7 @@
 #include "console/shell/DeviceOpenDialog.h"
 #include "console/shell/MessageFileQuestion.h"
 #include "console/shell/StartFolder.h"
+#include "platform/StopRequest.h"
 #include "platform/production/StoreAddress.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/QtUiBridge.h"
@@ -31,6 +32,7 @@ class RecordSink;
 class QAction;
 class QLabel;
 class QMenu;
+class QSocketNotifier;
 class QTabWidget;
 class QToolButton;
 
@@ -107,6 +109,9 @@ public:
 
     // The close question was answered Yes: the program ends.
     bool Closed() const { return closed_; }
+    // A request here (a stop signal's) stops the console and closes the window without a
+    // question, whatever it shows.
+    platform::StopRequest& StopRequests() { return stop_; }
     // Where the production records of the workshop dialogs go, and whose outcomes the status
     // bar shows; none: they are kept by nobody.
     void SendRecordsTo(platform::RecordSink* records);
@@ -148,6 +153,8 @@ private:
     void FormCloseQuery(QCloseEvent* event);
     void FormKeyDown(QKeyEvent* event);
     void PageControlChange();
+    void StopAsked();
+    void CloseOnStop();
 
     std::optional<std::string> RunFileDialog(const DeviceOpenDialog::State& dialog) const;
     std::string Message(int n) const;
@@ -181,6 +188,8 @@ private:
                                          return false;
                                      }};
     bool closed_ = false;
+    platform::StopRequest stop_;
+    QSocketNotifier* stopNotifier_ = nullptr;
 
     QMenu* apri_;
     QAction* salvaCome_;

@@ -3,7 +3,10 @@
 #include "console/config/Appcfg.h"
 #include "console/live/PacchettoCons.h"
 #include "platform/Convert.h"
+#include "platform/Exception.h"
 #include "platform/files/Files.h"
+#include "platform/serial/PortNames.h"
+#include "platform/serial/SerialPort.h"
 
 #include <string>
 #include <system_error>
@@ -26,6 +29,8 @@ const std::string kChannelPrefix = "Channel_";
 constexpr int kDefaultChannels = 254;
 // Without a device the write clears channels 0 to this one.
 constexpr int kLastClearedChannel = 64;
+// The settings are the user's alone, whatever an older file allowed.
+constexpr mode_t kSettingsMode = 0600;
 
 void ShowAll(PacchettoCons& packet) {
     for (int i = 0; i < packet.QuantityCount(); ++i)
@@ -41,7 +46,7 @@ std::string ConsoleSettings::PathIn(const std::string& startFolder) {
 }
 
 void ConsoleSettings::CreateDefaultSettings(const std::string& path) {
-    DefaultDocument()->Save(path, kDocumentName, true);
+    DefaultDocument()->Save(path, kDocumentName, true, kSettingsMode);
 }
 
 std::unique_ptr<AppCfg> ConsoleSettings::DefaultDocument() {
@@ -130,8 +135,16 @@ ConsoleSettings::ReadResult ConsoleSettings::ReadSettings(SettingsFields& fields
 
     // The whole name is kept: a device path is usually longer than a COM name.
     if (const auto r = FirstRecord("1")) {
-        fields.SerialSettings.portName = Field(kFileNameField, *r);
-        fields.SerialSettings.baudRate = StrToInt(Field(kNumber, *r));
+        const std::string port = Field(kFileNameField, *r);
+        if (const std::string refusal = PortNames::Refusal(port); !refusal.empty())
+            throw Exception("record code 1: " + refusal);
+        const int baudRate = StrToInt(Field(kNumber, *r));
+        // Taken as it stands, a rate no port can use would fail only at the port's set-up.
+        if (!SerialPort::KnowsRate(baudRate))
+            throw Exception("record code 1: the baud rate " + std::to_string(baudRate) +
+                            " is not one a serial port can use");
+        fields.SerialSettings.portName = port;
+        fields.SerialSettings.baudRate = baudRate;
     }
     return result;
 }
@@ -171,7 +184,7 @@ void ConsoleSettings::WriteSettings(const SettingsFields& fields, const Pacchett
                 break;
         }
     }
-    doc_->Save(path_, kDocumentName, true);
+    doc_->Save(path_, kDocumentName, true, kSettingsMode);
 }
 
 ConsoleSettings::ChannelResult ConsoleSettings::ApplyChannelSettings(PacchettoCons& packet) const {

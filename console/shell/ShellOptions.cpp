@@ -245,7 +245,7 @@ window or display and ends:
                            (the names "eol read --json" gives, each with a number, a text or
                            the object it shows) over the block as read, then reads it back
   live [--seconds N]       the decoded quantities, one line a frame, for N seconds or until
-                           Ctrl+C
+                           Ctrl+C (or SIGTERM, SIGHUP)
   record [--seconds N] [--folder DIR]
                            records the stream into the data logger's .tut and .med files, in
                            DIR (default: DatiCons in the current folder)
@@ -279,7 +279,9 @@ Options:
                        cannot be written (the window and every command, not view;
                        --start-folder goes first)
   --trace FILE         append every byte on the serial line, with its time and direction,
-                       and the port's opening, settings and closing to FILE
+                       and the port's opening, settings and closing to FILE: a regular file
+                       of yours (made private when missing); it may be a symbolic link only
+                       when the link is yours and leads to such a file
   --device FILE        a command's console device file (default: the one the settings name,
                        or the one for the ECU's console code)
   --messages FILE      a command's message file (default: the installed English.dvl);
@@ -298,7 +300,8 @@ record; when the store cannot be reached, the record waits in a queue file in
 ~/.local/share/dravina and goes with the next one (standard error says so).
 Exit status of a command: 0 done; 1 the ECU, the link or the production store failed, or a
 file could not be written (the message on standard error; for report, no record of the engine
-too); 2 a wrong command line or a file that cannot be used.
+too), or a stop signal (Ctrl+C, SIGTERM, SIGHUP) ended it first; 2 a wrong command line or a
+file that cannot be used.
 An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); "--" ends the options. Qt's
 own options (-platform NAME, -style NAME, ...) go to Qt.
 )";

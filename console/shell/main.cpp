@@ -6,6 +6,7 @@
 #include "console/shell/ShellOptions.h"
 #include "console/shell/StartFolder.h"
 #include "console/trend/RecordingExport.h"
+#include "platform/StopRequest.h"
 #include "platform/cli/CommandLine.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionSettings.h"
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
         options = ShellOptions::Parse({argv + 1, argv + argc});
         for (const std::string& mapping : options.portMappings)
             if (!PortNames::AddMapping(mapping))
-                throw std::invalid_argument("--port wants COMn=DEVICE, not \"" + mapping + "\"");
+                throw std::invalid_argument(PortNames::MappingError(mapping));
         if (!options.startFolder.empty() && !SetCurrentFolder(options.startFolder))
             throw std::invalid_argument("cannot enter the start folder \"" + options.startFolder +
                                         "\"");
@@ -139,8 +140,12 @@ int main(int argc, char** argv) {
             return 0;
         window.SendRecordsTo(&records);
         window.ReadRecordsFrom(production.store);
+        // A stop signal stops the console and closes the window, whatever it shows.
+        const StopSignals stopSignals(window.StopRequests());
         window.show();
         app.exec();
+        if (const int signal = window.StopRequests().Signal(); signal != 0)
+            return 128 + signal;
     } catch (const std::exception& error) {
         Application::ShowError(error.what());
     }

@@ -16,8 +16,13 @@ public:
     explicit TrendChoice(std::string startFolder);
 
     const std::string& Path() const { return path_; }
-    // The names kept, or none when no choice was ever saved (or the file cannot be read).
-    std::optional<std::vector<std::string>> Load() const;
+    // A device file has at most this many quantities; a name is at most a line this long.
+    static constexpr std::size_t kMaxNames = 511;
+    static constexpr std::size_t kMaxLineLength = 1024;
+
+    // The names kept, or none when no choice was ever saved, the file cannot be read or it is
+    // refused; then `refusal`, when given, says why: the file, the line and what is wrong.
+    std::optional<std::vector<std::string>> Load(std::string* refusal = nullptr) const;
     // Replaces the file safely; the system's error number when it refused, else 0.
     int Save(const std::vector<std::string>& names) const;
 

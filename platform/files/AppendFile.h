@@ -17,8 +17,10 @@ public:
     AppendFile(const AppendFile&) = delete;
     AppendFile& operator=(const AppendFile&) = delete;
 
-    // Creates the file with `mode` when it is missing; false, with the system's reason in
-    // `error`, when it cannot be opened.
+    // Appends to a regular file of this user's, or creates it with `mode` when it is missing;
+    // false, with the reason in `error`, when it cannot be opened or is refused. `path` itself
+    // may be a symbolic link only when it is this user's own and leads to such a file; a link
+    // of anyone else's, or one met after the name was looked at, is refused.
     bool Open(const std::string& path, mode_t mode, std::string& error);
     void Close();
     bool IsOpen() const { return fd_ >= 0; }

@@ -116,7 +116,8 @@ int SyncFolder(const std::string& folder) {
 
 } // namespace
 
-SafeFileWriter::SafeFileWriter(std::string target, Links links) : target_(std::move(target)) {
+SafeFileWriter::SafeFileWriter(std::string target, std::optional<mode_t> fixedMode, Links links)
+    : target_(std::move(target)) {
     std::error_code linkError;
     if (links == Links::Refuse &&
         std::filesystem::is_symlink(std::filesystem::symlink_status(target_, linkError))) {
@@ -155,7 +156,9 @@ SafeFileWriter::SafeFileWriter(std::string target, Links links) : target_(std::m
     // A new file gets the permissions a plain create would give it; a replaced one keeps its own.
     struct stat st {};
     mode_t mode;
-    if (::stat(target_.c_str(), &st) == 0) {
+    if (fixedMode) {
+        mode = *fixedMode;
+    } else if (::stat(target_.c_str(), &st) == 0) {
         mode = st.st_mode & 07777;
     } else {
         const mode_t mask = ::umask(0);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <sys/types.h>
+#include <utility>
 
 namespace platform {
 
@@ -18,7 +21,13 @@ namespace platform {
 class SafeFileWriter {
 public:
     enum class Links { Follow, Refuse };
-    explicit SafeFileWriter(std::string target, Links links = Links::Follow);
+    // A new target gets the permissions a plain create would give it, a replaced one keeps its
+    // own; with `mode` (0600 for a file of settings) the file gets exactly that, new or not.
+    // With Links::Refuse a target that is a symbolic link is not written (Error() is ELOOP).
+    explicit SafeFileWriter(std::string target, std::optional<mode_t> mode = std::nullopt,
+                            Links links = Links::Follow);
+    SafeFileWriter(std::string target, Links links)
+        : SafeFileWriter(std::move(target), std::nullopt, links) {}
     ~SafeFileWriter();
     SafeFileWriter(const SafeFileWriter&) = delete;
     SafeFileWriter& operator=(const SafeFileWriter&) = delete;

@@ -23,8 +23,9 @@ int Number(std::string_view text) {
 }
 
 // Read with the system's calls rather than std::filesystem's iterators: processes come and go
-// while /proc is walked, and an entry that vanished is no error here.
-bool HasOpen(int pid, dev_t device) {
+// while /proc is walked, and an entry that vanished is no error here. Whether `pid` has the
+// device open through a descriptor other than `except` (-1: any).
+bool HasOpen(int pid, dev_t device, int except) {
     const std::string folder = "/proc/" + std::to_string(pid) + "/fd";
     // Another user's descriptors cannot be listed: /proc/locks may still name that process.
     DIR* fds = ::opendir(folder.c_str());
@@ -33,8 +34,9 @@ bool HasOpen(int pid, dev_t device) {
     bool found = false;
     while (const dirent* fd = ::readdir(fds)) {
         struct stat target {};
-        if (fd->d_name[0] != '.' && ::fstatat(::dirfd(fds), fd->d_name, &target, 0) == 0 &&
-            S_ISCHR(target.st_mode) && target.st_rdev == device) {
+        if (fd->d_name[0] != '.' && Number(fd->d_name) != except &&
+            ::fstatat(::dirfd(fds), fd->d_name, &target, 0) == 0 && S_ISCHR(target.st_mode) &&
+            target.st_rdev == device) {
             found = true;
             break;
         }
@@ -77,7 +79,7 @@ std::vector<PortHolder> PortHolders::Of(const std::string& path) {
     if (DIR* proc = ::opendir("/proc")) {
         while (const dirent* entry = ::readdir(proc)) {
             const int pid = Number(entry->d_name);
-            if (pid > 0 && HasOpen(pid, file.st_rdev))
+            if (pid > 0 && HasOpen(pid, file.st_rdev, -1))
                 pids.insert(pid);
         }
         ::closedir(proc);
@@ -94,6 +96,13 @@ std::vector<PortHolder> PortHolders::Of(const std::string& path) {
             holders.push_back({name, pid});
     }
     return holders;
+}
+
+bool PortHolders::AnyBut(const std::string& path, int own) {
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0 || !S_ISCHR(file.st_mode))
+        return false;
+    return HasOpen(static_cast<int>(::getpid()), file.st_rdev, own) || !Of(path).empty();
 }
 
 } // namespace platform

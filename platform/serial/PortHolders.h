@@ -16,6 +16,9 @@ public:
     // Each named as the kernel names its program (/proc/PID/comm). Empty when `path` is no
     // character device or nobody else was found.
     static std::vector<PortHolder> Of(const std::string& path);
+    // Whether anyone has the device at `path` open: another process, or this one through a
+    // descriptor other than `own`.
+    static bool AnyBut(const std::string& path, int own);
 };
 
 } // namespace platform

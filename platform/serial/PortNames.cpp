@@ -37,12 +37,39 @@ std::optional<int> ComNumber(const std::string& name) {
 
 } // namespace
 
+// Long enough to recognise a name; a message never repeats more of it.
+constexpr std::size_t kQuotedLength = 64;
+
+std::string PortNames::Refusal(const std::string& name) {
+    if (name.size() > kMaxLength)
+        return "the port name is " + std::to_string(name.size()) + " bytes long; at most " +
+               std::to_string(kMaxLength);
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::iscntrl(static_cast<unsigned char>(name[i])))
+            return "the port name holds a control character at byte " + std::to_string(i + 1);
+    return {};
+}
+
+std::string PortNames::Quoted(const std::string& name) {
+    if (name.size() <= kQuotedLength)
+        return name;
+    return name.substr(0, kQuotedLength) + "... (" + std::to_string(name.size()) + " bytes)";
+}
+
+std::string PortNames::MappingError(const std::string& mapping) {
+    const auto equals = mapping.find('=');
+    if (equals != std::string::npos && ComNumber(mapping.substr(0, equals)))
+        if (const std::string refusal = Refusal(mapping.substr(equals + 1)); !refusal.empty())
+            return "--port " + mapping.substr(0, equals) + "=" + ": " + refusal;
+    return "--port wants COMn=DEVICE, not \"" + Quoted(mapping) + "\"";
+}
+
 bool PortNames::AddMapping(const std::string& mapping) {
     const auto equals = mapping.find('=');
     if (equals == std::string::npos || equals + 1 >= mapping.size())
         return false;
     const auto number = ComNumber(mapping.substr(0, equals));
-    if (!number)
+    if (!number || !Refusal(mapping.substr(equals + 1)).empty())
         return false;
     std::lock_guard guard(Lock());
     Mappings()[*number] = mapping.substr(equals + 1);
@@ -62,6 +89,8 @@ void PortNames::Clear() {
 }
 
 std::optional<std::string> PortNames::Resolve(const std::string& name) {
+    if (!Refusal(name).empty())
+        return std::nullopt;
     if (!name.empty() && name[0] == '/')
         return name;
     const auto number = ComNumber(name);

@@ -8,6 +8,11 @@ std::string_view PortOpenCauseText(PortOpenCause cause) {
     switch (cause) {
     case PortOpenCause::Busy:
         return "The device is already in use, by another program or by a console run.";
+    case PortOpenCause::ExclusiveLeft:
+        return "The device is in exclusive mode, but no program of this user holds it: another "
+               "user's program has it, or a program that ended abruptly left the mode behind. To "
+               "free it, unplug the adapter and plug it in again (for a pseudo-terminal, restart "
+               "the program at its other end), or open it once as root.";
     case PortOpenCause::NotFound:
         return "There is no such device; check that the adapter is plugged in.";
     case PortOpenCause::NoPermission:

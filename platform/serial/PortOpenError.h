@@ -11,6 +11,9 @@ enum class PortOpenCause {
     None,
     // Another process holds it (its lock or its exclusive mode).
     Busy,
+    // Its exclusive mode refuses the open, but no process of this user holds it and none holds
+    // its lock: another user's program has it, or one that ended abruptly left the mode behind.
+    ExclusiveLeft,
     NotFound,
     NoPermission,
     // A regular file, a folder, or a device that is not a terminal such as /dev/null.

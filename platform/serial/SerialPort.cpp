@@ -5,6 +5,7 @@
 #include "platform/serial/SerialTrace.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -22,6 +23,8 @@ namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+std::atomic<const StopRequest*> everyPortStop{nullptr};
 
 constexpr std::pair<int, speed_t> kSpeeds[] = {
     {50, B50},           {75, B75},           {110, B110},         {134, B134},
@@ -86,6 +89,19 @@ PortOpenCause CauseOfOpenError(int error) {
 
 } // namespace
 
+bool SerialPort::KnowsRate(int rate) {
+    speed_t speed{};
+    return SpeedOf(rate, speed);
+}
+
+void SerialPort::StopEveryPortOn(const StopRequest* stop) {
+    everyPortStop.store(stop);
+}
+
+const StopRequest* SerialPort::Stop() const {
+    return stop_ ? stop_ : everyPortStop.load();
+}
+
 SerialPort::~SerialPort() {
     Close();
 }
@@ -108,7 +124,7 @@ bool SerialPort::OpenDevice(const std::string& name) {
     openError_ = {};
     const auto device = PortNames::Resolve(name);
     if (!device)
-        return Refuse(PortOpenCause::UnknownName, name, 0);
+        return Refuse(PortOpenCause::UnknownName, PortNames::Quoted(name), 0);
     const int fd = ::open(device->c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
@@ -129,9 +145,12 @@ bool SerialPort::OpenDevice(const std::string& name) {
         return refuse(error == EWOULDBLOCK ? PortOpenCause::Busy : PortOpenCause::Other, error);
     }
     // Exclusive mode refuses every later open but root's, and root got past another holder's:
-    // so ask whether someone else has set it.
+    // so ask whether someone else has set it. A mode that nobody holds any more was left by a
+    // program killed with the port open (a pseudo-terminal keeps it while its other end
+    // lives): the port is free, and this open takes it over.
     int exclusive = 0;
-    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0)
+    if (::ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0 &&
+        PortHolders::AnyBut(*device, fd))
         return refuse(PortOpenCause::Busy, EBUSY);
     if (::ioctl(fd, TIOCEXCL) != 0)
         return refuse(PortOpenCause::Other, errno);
@@ -146,6 +165,11 @@ bool SerialPort::Refuse(PortOpenCause cause, std::string device, int systemError
     std::vector<PortHolder> holders;
     if (cause == PortOpenCause::Busy)
         holders = PortHolders::Of(device);
+    // Refused by exclusive mode with nobody holding the device: a leftover that only root's
+    // open, or the device's last close, can clear.
+    if (cause == PortOpenCause::Busy && systemError == EBUSY && holders.empty() &&
+        !PortHolders::AnyBut(device, -1))
+        cause = PortOpenCause::ExclusiveLeft;
     openError_ = {cause, std::move(device), systemError, std::move(holders)};
     return false;
 }
@@ -412,8 +436,9 @@ bool SerialPort::ReadBytes(void* buffer, std::size_t count, std::size_t& done,
 }
 
 int SerialPort::PollWith(short events, int timeoutMs, short& revents) const {
-    pollfd p[2] = {{fd_, events, 0}, {stop_ ? stop_->Fd() : -1, POLLIN, 0}};
-    const int ready = ::poll(p, stop_ ? 2 : 1, timeoutMs);
+    const StopRequest* stop = Stop();
+    pollfd p[2] = {{fd_, events, 0}, {stop ? stop->Fd() : -1, POLLIN, 0}};
+    const int ready = ::poll(p, stop ? 2 : 1, timeoutMs);
     revents = p[0].revents;
     return ready;
 }

@@ -56,11 +56,19 @@ public:
     bool ClearErrors();
 
     static void Sleep(int milliseconds);
+    // Whether SetState can set `rate` bits per second (a standard rate).
+    static bool KnowsRate(int rate);
 
     // From now on a read, a write or a flush fails at once when `stop` is asked, instead of
     // waiting out its time-outs; none: they wait as usual.
     void StopOn(const StopRequest* stop) { stop_ = stop; }
-    bool StopAsked() const { return stop_ && stop_->Requested(); }
+    // A port without a stop of its own stops on `stop` (none: on nothing), from now on: a
+    // short command stops all its ports at one signal, wherever they were made.
+    static void StopEveryPortOn(const StopRequest* stop);
+    bool StopAsked() const {
+        const StopRequest* stop = Stop();
+        return stop && stop->Requested();
+    }
 
     // Of every frame of `frameLength` bytes written from now on, bytes [begin, end) are secret:
     // the serial trace shows them as stars. Until EndHiding; TraceSecret does both.
@@ -70,6 +78,7 @@ public:
     void EndHiding() { trace_.EndSecret(); }
 
 private:
+    const StopRequest* Stop() const;
     bool OpenDevice(const std::string& name);
     bool Apply(const PortState& state);
     // `firstByte`: when the first of the bytes read came, for the trace.

@@ -258,6 +258,8 @@ TEST_F(Installed, AFolderTheUserCannotWriteSendsACommandToTheUserFolderUnlessItH
     fs::create_directory(kept);
     fs::copy_file(Shipped(kDevice), kept + "/" + kDevice);
     WriteSettings(kept, "COM2");
+    // Written private, as settings are; whoever prepared the folder opened it to its users.
+    fs::permissions(ConsoleSettings::PathIn(kept), fs::perms(0644));
     fs::permissions(kept, fs::perms(0555));
     const Outcome there = Run(kept, {"identify", "--json", "--port", "COM2=" + line}, true);
     ASSERT_EQ(there.status, 0) << there.output;

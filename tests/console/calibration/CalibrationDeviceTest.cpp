@@ -263,7 +263,9 @@ TEST_F(Descriptor, AFileBeyondTheReadersLimitRaisesTheLoadErrorUnread) {
         WriteWholeFile(path_, "<?xml");
         std::filesystem::resize_file(path_, size);
         largest_allocation::Reset();
-        EXPECT_EQ(Raised<EAppCfg>([&] { device_.LoadDevice(path_); }), "Load " + path_);
+        EXPECT_EQ(Raised<EAppCfg>([&] { device_.LoadDevice(path_); }),
+                  "Load " + path_ + "\ntoo big: " + std::to_string(size) + " bytes; at most " +
+                      std::to_string(CalibrationDevice::kMaxFileSize));
         EXPECT_LT(largest_allocation::Bytes(), std::size_t{64} << 10);
     }
 }

@@ -82,7 +82,10 @@ TEST(AppCfgSizeLimit, FilesUpToTheLimitLoadLargerOnesAreRefusedUnread) {
             EXPECT_EQ(doc.GetField("T", "F", 0), "value");
             EXPECT_EQ(doc.GetKey("PAD"), std::string(pad, 'x'));
         } else {
-            EXPECT_EQ(raised, "Load " + path);
+            EXPECT_EQ(raised, "Load " + path +
+                                  "\ntoo big: " + std::to_string(std::filesystem::file_size(path)) +
+                                  " bytes; at most " +
+                                  std::to_string(c.limit == 0 ? kDefault : c.limit));
             EXPECT_EQ(doc.TableCount(), 0u);
             // Refused from its size alone: no buffer for its bytes.
             EXPECT_LT(largest_allocation::Bytes(), std::size_t{64} << 10);
@@ -106,8 +109,8 @@ TEST(AppCfgSizeLimit, ADeviceWithoutEndIsCutOffAtTheLimit) {
             else
                 doc.Load("/dev/zero", c.limit);
         });
-        EXPECT_EQ(raised, "Load /dev/zero");
         const std::size_t limit = c.limit == 0 ? kDefault : c.limit;
+        EXPECT_EQ(raised, "Load /dev/zero\ntoo big: more than " + std::to_string(limit) + " bytes");
         EXPECT_LE(largest_allocation::Bytes(), limit + 64);
     }
 }

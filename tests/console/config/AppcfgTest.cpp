@@ -180,7 +180,9 @@ TEST(AppCfgDocument, ClearLoadOfMissingFileAndDocumentName) {
     EXPECT_EQ(doc.DocumentName(), "OTHER");
 
     const std::string missing = folder / "missing.cfg";
-    EXPECT_EQ(Raised<EAppCfg>([&] { doc.Load(missing); }), "Load " + missing);
+    EXPECT_EQ(Raised<EAppCfg>([&] { doc.Load(missing); }),
+              "Load " + missing + "\nNo such file or directory");
     EXPECT_EQ(Dump(doc), "D=");
-    EXPECT_EQ(Raised<EAppCfg>([&] { doc.Load(folder.Path()); }), "Load " + folder.Path());
+    EXPECT_EQ(Raised<EAppCfg>([&] { doc.Load(folder.Path()); }),
+              "Load " + folder.Path() + "\nit is a folder");
 }

@@ -192,10 +192,10 @@ TEST(ConsoleDevice, AFileThatDoesNotLoadKeepsItsErrorAndGivesNoRows) {
     TempFolder folder;
     const std::string path = folder / kDemoDeviceFile;
     EXPECT_EQ(Describe(ConsoleDevice::Load(path)),
-              "load: Load " + path + "\nquantities: " + ErrorOf([] { AppCfg().TableName(0); }) +
-                  "\nserial: '' 0 8 0 1 40 raises " + ErrorOf([] { AppCfg().TableName(0); }) +
-                  "\nthrottle: no row - - - - raises " + ErrorOf([] { AppCfg().TableName(0); }) +
-                  "\naddress: none\n");
+              "load: Load " + path + "\nNo such file or directory\nquantities: " +
+                  ErrorOf([] { AppCfg().TableName(0); }) + "\nserial: '' 0 8 0 1 40 raises " +
+                  ErrorOf([] { AppCfg().TableName(0); }) + "\nthrottle: no row - - - - raises " +
+                  ErrorOf([] { AppCfg().TableName(0); }) + "\naddress: none\n");
 }
 
 struct NameCase {

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace console;
 using namespace platform;
@@ -435,3 +436,63 @@ TEST_F(SettingsFile, AnUnreadableFileRaisesTheDocumentErrorAndLeavesNoDocument) 
 }
 
 } // namespace
+
+// A port record the settings cannot mean is refused as it is read, saying what is wrong,
+// before a name is carried into every message or a rate reaches the port.
+TEST_F(SettingsFile, APortRecordThatCannotBeMeantIsRefusedWithTheReason) {
+    const struct {
+        const char* what;
+        std::string port;
+        std::string rate;
+        std::string refusal;
+    } rows[] = {
+        {"negative rate", "COM1", "-5",
+         "record code 1: the baud rate -5 is not one a serial port can use"},
+        {"zero rate", "COM1", "0",
+         "record code 1: the baud rate 0 is not one a serial port can use"},
+        {"rate of no standard", "COM1", "12345",
+         "record code 1: the baud rate 12345 is not one a serial port can use"},
+        {"name longer than a path", "/dev/" + std::string(10 << 20, 'x'), "38400",
+         "record code 1: the port name is 10485765 bytes long; at most 4095"},
+        {"control character in the name", std::string("/dev/ttyUSB0\x01", 13), "38400",
+         "record code 1: the port name holds a control character at byte 13"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        OpenWith({{"1", row.port, row.rate}});
+        SettingsFields fields;
+        try {
+            settings.ReadSettings(fields);
+            ADD_FAILURE() << "read";
+        } catch (const Exception& error) {
+            EXPECT_EQ(std::string(error.what()), row.refusal);
+        }
+        EXPECT_EQ(fields.SerialSettings.portName, "COM1");
+        EXPECT_EQ(fields.SerialSettings.baudRate, 9600);
+    }
+    // The longest name and a rate beyond the dialog's list are taken as they stand.
+    const std::string longest = "/dev/" + std::string(4090, 'x');
+    OpenWith({{"1", longest, "230400"}});
+    SettingsFields fields;
+    settings.ReadSettings(fields);
+    EXPECT_EQ(fields.SerialSettings.portName, longest);
+    EXPECT_EQ(fields.SerialSettings.baudRate, 230400);
+}
+
+// The settings are the user's alone, written new or over a file that others could read.
+TEST_F(SettingsFile, IsWrittenForTheUserAlone) {
+    const auto mode = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat(Path().c_str(), &status), 0);
+        return status.st_mode & 07777;
+    };
+    const mode_t mask = ::umask(0);
+    settings.Open(folder.Path());
+    ::umask(mask);
+    EXPECT_EQ(mode(), 0600u);
+    ASSERT_EQ(::chmod(Path().c_str(), 0644), 0);
+    SettingsFields fields;
+    settings.ReadSettings(fields);
+    settings.WriteSettings(fields, nullptr);
+    EXPECT_EQ(mode(), 0600u);
+}

@@ -337,7 +337,8 @@ TEST_F(MainFormBadFilesTest, DeviceBeyondTheReceiveBufferOrTheReaderIsRefusedThr
             EXPECT_EQ(form->Session().ConsolePacket(), nullptr);
             break;
         case Refusal::LoadError:
-            ExpectErrorBox("Load " + bad);
+            ExpectErrorBox("Load " + bad + "\ntoo big: " + std::to_string(c.fileSize) +
+                           " bytes; at most " + std::to_string(kMaxDeviceFileSize));
             EXPECT_EQ(dialogs.Count("message"), 1);
             // A document error comes before the device is taken.
             EXPECT_EQ(form->Session().Fields().ConsoleDeviceFile, device);

@@ -591,7 +591,7 @@ TEST_F(MainFormConsoleTest, BaudRateDialogMapsItemsAndRatesBothWays) {
         int selected; // item preselected
         int choose;   // item clicked, -1 none
         int stored;   // rate afterwards
-    } cases[] = {{57600, 4, -1, 57600}, {38400, 3, 5, 115200}, {12345, 0, -1, 4800}};
+    } cases[] = {{57600, 4, -1, 57600}, {38400, 3, 5, 115200}, {230400, 0, -1, 4800}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rate);
         WriteSettingsFile(device, start / "English.dvl", "COM1", c.rate);

@@ -110,7 +110,8 @@ TEST(OversizedFiles, AMessageFileBeyondTheLimitRaisesTheLoadErrorUnread) {
             EXPECT_EQ(list[1], pad);
             EXPECT_EQ(list[2], "text 2");
         } else {
-            EXPECT_EQ(raised, "Load " + path);
+            EXPECT_EQ(raised, "Load " + path + "\ntoo big: " + std::to_string(c.size) +
+                                  " bytes; at most " + std::to_string(kLimit));
             EXPECT_EQ(list.Count(), 0);
             EXPECT_LT(largest_allocation::Bytes(), std::size_t{64} << 10);
         }
@@ -135,7 +136,8 @@ TEST(OversizedFiles, ASettingsFileBeyondTheLimitRaisesTheLoadErrorAndStaysAsItIs
             EXPECT_EQ(fields.CalibrationFolder, pad);
             EXPECT_EQ(fields.SerialSettings.portName, "COM2");
         } else {
-            EXPECT_EQ(raised, "Load " + path);
+            EXPECT_EQ(raised, "Load " + path + "\ntoo big: " + std::to_string(c.size) +
+                                  " bytes; at most " + std::to_string(kLimit));
             EXPECT_FALSE(settings.HasDocument());
             EXPECT_LT(largest_allocation::Bytes(), std::size_t{64} << 10);
         }

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace platform;
@@ -72,6 +74,53 @@ TEST_F(SettingsFile, ABrokenFileIsReportedWithItsLineAndNoStoreIsGuessed) {
         EXPECT_EQ(settings.error.rfind(folder / "config/dravina/production.conf", 0), 0u)
             << settings.error;
     }
+}
+
+// What a value may cost is bounded before the file is read through; a byte that would cut or
+// bend a value refuses the line. The store is then none the file names: the default one.
+TEST_F(SettingsFile, IsRefusedPastItsBoundsWithTheLineAndReason) {
+    const std::string file = folder / "config/dravina/production.conf";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    } cases[] = {
+        {"hundred megabytes",
+         [&] {
+             Write("STATION=");
+             ASSERT_EQ(::truncate(file.c_str(), 100 << 20), 0);
+         },
+         "too big: 104857600 bytes; at most 65536"},
+        {"long station", [&] { Write("STATION=" + std::string(256, 's') + "\n"); },
+         "line 1: STATION is 256 bytes long; at most 255"},
+        {"long store", [&] { Write("\nPRODUCTION_DB=/" + std::string(4095, 'p') + "\n"); },
+         "line 2: PRODUCTION_DB is 4096 bytes long; at most 4095"},
+        {"nul in the store",
+         [&] { Write(std::string("# store\nPRODUCTION_DB=/tmp/kept.sqlite\0.evil\n", 45)); },
+         "line 2: a NUL byte"},
+        {"control character in the station", [&] { Write("STATION=EOL\x1b[2J\n"); },
+         "line 1: a control character"},
+        {"fifo",
+         [&] {
+             std::filesystem::create_directories(folder / "config/dravina");
+             ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+         },
+         "it is a FIFO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(file);
+        c.make();
+        const ProductionSettings settings = ProductionSettings::Load();
+        EXPECT_EQ(settings.error, file + (c.reason.rfind("line", 0) == 0 ? ", " : ": ") + c.reason);
+        EXPECT_EQ(settings.store.path, folder / "data/dravina/production.sqlite");
+        EXPECT_EQ(settings.station, Host());
+    }
+    std::filesystem::remove(file);
+    Write("STATION=" + std::string(255, 's') + "\n");
+    const ProductionSettings longest = ProductionSettings::Load();
+    EXPECT_EQ(longest.error, "");
+    EXPECT_EQ(longest.station, std::string(255, 's'));
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -434,6 +435,91 @@ TEST(TraceFile, AppendsCreatesPrivateAndRefusesAMissingFolder) {
     EXPECT_EQ(error, "No such file or directory");
     EXPECT_FALSE(SerialTrace::Active());
 }
+
+// What lies under the trace file's name before the trace starts, and what comes of it: a link
+// is followed only when it is this user's own and leads to a regular file of this user's;
+// anything else is refused, its target left as it was.
+struct PlantedCase {
+    const char* what;
+    // Makes what is under `name`; `target` is a file the trace must never write into.
+    std::function<void(const std::string& name, const std::string& target)> plant;
+    // Empty: the trace starts, appending to `target`.
+    std::string refusal;
+    // Another user owns what is planted: only root can make that.
+    bool needsRoot = false;
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+constexpr uid_t kNobody = 65534;
+
+const PlantedCase kPlanted[] = {
+    {"linkOfAnotherUser",
+     [](const std::string& name, const std::string& target) {
+         ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+         ASSERT_EQ(::lchown(name.c_str(), kNobody, kNobody), 0);
+     },
+     "it is a symbolic link of another user", true},
+    {"danglingLinkOfAnotherUser",
+     [](const std::string& name, const std::string& target) {
+         ASSERT_EQ(::symlink((target + ".new").c_str(), name.c_str()), 0);
+         ASSERT_EQ(::lchown(name.c_str(), kNobody, kNobody), 0);
+     },
+     "it is a symbolic link of another user", true},
+    {"fileOfAnotherUser",
+     [](const std::string& name, const std::string&) {
+         WriteWholeFile(name, "theirs\n");
+         ASSERT_EQ(::chown(name.c_str(), kNobody, kNobody), 0);
+     },
+     "it belongs to another user", true},
+    {"ownLinkToAMissingFile",
+     [](const std::string& name, const std::string& target) {
+         ASSERT_EQ(::symlink((target + ".new").c_str(), name.c_str()), 0);
+     },
+     "it is a symbolic link to a missing file"},
+    {"fifo",
+     [](const std::string& name, const std::string&) {
+         ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+     },
+     "it is not a regular file"},
+    {"ownLinkToOwnFile",
+     [](const std::string& name, const std::string& target) {
+         ASSERT_EQ(::symlink(target.c_str(), name.c_str()), 0);
+     },
+     ""},
+};
+
+class PlantedTraceFile : public ::testing::TestWithParam<PlantedCase> {};
+
+TEST_P(PlantedTraceFile, IsRefusedUnlessTheUsersOwnLinkLeadsToTheUsersOwnFile) {
+    const PlantedCase& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can plant something of another user's";
+    TempFolder folder;
+    const std::string name = folder / "trace.txt", target = folder / "secret";
+    WriteWholeFile(target, "kept\n");
+    c.plant(name, target);
+    if (HasFatalFailure())
+        return;
+    std::string error;
+    const bool started = SerialTrace::Start(name, "planted", error);
+    SerialTrace::Stop();
+    EXPECT_EQ(started, c.refusal.empty()) << error;
+    EXPECT_EQ(error, c.refusal);
+    if (c.refusal.empty()) {
+        const auto lines = FileLines(target);
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_THAT(lines[1], MatchesRegex("0\\.000 trace start planted pid .*"));
+    } else {
+        EXPECT_EQ(ReadWholeFile(target), "kept\n");
+        EXPECT_FALSE(std::filesystem::exists(target + ".new"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PlantedTraceFile, ::testing::ValuesIn(kPlanted),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 bool AwaitText(const std::string& path, const std::string& text) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
