@@ -148,6 +148,8 @@ Exit status of --download:
   2  a bad command line, or a file refused (the program, the kernel, the trace file)
   3  the download failed or was stopped with the flash erased or partly programmed: keep the
      ECU powered and in boot mode and download again
+  4  the flash is programmed, but its production record could not be kept (neither the store
+     nor its queue took it)
   128+N  a second stop signal N came
 )";
 }

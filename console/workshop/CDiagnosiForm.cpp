@@ -146,6 +146,9 @@ void TDiagnosiForm::LeggiDiagnosiButtonClick() {
 void TDiagnosiForm::CancellaDiagnosiButtonClick() {
     ProductionRecord record =
         BeginRecord(Program::Dravina, Operation::TroubleCodesClear, portDevice_);
+    // Left behind as started should the program not live to finish it.
+    if (records_)
+        records_->Send(record);
     bool cleared = false;
     {
         BusyCursor busy;

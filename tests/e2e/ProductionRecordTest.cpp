@@ -21,6 +21,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -291,45 +292,79 @@ const RecordRow kRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, Operations, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The store cannot be reached: the command says so and goes on; the next one sends the record.
-TEST(ProductionQueue, ARecordWaitsWhileTheStoreIsAwayAndArrivesOnceWithTheNext) {
+// Two stores, each away for a while: a record waits in its own store's queue and reaches that
+// store once, never the other one; the command says so and goes on.
+TEST(ProductionQueue, ARecordWaitsForItsOwnStoreAndArrivesThereOnce) {
     Station station;
     ConsoleOptions options;
     options.consoleCode = "DEMO0001";
     options.codesGiven = true;
     ConsoleSim sim(options, DeviceStreamLayout::Read(station.folder / kDevice));
     sim.Start();
-    WriteWholeFile(station.folder / "blocked", "");
-    const std::vector<std::string> port = {"--port", "COM1=" + sim.SlavePath()};
-    auto identify = [&](const std::vector<std::string>& more) {
-        std::vector<std::string> args = {"identify", "--json"};
-        args.insert(args.end(), port.begin(), port.end());
-        args.insert(args.end(), more.begin(), more.end());
-        return station.Run(DRAVINA_PATH, args);
+    // A regular file where a store's folder should be keeps that store away, under its own name.
+    const std::string line = station.folder / "line", bench = station.folder / "bench";
+    const std::string lineStore = line + "/p.sqlite", benchStore = bench + "/p.sqlite";
+    const struct {
+        const char* what;
+        std::string store;
+        bool lineUp, benchUp;
+        const char* kept;
+        int waiting, sent;
+    } steps[] = {
+        {"lineAway", lineStore, false, true, "queued", 1, 0},
+        {"benchMeanwhile", benchStore, false, true, "stored", 0, 0},
+        {"benchAwayToo", benchStore, false, false, "queued", 1, 0},
+        {"lineAwayAgain", lineStore, false, false, "queued", 2, 0},
+        {"lineBack", lineStore, true, false, "stored", 0, 2},
+        {"benchBack", benchStore, true, true, "stored", 0, 1},
+        {"lineAgain", lineStore, true, true, "stored", 0, 0},
     };
-
-    const ProgramRun away = identify({"--record-db", station.folder / "blocked/p.sqlite"});
-    EXPECT_EQ(away.status, 0) << away.err;
-    EXPECT_THAT(away.err, ::testing::HasSubstr(
-                              "dravina identify: The production record waits in the queue: the "
-                              "store did not take it: " +
-                              station.folder / "blocked/p.sqlite"));
-    EXPECT_THAT(away.err, ::testing::HasSubstr("Production records waiting: 1\n"));
-    const QJsonObject kept = Json(away.out)["production_record"].toObject();
-    EXPECT_EQ(S(kept["kept"]), "queued");
-    EXPECT_EQ(kept["waiting"].toInt(), 1);
-
-    const ProgramRun back = identify({});
-    EXPECT_EQ(back.status, 0);
-    EXPECT_THAT(back.err, ::testing::HasSubstr("Production records sent from the queue: 1\n"));
-    EXPECT_EQ(Json(back.out)["production_record"].toObject()["sent_from_queue"].toInt(), 1);
-    const ProgramRun again = identify({});
-    EXPECT_EQ(again.err, "");
-
-    const auto records = station.History();
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[2]["uuid"], kept["uuid"]);
-    EXPECT_NE(records[0]["uuid"], records[1]["uuid"]);
+    std::map<std::string, std::vector<std::string>> made;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const auto& [folder, up] : {std::pair{line, step.lineUp}, {bench, step.benchUp}}) {
+            // Away: the folder set aside, a file in its place; back: the folder as it was.
+            const std::string aside = folder + ".aside";
+            if (std::filesystem::is_directory(folder))
+                std::filesystem::rename(folder, aside);
+            std::filesystem::remove(folder);
+            if (!up)
+                WriteWholeFile(folder, "");
+            else if (std::filesystem::exists(aside))
+                std::filesystem::rename(aside, folder);
+            else
+                std::filesystem::create_directories(folder);
+        }
+        const ProgramRun run =
+            station.Run(DRAVINA_PATH, {"identify", "--json", "--port", "COM1=" + sim.SlavePath(),
+                                       "--record-db", step.store});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const QJsonObject kept = Json(run.out)["production_record"].toObject();
+        EXPECT_EQ(S(kept["kept"]), step.kept);
+        EXPECT_EQ(kept["waiting"].toInt(), step.waiting);
+        EXPECT_EQ(kept["sent_from_queue"].toInt(), step.sent);
+        if (step.waiting > 0)
+            EXPECT_THAT(run.err,
+                        ::testing::HasSubstr("dravina identify: The production record waits in the "
+                                             "queue: the store did not take it: " +
+                                             step.store));
+        else if (step.sent > 0)
+            EXPECT_THAT(run.err, ::testing::HasSubstr("Production records sent from the queue: " +
+                                                      std::to_string(step.sent) + "\n"));
+        else
+            EXPECT_EQ(run.err, "");
+        made[step.store].push_back(S(kept["uuid"]));
+    }
+    for (const std::string& store : {lineStore, benchStore}) {
+        SCOPED_TRACE(store);
+        std::vector<std::string> held;
+        for (const QJsonObject& record : station.History({"--record-db", store})) {
+            held.push_back(S(record["uuid"]));
+            EXPECT_EQ(S(record["result"]), "ok");
+            EXPECT_EQ(S(record["ecu_code_q"]), "DEMO0001");
+        }
+        EXPECT_THAT(held, ::testing::UnorderedElementsAreArray(made[store]));
+    }
 }
 
 // What history prints a person and a spreadsheet, and how it refuses.
