@@ -52,10 +52,17 @@ Fd OpenOwn(const std::string& path, int flags, bool make, std::string& error,
         if (fd < 0 && errno == EEXIST)
             continue; // made by another process meanwhile, or a link: opened as it is now
         if (fd < 0) {
-            if (errno == ELOOP)
+            const int cause = errno;
+            struct stat found {};
+            if (cause == ELOOP)
                 error = path + ": refused: it is a symbolic link";
+            else if (cause == EACCES && ::lstat(path.c_str(), &found) == 0 &&
+                     found.st_uid != ::geteuid())
+                error = path + ": refused: it belongs to another user (uid " +
+                        std::to_string(found.st_uid) + ")";
             else
-                error = path + ": " + std::strerror(errno);
+                error = path + ": " + std::strerror(cause);
+            errno = cause;
             if (missing)
                 *missing = errno == ENOENT;
             return {};
