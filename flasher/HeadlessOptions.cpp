@@ -125,7 +125,8 @@ Options:
                      shares, or an SQLite file (default: PRODUCTION_DB in
                      ~/.config/dravina/production.conf, else
                      ~/.local/share/dravina/production.sqlite); a record the store cannot
-                     take waits in a queue file beside it and goes with the next one
+                     take waits in that store's queue file beside it and goes with the
+                     next one for the same store
   --help             this text
   --version          the program's version
 
