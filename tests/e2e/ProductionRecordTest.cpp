@@ -354,6 +354,15 @@ TEST(ProductionQueue, ARecordWaitsForItsOwnStoreAndArrivesThereOnce) {
         else
             EXPECT_EQ(run.err, "");
         made[step.store].push_back(S(kept["uuid"]));
+        if (std::string(step.what) == "lineAwayAgain") {
+            // history says, per store, how many wait for it.
+            const ProgramRun history = station.Run(DRAVINA_PATH, {"history"});
+            EXPECT_EQ(history.status, 0) << history.err;
+            for (const auto& [store, count] : {std::pair{lineStore, 2}, {benchStore, 1}})
+                EXPECT_THAT(history.err,
+                            ::testing::HasSubstr("Production records waiting: " +
+                                                 std::to_string(count) + " for " + store + " ("));
+        }
     }
     for (const std::string& store : {lineStore, benchStore}) {
         SCOPED_TRACE(store);
@@ -365,6 +374,41 @@ TEST(ProductionQueue, ARecordWaitsForItsOwnStoreAndArrivesThereOnce) {
         }
         EXPECT_THAT(held, ::testing::UnorderedElementsAreArray(made[store]));
     }
+}
+
+// The one queue of every store that older versions kept names no store: it is sent nowhere,
+// left as it is, and every command says so.
+TEST(ProductionQueue, AnOlderVersionsSharedQueueIsLeftAloneAndReported) {
+    Station station;
+    ConsoleOptions options;
+    options.consoleCode = "DEMO0001";
+    options.codesGiven = true;
+    ConsoleSim sim(options, DeviceStreamLayout::Read(station.folder / kDevice));
+    sim.Start();
+    const std::string shared = station.folder / "data/dravina/production-queue.jsonl";
+    std::filesystem::create_directories(station.folder / "data/dravina");
+    const std::string old =
+        R"({"uuid":"0b8a3c1e-0000-4000-8000-000000000001","recorded_at":"2026-12-01T08:00:00.000Z",)"
+        R"("station":"EOL-1","operator":"op","program":"dravina","program_version":"1.0.0.0",)"
+        R"("operation":"eol_write","result":"ok","duration_ms":5})"
+        "\n";
+    WriteWholeFile(shared, old);
+    const ProgramRun run =
+        station.Run(DRAVINA_PATH, {"identify", "--json", "--port", "COM1=" + sim.SlavePath()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, ::testing::HasSubstr("dravina identify: 1 production records of an older "
+                                              "version wait in " +
+                                              shared +
+                                              ", which does not name their store; left "
+                                              "there\n"));
+    EXPECT_EQ(ReadWholeFile(shared), old);
+    const auto records = station.History();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(S(records[0]["operation"]), "identify");
+    const ProgramRun history = station.Run(DRAVINA_PATH, {"history"});
+    EXPECT_THAT(history.err, ::testing::HasSubstr("Production records waiting: 1 for a store it "
+                                                  "does not name (" +
+                                                  shared + ")"));
 }
 
 // What history prints a person and a spreadsheet, and how it refuses.
@@ -405,6 +449,12 @@ TEST(ProductionHistory, PrintsTextAndCsvAndRefusesAStoreItCannotUse) {
         station.Run(DRAVINA_PATH, {"history", "--record-db", station.folder / "blocked/p.sqlite"});
     EXPECT_EQ(away.status, 1);
     EXPECT_THAT(away.err, ::testing::StartsWith("dravina history: " + station.folder / "blocked"));
+    // Reading never makes a store.
+    const ProgramRun typo = station.Run(DRAVINA_PATH, {"history", "--record-db", "typo.sqlite"});
+    EXPECT_EQ(typo.status, 1);
+    EXPECT_THAT(typo.err, ::testing::HasSubstr(
+                              "dravina history: typo.sqlite: there is no such production store"));
+    EXPECT_FALSE(std::filesystem::exists(station.folder / "typo.sqlite"));
 
     std::filesystem::create_directories(station.folder / "config/dravina");
     WriteWholeFile(station.folder / "config/dravina/production.conf", "PRODUCTON_DB=x\n");
