@@ -28,7 +28,7 @@ mkfifo hold
 exec 3<>hold
 # Each prints "ready DEVICE" once it serves.
 device() {
-    while ! grep -q '^ready ' "$1"; do sleep 0.1; done
+    while ! grep -q '^ready ' "$1" 2>/dev/null; do sleep 0.1; done
     sed -n 's/^ready \([^ ]*\).*/\1/p' "$1" | head -n 1
 }
 
