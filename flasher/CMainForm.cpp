@@ -275,6 +275,8 @@ void TMainForm::DownLoadClick() {
     flashState_->clear();
     flashState_->setVisible(false);
     ProductionRecord record = BeginDownloadRecord(filePath_, *kernel, settings_.portName);
+    // Left behind as started should the program not live to finish it.
+    SendRecord(record);
     {
         BusyCursor busy;
         FlashDownload download(*this, &stop_);

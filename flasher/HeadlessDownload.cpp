@@ -44,8 +44,14 @@ int HeadlessDownload::Run(const std::string& path, int cpuCode, const std::strin
     settings.portName = portName;
     int sectors = 16;
     std::optional<platform::ProductionRecord> record;
-    if (production_)
+    std::optional<platform::ProductionLog> log;
+    if (production_) {
         record = BeginDownloadRecord(path, *kernel, portName);
+        log.emplace(*production_);
+        // Before anything reaches the ECU; its outcome is told with the end.
+        log->Write(*record);
+        holdSuccess_ = true;
+    }
     DownloadOutcome outcome;
     {
         const platform::StopSignals stopSignals(stop_);
@@ -53,18 +59,28 @@ int HeadlessDownload::Run(const std::string& path, int cpuCode, const std::strin
         download.Run(lines, *kernel, settings, sectors);
         outcome = download.Outcome();
     }
+    bool lost = false;
     if (record) {
         FinishDownloadRecord(*record, outcome, stop_.Requested());
-        platform::ProductionLog log(*production_);
-        const auto kept = log.Write(*record);
+        const auto kept = log->Write(*record);
         for (const std::string& line :
              platform::ProductionNotice(*record, kept, DownloadNoticeTexts()))
             err_ << line << std::endl;
+        lost = kept.kept == platform::RecordOutcome::Kept::Lost;
+        holdSuccess_ = false;
+        for (const std::string& line : held_)
+            PrintLine(line);
+        held_.clear();
     }
     // A second stop asks for the way out, not for the flash's state.
     if (stop_.Count() > 1 && stop_.Signal() != 0)
         return 128 + stop_.Signal();
-    return outcome.ExitStatus();
+    const int status = outcome.ExitStatus();
+    if (status == 0 && lost) {
+        err_ << "Done, but its production record could not be kept" << std::endl;
+        return kRecordLost;
+    }
+    return status;
 }
 
 std::string HeadlessDownload::ProgressText(int done, int count, std::chrono::milliseconds elapsed) {
@@ -134,7 +150,10 @@ void HeadlessDownload::SetStatusText(const std::string& text) {
     // Only the final word; the rest is for a window's status bar.
     if (text == FlashDownload::SuccessText) {
         EndProgressLine();
-        PrintLine(text);
+        if (holdSuccess_)
+            held_.push_back(text);
+        else
+            PrintLine(text);
     }
 }
 
@@ -145,7 +164,10 @@ void HeadlessDownload::ShowError(const std::string& text, const std::string&) {
 
 void HeadlessDownload::StateKnown(const DownloadOutcome& outcome) {
     if (outcome.ending == DownloadOutcome::Ending::Programmed) {
-        PrintLine(outcome.StateText());
+        if (holdSuccess_)
+            held_.push_back(outcome.StateText());
+        else
+            PrintLine(outcome.StateText());
         return;
     }
     EndProgressLine();

@@ -8,6 +8,7 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace flasher {
 
@@ -38,6 +39,8 @@ public:
     // programmed. SIGINT, SIGTERM or SIGHUP stops it at once, with the port put back and the
     // record written; after a second one the status is 128 + that signal.
     int Run(const std::string& path, int cpuCode, const std::string& portName);
+    // The status of a download done whose production record could not be kept.
+    static constexpr int kRecordLost = 4;
 
     // "Blocks 12/128 (9 %), time left 5 s": the time left is what the blocks done so far took,
     // spread over the rest, rounded up to whole seconds; none before the first block.
@@ -75,6 +78,10 @@ private:
     // Lines: the last 5 % step printed.
     int printedStep_ = 0;
     std::optional<platform::ProductionSettings> production_;
+    // The success's lines, held until the record tells of it: a kill in between must not leave
+    // a success on the screen and no record of it.
+    bool holdSuccess_ = false;
+    std::vector<std::string> held_;
     std::string kernelsFolder_;
     platform::StopRequest stop_;
 };

@@ -129,7 +129,8 @@ Options:
                      shares, or an SQLite file (default: PRODUCTION_DB in
                      ~/.config/dravina/production.conf, else
                      ~/.local/share/dravina/production.sqlite); a record the store cannot
-                     take waits in a queue file beside it and goes with the next one
+                     take waits in that store's queue file beside it and goes with the
+                     next one for the same store
   --help             this text
   --version          the program's version
 
@@ -152,6 +153,8 @@ Exit status of --download:
   2  a bad command line, or a file refused (the program, the kernel, the trace file)
   3  the download failed or was stopped with the flash erased or partly programmed: keep the
      ECU powered and in boot mode and download again
+  4  the flash is programmed, but its production record could not be kept (neither the store
+     nor its queue took it)
   128+N  a second stop signal N came
 )";
 }

@@ -119,18 +119,20 @@ NoticeTexts CommandSession::ProductionTexts() const {
 
 void CommandSession::BeginRecord(Operation operation) {
     record_ = platform::BeginRecord(Program::Dravina, operation, fields_.SerialSettings.portName);
+    // What became of the start is told with the end, which the same store or queue takes.
+    log_ = std::make_unique<ProductionLog>(ProductionSettings::Load(options_.recordDb));
+    log_->Write(*record_);
 }
 
-void CommandSession::WriteRecord(const CommandError* error) {
+bool CommandSession::WriteRecord(const CommandError* error) {
     if (!record_)
-        return;
+        return true;
     record_->Finish();
     if (error)
         record_->Failed(error->HasMessage() ? std::optional(error->Message()) : std::nullopt,
                         error->TextIn(messages_),
                         error->WasInterrupted() ? "interrupted" : "failed");
-    ProductionLog log(ProductionSettings::Load(options_.recordDb));
-    const ProductionLog::Outcome outcome = log.Write(*record_);
+    const ProductionLog::Outcome outcome = log_->Write(*record_);
     for (const std::string& line : ProductionNotice(*record_, outcome, ProductionTexts()))
         output_.Say(line);
     static constexpr const char* kKept[] = {"stored", "queued", "lost"};
@@ -141,6 +143,7 @@ void CommandSession::WriteRecord(const CommandError* error) {
     if (!outcome.reason.empty())
         kept["reason"] = CommandOutput::JsonText(outcome.reason);
     output_.Result()["production_record"] = kept;
+    return outcome.kept != ProductionLog::Outcome::Kept::Lost;
 }
 
 std::string CommandSession::PortLine() const {
@@ -151,12 +154,19 @@ std::string CommandSession::PortLine() const {
 }
 
 int CommandSession::Finish(const CommandError* error) {
-    WriteRecord(error);
+    const bool kept = WriteRecord(error);
     if (error) {
         output_.Fail(*error, error->TextIn(messages_));
         if (error->Status() == CommandError::kLinkFailed)
             output_.Err() << PortLine() << "\n";
+        return output_.Finish();
     }
+    if (kept)
+        return output_.Finish();
+    // Done, but nothing tells of it: a station must not count that as a success.
+    const std::string text = Text(AddedMessage::ProductionRecordLost);
+    output_.Fail(CommandError(kRecordLost, MessageFailure(MessageFailure::kNoMessage, text)), text,
+                 false);
     return output_.Finish();
 }
 

@@ -4,6 +4,7 @@
 #include "console/shell/ConsoleStart.h"
 #include "console/shell/SettingsFields.h"
 #include "platform/production/OperationRecord.h"
+#include "platform/production/ProductionLog.h"
 #include "platform/production/ProductionNotice.h"
 #include "platform/production/ProductionRecord.h"
 
@@ -54,17 +55,21 @@ public:
     // The port of a workshop command, checked as the workshop dialogs' commands check it.
     std::unique_ptr<ComPort> OpenChecked();
 
-    // The production record of this command, from the moment it reaches for the ECU.
+    // The production record of this command, from the moment it reaches for the ECU: written
+    // at once as `started`, so that a kill or a power cut leaves it behind.
     void BeginRecord(platform::Operation operation);
     platform::ProductionRecord* Record() { return record_ ? &*record_ : nullptr; }
 
-    // Ends the command with `error` or none: its record, its output; the exit status.
+    // Ends the command with `error` or none: its record, its output; the exit status, which is
+    // kRecordLost for a command done whose record neither the store nor the queue took.
     int Finish(const CommandError* error);
+    static constexpr int kRecordLost = 4;
 
 private:
     // Fills in how the command ended and writes it; says so on the error stream when it could
     // not be stored.
-    void WriteRecord(const CommandError* error);
+    // False when the record could not be kept.
+    bool WriteRecord(const CommandError* error);
     platform::NoticeTexts ProductionTexts() const;
     std::string PortLine() const;
 
@@ -76,6 +81,7 @@ private:
     std::string startFolder_;
     std::unique_ptr<ConsoleDevice> device_;
     std::optional<platform::ProductionRecord> record_;
+    std::unique_ptr<platform::ProductionLog> log_;
 };
 
 } // namespace console

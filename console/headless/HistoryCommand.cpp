@@ -16,8 +16,10 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <filesystem>
 #include <ostream>
 #include <string_view>
+#include <vector>
 
 namespace console {
 
@@ -62,9 +64,47 @@ std::string TextLine(const ProductionRecord& record) {
     const auto cell = [](const std::string& text, std::size_t width) {
         return Out::Padded(EscapeControls(text), width);
     };
-    return cell(record.recordedAt, 25) + cell(record.operation, 20) + cell(record.result, 12) +
+    // Begun and never completed: the program was killed or the power went.
+    const std::string result = record.Started() ? "did not finish" : record.result;
+    return cell(record.recordedAt, 25) + cell(record.operation, 20) + cell(result, 16) +
            cell(record.engineNumber, 22) + cell(record.frameNumber, 22) + cell(record.station, 16) +
            EscapeControls(what) + "\n";
+}
+
+// How many records wait, per store: this one's queue first, then every other queue in the data
+// folder (named by the store its lines give), then an older version's single queue.
+void SayWaiting(const ProductionSettings& settings, CommandOutput& output) {
+    const std::string waiting = Text(MessageList(), AddedMessage::ProductionRecordsWaiting);
+    std::vector<std::string> paths = {settings.queuePath};
+    std::error_code ignored;
+    const std::filesystem::path folder = std::filesystem::path(settings.queuePath).parent_path();
+    std::vector<std::string> others;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("production-queue-") && name.ends_with(".jsonl") &&
+            entry.path().string() != settings.queuePath)
+            others.push_back(entry.path().string());
+    }
+    std::sort(others.begin(), others.end());
+    paths.insert(paths.end(), others.begin(), others.end());
+    if (!settings.sharedQueuePath.empty())
+        paths.push_back(settings.sharedQueuePath);
+    for (const std::string& path : paths) {
+        const RecordQueue queue(path);
+        std::string refused;
+        const int count = queue.Count(&refused);
+        if (!refused.empty()) {
+            output.Say(refused);
+            continue;
+        }
+        if (count == 0)
+            continue;
+        std::string store =
+            path == settings.queuePath ? settings.store.Shown() : queue.StoreNamed();
+        if (store.empty())
+            store = "a store it does not name";
+        output.Say(waiting + " " + std::to_string(count) + " for " + store + " (" + path + ")");
+    }
 }
 
 } // namespace
@@ -85,7 +125,9 @@ int HistoryCommand::Run(const ShellOptions& options, CommandOutput& output) {
     JsonStream* records = nullptr;
     bool headOut = false;
     try {
-        ProductionStore store(settings.store);
+        // Reading never makes a store: a name mistyped is no empty store.
+        ProductionStore store(settings.store, settings.named ? ProductionStore::Missing::Refuse
+                                                             : ProductionStore::Missing::Make);
         store.Migrate();
         if (options.json) {
             // Streamed: a million records are never held at once.
@@ -98,7 +140,7 @@ int HistoryCommand::Run(const ShellOptions& options, CommandOutput& output) {
         } else {
             using Out = CommandOutput;
             out << Out::Padded("recorded_at (UTC)", 25) << Out::Padded("operation", 20)
-                << Out::Padded("result", 12) << Out::Padded("engine", 22)
+                << Out::Padded("result", 16) << Out::Padded("engine", 22)
                 << Out::Padded("frame", 22) << Out::Padded("station", 16) << "program\n";
         }
         headOut = true;
@@ -134,10 +176,7 @@ int HistoryCommand::Run(const ShellOptions& options, CommandOutput& output) {
     if (records)
         output.Result()["count"] = static_cast<qint64>(count);
     output.Finish();
-    const int waiting = RecordQueue(settings.queuePath).Count();
-    if (waiting > 0)
-        output.Say(Text(MessageList(), AddedMessage::ProductionRecordsWaiting) + " " +
-                   std::to_string(waiting) + " (" + settings.queuePath + ")");
+    SayWaiting(settings, output);
     return 0;
 }
 

@@ -296,12 +296,15 @@ Options:
 
 A command takes the port and baud rate from C_Cns.cfg in the start folder when there is one,
 and never writes it. Every command that changes the ECU, and identify, leaves a production
-record; when the store cannot be reached, the record waits in a queue file in
-~/.local/share/dravina and goes with the next one (standard error says so).
+record, written when the operation starts and completed at its end; when the store cannot
+be reached, the record waits in that store's own queue file in ~/.local/share/dravina and goes
+with the next record for the same store (standard error says so). history shows a record
+that never completed (a kill, a power cut) as "did not finish".
 Exit status of a command: 0 done; 1 the ECU, the link or the production store failed, or a
 file could not be written (the message on standard error; for report, no record of the engine
 too), or a stop signal (Ctrl+C, SIGTERM, SIGHUP) ended it first; 2 a wrong command line or a
-file that cannot be used.
+file that cannot be used; 4 done, but its production record could not be kept (neither the
+store nor its queue took it).
 An option's value may also follow '=' (--port=COM1=/dev/ttyUSB0); "--" ends the options. Qt's
 own options (-platform NAME, -style NAME, ...) go to Qt.
 )";

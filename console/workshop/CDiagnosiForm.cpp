@@ -189,6 +189,9 @@ void TDiagnosiForm::CancellaDiagnosiButtonClick() {
     // The codes the clear took away, as last read here.
     record.troubleCodes =
         TroubleCodeRecord::Of(flagsRead_ ? std::optional(flags_) : std::nullopt, std::nullopt);
+    // Left behind as started should the program not live to finish it.
+    if (records_)
+        records_->Send(record);
     bool cleared = false;
     {
         BusyCursor busy;

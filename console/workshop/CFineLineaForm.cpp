@@ -509,6 +509,9 @@ bool TFineLineaForm::WriteAndReadBack(Operation operation, const std::function<b
     ProductionRecord record = BeginRecord(Program::Dravina, operation, portDevice_);
     const EndOfLineBlock before = block_;
     record.eolBefore = EndOfLineFields::ToJson(before);
+    // Left behind as started should the program not live to finish it.
+    if (records_)
+        records_->Send(record);
     // A failed write or read-back has shown its warning by the time the record goes.
     const bool written = write();
     const bool done = written && ReadBlock();

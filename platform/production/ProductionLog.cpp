@@ -14,9 +14,27 @@ namespace platform {
 ProductionLog::ProductionLog(ProductionSettings settings) : settings_(std::move(settings)) {}
 
 ProductionLog::Outcome ProductionLog::Write(ProductionRecord& record) {
+    Outcome outcome = Store(record);
+    if (record.Started()) {
+        started_[record.uuid] = {outcome.sentFromQueue, outcome.notes};
+        return outcome;
+    }
+    const auto earlier = started_.find(record.uuid);
+    if (earlier != started_.end()) {
+        if (outcome.kept == Outcome::Kept::Stored)
+            outcome.sentFromQueue += earlier->second.sent;
+        outcome.notes.insert(outcome.notes.begin(), earlier->second.notes.begin(),
+                             earlier->second.notes.end());
+        started_.erase(earlier);
+    }
+    return outcome;
+}
+
+ProductionLog::Outcome ProductionLog::Store(ProductionRecord& record) {
     if (record.station.empty())
         record.station = settings_.station;
-    RecordQueue queue(settings_.queuePath);
+    // Settings that cannot be read name no store for sure: the lines say none.
+    RecordQueue queue(settings_.queuePath, settings_.error.empty() ? settings_.store.Shown() : "");
     Outcome outcome;
     try {
         if (!settings_.error.empty())
@@ -26,33 +44,53 @@ ProductionLog::Outcome ProductionLog::Write(ProductionRecord& record) {
         bool stored = false;
         // The queue's lock is held only while the store is reachable: appending waits no
         // longer than the store takes to answer.
-        queue.Send([&](const std::vector<ProductionRecord>& waiting) {
-            // A long outage's records go in transactions of a bounded size; a batch sent
-            // again after a failure is kept once.
-            constexpr std::size_t kBatch = 1000;
-            for (std::size_t from = 0; from < waiting.size(); from += kBatch)
-                store->Insert({waiting.begin() + static_cast<std::ptrdiff_t>(from),
-                               waiting.begin() + static_cast<std::ptrdiff_t>(
-                                                     std::min(waiting.size(), from + kBatch))});
-            store->Insert({record});
-            outcome.sentFromQueue = static_cast<int>(waiting.size());
-            stored = true;
-        });
+        const RecordQueue::Sent sent =
+            queue.Send([&](const std::vector<ProductionRecord>& waiting) {
+                // A long outage's records go in transactions of a bounded size; a batch sent
+                // again after a failure is kept once.
+                constexpr std::size_t kBatch = 1000;
+                for (std::size_t from = 0; from < waiting.size(); from += kBatch)
+                    store->Insert({waiting.begin() + static_cast<std::ptrdiff_t>(from),
+                                   waiting.begin() + static_cast<std::ptrdiff_t>(
+                                                         std::min(waiting.size(), from + kBatch))});
+                store->Insert({record});
+                // This record's own start, queued earlier, is no other record.
+                outcome.sentFromQueue = static_cast<int>(
+                    std::count_if(waiting.begin(), waiting.end(), [&](const ProductionRecord& w) {
+                        return w.uuid != record.uuid;
+                    }));
+                stored = true;
+            });
+        if (sent.quarantined > 0)
+            outcome.notes.push_back(std::to_string(sent.quarantined) +
+                                    " unreadable lines moved to " + queue.BadPath());
+        if (!sent.refused.empty())
+            outcome.notes.push_back(sent.refused);
         if (!stored)
             store->Insert({record});
         outcome.waiting = queue.Count();
-        return outcome;
     } catch (const std::exception& error) {
-        outcome = Outcome{};
         outcome.kept = Outcome::Kept::Queued;
         outcome.reason = error.what();
+        outcome.sentFromQueue = 0;
+        std::string failure;
+        if (!queue.Append(record, failure)) {
+            outcome.kept = Outcome::Kept::Lost;
+            outcome.reason += "; " + failure;
+        }
+        outcome.waiting = queue.Count();
     }
-    std::string error;
-    if (!queue.Append(record, error)) {
-        outcome.kept = Outcome::Kept::Lost;
-        outcome.reason += "; " + error;
+    if (!settings_.sharedQueuePath.empty()) {
+        // An older version's one queue for every store: sending it here could pour another
+        // store's records into this one, so it stays for a person to look at.
+        const int old = RecordQueue(settings_.sharedQueuePath).Count();
+        if (old > 0)
+            outcome.notes.push_back(std::to_string(old) +
+                                    " production records of an older "
+                                    "version wait in " +
+                                    settings_.sharedQueuePath +
+                                    ", which does not name their store; left there");
     }
-    outcome.waiting = queue.Count();
     return outcome;
 }
 

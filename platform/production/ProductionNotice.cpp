@@ -25,6 +25,7 @@ std::vector<std::string> ProductionNotice(const ProductionRecord& record,
             QJsonDocument(record.ToJson()).toJson(QJsonDocument::Compact).toStdString());
         break;
     }
+    lines.insert(lines.end(), outcome.notes.begin(), outcome.notes.end());
     return lines;
 }
 
@@ -33,8 +34,8 @@ StatusNotice ProductionStatus(const ProductionRecord& record, const ProductionLo
     const std::vector<std::string> lines = ProductionNotice(record, outcome, texts);
     StatusNotice notice;
     if (outcome.kept == Kept::Stored && outcome.waiting == 0) {
-        if (!lines.empty())
-            notice.passing = lines.front();
+        for (const std::string& line : lines)
+            notice.passing += (notice.passing.empty() ? "" : "; ") + line;
         return notice;
     }
     notice.panel = true;
@@ -54,6 +55,8 @@ StatusNotice ProductionStatus(const ProductionRecord& record, const ProductionLo
         notice.tip = lines[0];
         break;
     }
+    for (const std::string& note : outcome.notes)
+        notice.tip += "\n" + note;
     return notice;
 }
 

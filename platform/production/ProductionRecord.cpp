@@ -84,6 +84,7 @@ ProductionRecord ProductionRecord::Begin(const std::string& program, const std::
     record.program = program;
     record.programVersion = kProgramVersion;
     record.operation = operation;
+    record.result = "started";
     return record;
 }
 
@@ -91,6 +92,8 @@ void ProductionRecord::Finish() {
     durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                      std::chrono::steady_clock::now() - started)
                      .count();
+    if (Started())
+        result = "ok";
 }
 
 void ProductionRecord::Failed(std::optional<int> message, const std::string& text,

@@ -51,6 +51,7 @@ struct ProductionRecord {
     // The trouble codes in error: "read" those a diagnostics read found, "after_clear" those
     // the read after a clear found; each a list of codes.
     QJsonObject troubleCodes;
+    // "started" while the operation runs (a row left so tells of a power cut or a kill), then
     // "ok", "failed" or "interrupted".
     std::string result = "ok";
     std::optional<int> messageNumber;
@@ -63,10 +64,12 @@ struct ProductionRecord {
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 
     // A record of `operation` by `program` of this version, stamped now, with the user's login
-    // name; the station is the store's setting.
+    // name, `started`; the station is the store's setting.
     static ProductionRecord Begin(const std::string& program, const std::string& operation);
-    // The time since it began, into durationMs.
+    // The time since it began, into durationMs; a started one is `ok` from here on, unless
+    // Failed says otherwise.
     void Finish();
+    bool Started() const { return result == "started"; }
     // The described message number of the failure, if it has one, and its text.
     void Failed(std::optional<int> message, const std::string& text,
                 const std::string& ending = "failed", const std::string& detail = {});

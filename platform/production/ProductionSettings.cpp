@@ -85,7 +85,7 @@ std::string ProductionSettings::ConfigFile() {
 ProductionSettings ProductionSettings::Load(const std::string& recordDb) {
     ProductionSettings settings;
     settings.station = HostName();
-    settings.queuePath = DataFolder() + "/production-queue.jsonl";
+    settings.sharedQueuePath = DataFolder() + "/production-queue.jsonl";
     settings.store = StoreAddress::SQLiteFile(DataFolder() + "/production.sqlite");
 
     const std::string file = ConfigFile();
@@ -132,9 +132,15 @@ ProductionSettings ProductionSettings::Load(const std::string& recordDb) {
             } catch (const std::invalid_argument& error) {
                 throw std::invalid_argument(file + ": " + error.what());
             }
+        settings.named = !recordDb.empty() || !configured.empty();
     } catch (const std::exception& error) {
         settings.error = error.what();
     }
+    // Records of settings that cannot be read wait apart: sending them to the store of the next
+    // good settings could be the wrong store.
+    settings.queuePath = DataFolder() + "/" +
+                         (settings.error.empty() ? settings.store.QueueFileName()
+                                                 : std::string("production-queue-unsettled.jsonl"));
     return settings;
 }
 

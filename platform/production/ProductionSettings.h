@@ -15,8 +15,13 @@ namespace platform {
 struct ProductionSettings {
     StoreAddress store;
     std::string station;
-    // The records that could not be stored yet, a JSON object a line.
+    // The records that could not be stored yet, a JSON object a line; one file per store.
     std::string queuePath;
+    // The one queue of every store that older versions kept; its records are not sent
+    // anywhere, since they do not say their store. Empty: none to look for.
+    std::string sharedQueuePath;
+    // The store was named (--record-db, production.conf): reading it never makes it.
+    bool named = false;
     // Why the settings cannot be used (a broken file): every record then waits in the queue.
     std::string error;
 

@@ -13,8 +13,10 @@
 #include <QVariant>
 
 #include <chrono>
+#include <fcntl.h>
 #include <filesystem>
 #include <thread>
+#include <unistd.h>
 
 namespace platform {
 
@@ -68,7 +70,7 @@ std::optional<std::string> ProductionStore::SinceTime(const std::string& text) {
     return time.toUTC().toString(Qt::ISODateWithMs).toStdString();
 }
 
-ProductionStore::ProductionStore(const StoreAddress& address)
+ProductionStore::ProductionStore(const StoreAddress& address, Missing missing)
     : address_(address),
       connection_("production-" + QUuid::createUuid().toString(QUuid::WithoutBraces)) {
     const bool sqlite = address.kind == StoreAddress::Kind::SQLite;
@@ -80,11 +82,25 @@ ProductionStore::ProductionStore(const StoreAddress& address)
     if (sqlite) {
         std::error_code ignored;
         const std::filesystem::path file(address.path);
-        if (file.has_parent_path())
-            std::filesystem::create_directories(file.parent_path(), ignored);
+        if (!std::filesystem::exists(std::filesystem::symlink_status(file, ignored))) {
+            if (missing == Missing::Refuse) {
+                db = QSqlDatabase();
+                Close();
+                throw StoreError(address.Shown() + ": there is no such production store");
+            }
+            if (file.has_parent_path())
+                std::filesystem::create_directories(file.parent_path(), ignored);
+            // Made here, so that it is the user's alone (SQLite gives its journals the same
+            // rights); never where a link was planted meanwhile.
+            const int fd = ::open(address.path.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd >= 0)
+                ::close(fd);
+        }
         db.setDatabaseName(Q(address.path));
-        // Two programs, or two stations' processes, may write at the same moment.
-        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=15000");
+        // Two programs, or two stations' processes, may write at the same moment; a store
+        // locked for longer lets the record wait in the queue instead of the operation.
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=" + QString::number(kBusyMs));
     } else {
         db.setDatabaseName(Q(address.path));
         db.setHostName(Q(address.host));
@@ -109,7 +125,8 @@ ProductionStore::ProductionStore(const StoreAddress& address)
         QString refused;
         {
             QSqlQuery wal(db);
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            const auto until =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyMs);
             while (!wal.exec("PRAGMA journal_mode=WAL")) {
                 if (std::chrono::steady_clock::now() > until) {
                     refused = wal.lastError().text();
@@ -213,15 +230,21 @@ void ProductionStore::Migrate(int version) {
 }
 
 int ProductionStore::Insert(const std::vector<ProductionRecord>& records) {
-    QStringList marks;
-    for (std::size_t i = 0; i < ProductionRecord::Columns().size(); ++i)
+    QStringList marks, updates;
+    for (const std::string& column : ProductionRecord::Columns()) {
         marks << "?";
+        if (column != "uuid")
+            updates << Q(column) + " = excluded." + Q(column);
+    }
     Begin();
     int added = 0;
     try {
         QSqlQuery insert(Database(connection_));
         if (!insert.prepare("INSERT INTO production_record (" + ColumnList() + ") VALUES (" +
-                            marks.join(", ") + ") ON CONFLICT (uuid) DO NOTHING"))
+                            marks.join(", ") + ") ON CONFLICT (uuid) DO UPDATE SET " +
+                            updates.join(", ") +
+                            " WHERE production_record.result = 'started' AND excluded.result "
+                            "<> 'started'"))
             Fail("cannot store a record", insert.lastError().text());
         for (const ProductionRecord& record : records) {
             const QJsonObject json = record.ToJson();

@@ -34,8 +34,11 @@ public:
     // as the records' times are written; none for anything else.
     static std::optional<std::string> SinceTime(const std::string& text);
 
-    // Opens the store, making an SQLite file and its folder when they are missing.
-    explicit ProductionStore(const StoreAddress& address);
+    enum class Missing { Make, Refuse };
+    // Opens the store; an SQLite file that is missing is made (0600, with its folder) or
+    // refused. A locked file is waited for at most kBusyMs.
+    explicit ProductionStore(const StoreAddress& address, Missing missing = Missing::Make);
+    static constexpr int kBusyMs = 2000;
     ~ProductionStore();
     ProductionStore(const ProductionStore&) = delete;
     ProductionStore& operator=(const ProductionStore&) = delete;
@@ -45,8 +48,8 @@ public:
     // Takes the schema up to `version`, one migration at a time, each whole or not at all;
     // another station doing the same waits. Refuses a store newer than this program knows.
     void Migrate(int version = StoreSchema::Current());
-    // Stores, in one transaction, the records whose uuid the store does not hold yet; how many
-    // those were.
+    // Stores, in one transaction, the records whose uuid the store does not hold yet, and the
+    // ends of those it holds as `started`; how many rows that added or completed.
     int Insert(const std::vector<ProductionRecord>& records);
     // The records the filter picks, newest first, each handed over as it is read.
     void History(const Filter& filter, const std::function<void(const ProductionRecord&)>& each);

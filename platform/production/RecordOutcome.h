@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -14,6 +15,9 @@ struct RecordOutcome {
     int sentFromQueue = 0;
     // Records that wait in the queue afterwards, this one included.
     int waiting = 0;
+    // What else a person must know of the queue: lines moved aside as unreadable, a queue file
+    // refused, an older version's queue left alone.
+    std::vector<std::string> notes;
 };
 
 } // namespace platform

@@ -1,8 +1,10 @@
 #include "platform/production/StoreAddress.h"
 
+#include <QCryptographicHash>
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <filesystem>
 #include <stdexcept>
 
 namespace platform {
@@ -63,6 +65,23 @@ std::string StoreAddress::Shown() const {
     if (socket)
         url.setQuery("host=" + QString::fromStdString(host));
     return url.toString().toStdString();
+}
+
+std::string StoreAddress::Key() const {
+    if (kind == Kind::SQLite) {
+        std::error_code ignored;
+        const std::filesystem::path absolute = std::filesystem::absolute(path, ignored);
+        return "sqlite:" + (absolute.empty() ? std::filesystem::path(path) : absolute)
+                               .lexically_normal()
+                               .string();
+    }
+    return "postgresql://" + user + "@" + host + ":" + std::to_string(port) + "/" + path;
+}
+
+std::string StoreAddress::QueueFileName() const {
+    const QByteArray key = QByteArray::fromStdString(Key());
+    const QByteArray digest = QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex();
+    return "production-queue-" + digest.left(12).toStdString() + ".jsonl";
 }
 
 } // namespace platform

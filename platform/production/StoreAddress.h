@@ -24,6 +24,12 @@ struct StoreAddress {
     static StoreAddress Parse(const std::string& text);
     // For messages: the address with its password left out.
     std::string Shown() const;
+    // The same store however it was written, without its password: an SQLite file's absolute,
+    // normalised path; a database's user, host, port and name.
+    std::string Key() const;
+    // The name of the file its records wait in while it is away, one per store:
+    // "production-queue-" + 12 hex digits of the key's SHA-256 + ".jsonl".
+    std::string QueueFileName() const;
 };
 
 } // namespace platform

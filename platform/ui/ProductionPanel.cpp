@@ -2,6 +2,7 @@
 
 #include "platform/production/RecordSink.h"
 #include "platform/qt/QtText.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QStatusBar>
 
@@ -39,6 +40,10 @@ void ProductionPanel::Show(const ProductionRecord& record, const RecordOutcome& 
     setVisible(notice.panel);
     if (!notice.passing.empty())
         bar_->showMessage(Q(notice.passing), kPassingMs);
+    // An operation done whose record nothing kept must not pass as a success in a tooltip; a
+    // lost start is told by its end.
+    if (outcome.kept == RecordOutcome::Kept::Lost && !record.Started())
+        AppDialogs().Message(notice.tip, texts_().lost, Dialogs::Icon::Error, Dialogs::Buttons::Ok);
 }
 
 } // namespace platform

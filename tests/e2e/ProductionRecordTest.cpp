@@ -21,6 +21,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -291,45 +292,123 @@ const RecordRow kRows[] = {
 INSTANTIATE_TEST_SUITE_P(Rows, Operations, ::testing::ValuesIn(kRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The store cannot be reached: the command says so and goes on; the next one sends the record.
-TEST(ProductionQueue, ARecordWaitsWhileTheStoreIsAwayAndArrivesOnceWithTheNext) {
+// Two stores, each away for a while: a record waits in its own store's queue and reaches that
+// store once, never the other one; the command says so and goes on.
+TEST(ProductionQueue, ARecordWaitsForItsOwnStoreAndArrivesThereOnce) {
     Station station;
     ConsoleOptions options;
     options.consoleCode = "DEMO0001";
     options.codesGiven = true;
     ConsoleSim sim(options, DeviceStreamLayout::Read(station.folder / kDevice));
     sim.Start();
-    WriteWholeFile(station.folder / "blocked", "");
-    const std::vector<std::string> port = {"--port", "COM1=" + sim.SlavePath()};
-    auto identify = [&](const std::vector<std::string>& more) {
-        std::vector<std::string> args = {"identify", "--json"};
-        args.insert(args.end(), port.begin(), port.end());
-        args.insert(args.end(), more.begin(), more.end());
-        return station.Run(DRAVINA_PATH, args);
+    // A regular file where a store's folder should be keeps that store away, under its own name.
+    const std::string line = station.folder / "line", bench = station.folder / "bench";
+    const std::string lineStore = line + "/p.sqlite", benchStore = bench + "/p.sqlite";
+    const struct {
+        const char* what;
+        std::string store;
+        bool lineUp, benchUp;
+        const char* kept;
+        int waiting, sent;
+    } steps[] = {
+        {"lineAway", lineStore, false, true, "queued", 1, 0},
+        {"benchMeanwhile", benchStore, false, true, "stored", 0, 0},
+        {"benchAwayToo", benchStore, false, false, "queued", 1, 0},
+        {"lineAwayAgain", lineStore, false, false, "queued", 2, 0},
+        {"lineBack", lineStore, true, false, "stored", 0, 2},
+        {"benchBack", benchStore, true, true, "stored", 0, 1},
+        {"lineAgain", lineStore, true, true, "stored", 0, 0},
     };
+    std::map<std::string, std::vector<std::string>> made;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (const auto& [folder, up] : {std::pair{line, step.lineUp}, {bench, step.benchUp}}) {
+            // Away: the folder set aside, a file in its place; back: the folder as it was.
+            const std::string aside = folder + ".aside";
+            if (std::filesystem::is_directory(folder))
+                std::filesystem::rename(folder, aside);
+            std::filesystem::remove(folder);
+            if (!up)
+                WriteWholeFile(folder, "");
+            else if (std::filesystem::exists(aside))
+                std::filesystem::rename(aside, folder);
+            else
+                std::filesystem::create_directories(folder);
+        }
+        const ProgramRun run =
+            station.Run(DRAVINA_PATH, {"identify", "--json", "--port", "COM1=" + sim.SlavePath(),
+                                       "--record-db", step.store});
+        EXPECT_EQ(run.status, 0) << run.err;
+        const QJsonObject kept = Json(run.out)["production_record"].toObject();
+        EXPECT_EQ(S(kept["kept"]), step.kept);
+        EXPECT_EQ(kept["waiting"].toInt(), step.waiting);
+        EXPECT_EQ(kept["sent_from_queue"].toInt(), step.sent);
+        if (step.waiting > 0)
+            EXPECT_THAT(run.err,
+                        ::testing::HasSubstr("dravina identify: The production record waits in the "
+                                             "queue: the store did not take it: " +
+                                             step.store));
+        else if (step.sent > 0)
+            EXPECT_THAT(run.err, ::testing::HasSubstr("Production records sent from the queue: " +
+                                                      std::to_string(step.sent) + "\n"));
+        else
+            EXPECT_EQ(run.err, "");
+        made[step.store].push_back(S(kept["uuid"]));
+        if (std::string(step.what) == "lineAwayAgain") {
+            // history says, per store, how many wait for it.
+            const ProgramRun history = station.Run(DRAVINA_PATH, {"history"});
+            EXPECT_EQ(history.status, 0) << history.err;
+            for (const auto& [store, count] : {std::pair{lineStore, 2}, {benchStore, 1}})
+                EXPECT_THAT(history.err,
+                            ::testing::HasSubstr("Production records waiting: " +
+                                                 std::to_string(count) + " for " + store + " ("));
+        }
+    }
+    for (const std::string& store : {lineStore, benchStore}) {
+        SCOPED_TRACE(store);
+        std::vector<std::string> held;
+        for (const QJsonObject& record : station.History({"--record-db", store})) {
+            held.push_back(S(record["uuid"]));
+            EXPECT_EQ(S(record["result"]), "ok");
+            EXPECT_EQ(S(record["ecu_code_q"]), "DEMO0001");
+        }
+        EXPECT_THAT(held, ::testing::UnorderedElementsAreArray(made[store]));
+    }
+}
 
-    const ProgramRun away = identify({"--record-db", station.folder / "blocked/p.sqlite"});
-    EXPECT_EQ(away.status, 0) << away.err;
-    EXPECT_THAT(away.err, ::testing::HasSubstr(
-                              "dravina identify: The production record waits in the queue: the "
-                              "store did not take it: " +
-                              station.folder / "blocked/p.sqlite"));
-    EXPECT_THAT(away.err, ::testing::HasSubstr("Production records waiting: 1\n"));
-    const QJsonObject kept = Json(away.out)["production_record"].toObject();
-    EXPECT_EQ(S(kept["kept"]), "queued");
-    EXPECT_EQ(kept["waiting"].toInt(), 1);
-
-    const ProgramRun back = identify({});
-    EXPECT_EQ(back.status, 0);
-    EXPECT_THAT(back.err, ::testing::HasSubstr("Production records sent from the queue: 1\n"));
-    EXPECT_EQ(Json(back.out)["production_record"].toObject()["sent_from_queue"].toInt(), 1);
-    const ProgramRun again = identify({});
-    EXPECT_EQ(again.err, "");
-
+// The one queue of every store that older versions kept names no store: it is sent nowhere,
+// left as it is, and every command says so.
+TEST(ProductionQueue, AnOlderVersionsSharedQueueIsLeftAloneAndReported) {
+    Station station;
+    ConsoleOptions options;
+    options.consoleCode = "DEMO0001";
+    options.codesGiven = true;
+    ConsoleSim sim(options, DeviceStreamLayout::Read(station.folder / kDevice));
+    sim.Start();
+    const std::string shared = station.folder / "data/dravina/production-queue.jsonl";
+    std::filesystem::create_directories(station.folder / "data/dravina");
+    const std::string old =
+        R"({"uuid":"0b8a3c1e-0000-4000-8000-000000000001","recorded_at":"2026-12-01T08:00:00.000Z",)"
+        R"("station":"EOL-1","operator":"op","program":"dravina","program_version":"1.0.0.0",)"
+        R"("operation":"eol_write","result":"ok","duration_ms":5})"
+        "\n";
+    WriteWholeFile(shared, old);
+    const ProgramRun run =
+        station.Run(DRAVINA_PATH, {"identify", "--json", "--port", "COM1=" + sim.SlavePath()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, ::testing::HasSubstr("dravina identify: 1 production records of an older "
+                                              "version wait in " +
+                                              shared +
+                                              ", which does not name their store; left "
+                                              "there\n"));
+    EXPECT_EQ(ReadWholeFile(shared), old);
     const auto records = station.History();
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[2]["uuid"], kept["uuid"]);
-    EXPECT_NE(records[0]["uuid"], records[1]["uuid"]);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(S(records[0]["operation"]), "identify");
+    const ProgramRun history = station.Run(DRAVINA_PATH, {"history"});
+    EXPECT_THAT(history.err, ::testing::HasSubstr("Production records waiting: 1 for a store it "
+                                                  "does not name (" +
+                                                  shared + ")"));
 }
 
 // What history prints a person and a spreadsheet, and how it refuses.
@@ -370,6 +449,12 @@ TEST(ProductionHistory, PrintsTextAndCsvAndRefusesAStoreItCannotUse) {
         station.Run(DRAVINA_PATH, {"history", "--record-db", station.folder / "blocked/p.sqlite"});
     EXPECT_EQ(away.status, 1);
     EXPECT_THAT(away.err, ::testing::StartsWith("dravina history: " + station.folder / "blocked"));
+    // Reading never makes a store.
+    const ProgramRun typo = station.Run(DRAVINA_PATH, {"history", "--record-db", "typo.sqlite"});
+    EXPECT_EQ(typo.status, 1);
+    EXPECT_THAT(typo.err, ::testing::HasSubstr(
+                              "dravina history: typo.sqlite: there is no such production store"));
+    EXPECT_FALSE(std::filesystem::exists(station.folder / "typo.sqlite"));
 
     std::filesystem::create_directories(station.folder / "config/dravina");
     WriteWholeFile(station.folder / "config/dravina/production.conf", "PRODUCTON_DB=x\n");

@@ -278,15 +278,23 @@ TEST_F(MainFormRecordTest, ARecordTheStoreRefusedWaitsAndGoesWithTheNextDownload
     EXPECT_FALSE(Label()->isVisible());
     station.BlockStore();
     Download();
-    ASSERT_EQ(station.outcomes.size(), 1u);
+    // The start, then the end, both in the queue.
+    ASSERT_EQ(station.outcomes.size(), 2u);
     EXPECT_EQ(station.outcomes[0].kept, ProductionLog::Outcome::Kept::Queued);
+    EXPECT_EQ(station.outcomes[1].kept, ProductionLog::Outcome::Kept::Queued);
     const QString queued = "The production record waits in the queue: the store did not take it: " +
-                           QString::fromStdString(station.outcomes[0].reason);
+                           QString::fromStdString(station.outcomes[1].reason);
     EXPECT_TRUE(Label()->isVisible());
     EXPECT_EQ(Label()->text(), "Production records waiting: 1");
     EXPECT_EQ(Label()->toolTip(), queued);
     const auto waiting = station.QueueLines();
-    ASSERT_EQ(waiting.size(), 1u);
+    ASSERT_EQ(waiting.size(), 2u);
+    const QJsonObject start =
+        QJsonDocument::fromJson(QByteArray::fromStdString(waiting[0])).object();
+    const QJsonObject end = QJsonDocument::fromJson(QByteArray::fromStdString(waiting[1])).object();
+    EXPECT_EQ(start.value("uuid"), end.value("uuid"));
+    EXPECT_EQ(start.value("result").toString(), "started");
+    EXPECT_EQ(end.value("result").toString(), "ok");
     EXPECT_TRUE(station.Rows().empty());
 
     station.UnblockStore();
@@ -304,7 +312,8 @@ TEST_F(MainFormRecordTest, ARecordTheStoreRefusedWaitsAndGoesWithTheNextDownload
     EXPECT_EQ(rows[0].result, "ok");
     EXPECT_EQ(rows[1].result, "ok");
     EXPECT_TRUE(station.QueueLines().empty());
-    EXPECT_EQ(station.outcomes[1].sentFromQueue, 1);
+    ASSERT_EQ(station.outcomes.size(), 4u);
+    EXPECT_EQ(station.outcomes[3].sentFromQueue, 1);
     EXPECT_FALSE(Label()->isVisible());
     EXPECT_EQ(Label()->text(), "");
     EXPECT_EQ(form->statusBar()->currentMessage(), "Production records sent from the queue: 1");

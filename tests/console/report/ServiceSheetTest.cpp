@@ -38,6 +38,8 @@ ProductionRecord Stamped(const std::string& operation, const std::string& at,
     record.operatorName = "mrossi";
     record.engineNumber = engine;
     record.frameNumber = "ZDM-77";
+    // Done unless a test says otherwise: a record begun and not finished is "started".
+    record.Finish();
     return record;
 }
 

@@ -49,13 +49,14 @@ TEST_F(MainFormRecordsTest, ARecordTheStoreRefusedWaitsInTheStatusBarUntilTheNex
     InDialog<TDiagnosiForm>("Diagnostica", [](TDiagnosiForm* dialog) {
         dialog->findChild<QPushButton*>("CancellaDiagnosiButton")->click();
     });
-    ASSERT_EQ(station.outcomes.size(), 1u);
-    EXPECT_EQ(station.outcomes[0].kept, ProductionLog::Outcome::Kept::Queued);
+    // The start, then the end: one record waits, in two lines.
+    ASSERT_EQ(station.outcomes.size(), 2u);
+    EXPECT_EQ(station.outcomes[1].kept, ProductionLog::Outcome::Kept::Queued);
     EXPECT_TRUE(Label()->isVisible());
     EXPECT_EQ(Label()->text().toStdString(), english[251] + " 1");
-    EXPECT_EQ(Label()->toolTip().toStdString(), english[250] + ": " + station.outcomes[0].reason);
+    EXPECT_EQ(Label()->toolTip().toStdString(), english[250] + ": " + station.outcomes[1].reason);
     const auto waiting = station.QueueLines();
-    ASSERT_EQ(waiting.size(), 1u);
+    ASSERT_EQ(waiting.size(), 2u);
     const QJsonObject queued =
         QJsonDocument::fromJson(QByteArray::fromStdString(waiting[0])).object();
     EXPECT_EQ(queued.value("operation").toString(), "trouble_codes_clear");

@@ -742,8 +742,10 @@ TEST_P(Records, EachWriteLeavesOneRecordOfTheBlockBeforeAndAfter) {
         EXPECT_FALSE(rig.form.isVisible());
     }
     EXPECT_TRUE(station.QueueLines().empty());
-    ASSERT_EQ(station.outcomes.size(), 1u);
+    // The start, then the end, in the same row.
+    ASSERT_EQ(station.outcomes.size(), 2u);
     EXPECT_EQ(station.outcomes[0].kept, ProductionLog::Outcome::Kept::Stored);
+    EXPECT_EQ(station.outcomes[1].kept, ProductionLog::Outcome::Kept::Stored);
 }
 
 const std::map<std::string, std::string> kNewNumbers{{"frame_number", kNewFrame},

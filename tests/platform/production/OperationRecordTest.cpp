@@ -46,8 +46,12 @@ TEST(OperationRecord, EachOperationIsStoredUnderItsNameWithItsProgramAndThePorts
     RecordSink& sink = log;
     std::map<std::string, const Case*> sent;
     for (const Case& c : cases) {
-        const ProductionRecord record = BeginRecord(c.program, c.operation, c.port);
+        ProductionRecord record = BeginRecord(c.program, c.operation, c.port);
+        EXPECT_EQ(record.result, "started");
         sent[record.uuid] = &c;
+        sink.Send(record);
+        // Its end completes the same row.
+        record.Finish();
         sink.Send(record);
     }
     PortNames::Clear();

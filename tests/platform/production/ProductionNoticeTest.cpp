@@ -23,17 +23,17 @@ TEST(ProductionNotice, SaysWhatBecameOfTheRecordAndWhatTheStatusBarShows) {
         std::vector<std::string> lines;
         StatusNotice status;
     } cases[] = {
-        {"stored", {Kept::Stored, "", 0, 0}, {}, {false, "", "", ""}},
+        {"stored", {Kept::Stored, "", 0, 0, {}}, {}, {false, "", "", ""}},
         {"storedWithTheWaitingOnes",
-         {Kept::Stored, "", 3, 0},
+         {Kept::Stored, "", 3, 0, {}},
          {"Sent: 3"},
          {false, "", "", "Sent: 3"}},
         {"storedWhileOthersWait",
-         {Kept::Stored, "", 0, 2},
+         {Kept::Stored, "", 0, 2, {}},
          {},
          {true, "Waiting: 2", "Waiting: 2", ""}},
         {"queued",
-         {Kept::Queued, "db: refused", 0, 4},
+         {Kept::Queued, "db: refused", 0, 4, {}},
          {"Queued: db: refused", "Waiting: 4"},
          {true, "Waiting: 4", "Queued: db: refused", ""}},
     };
@@ -51,7 +51,7 @@ TEST(ProductionNotice, SaysWhatBecameOfTheRecordAndWhatTheStatusBarShows) {
 TEST(ProductionNotice, ALostRecordIsShownWholeSoThatItIsAtLeastOnTheScreen) {
     ProductionRecord record = ProductionRecord::Begin("fessolt", "download");
     record.programSha256 = std::string(64, 'b');
-    const ProductionLog::Outcome lost{Kept::Lost, "db: refused; queue: full", 0, 0};
+    const ProductionLog::Outcome lost{Kept::Lost, "db: refused; queue: full", 0, 0, {}};
     const auto lines = ProductionNotice(record, lost, kTexts);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "Lost: db: refused; queue: full");

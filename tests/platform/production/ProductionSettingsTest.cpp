@@ -1,6 +1,7 @@
 #include "platform/production/ProductionSettings.h"
 #include "tests/support/TempFolder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -39,8 +40,47 @@ TEST_F(SettingsFile, WithoutOneTheStoreIsTheUsersSQLiteFileUnderTheHostsName) {
     EXPECT_EQ(settings.error, "");
     EXPECT_EQ(settings.store.kind, StoreAddress::Kind::SQLite);
     EXPECT_EQ(settings.store.path, folder / "data/dravina/production.sqlite");
-    EXPECT_EQ(settings.queuePath, folder / "data/dravina/production-queue.jsonl");
+    EXPECT_EQ(settings.queuePath, folder / "data/dravina/" + settings.store.QueueFileName());
+    EXPECT_EQ(settings.sharedQueuePath, folder / "data/dravina/production-queue.jsonl");
+    EXPECT_FALSE(settings.named);
     EXPECT_EQ(settings.station, Host());
+}
+
+// Each store has its queue, whichever way its address is written; its password is in no name.
+TEST_F(SettingsFile, EveryStoreHasAQueueOfItsOwnNamedWithoutItsPassword) {
+    const std::string a = folder / "a.sqlite";
+    const struct {
+        const char* what;
+        std::string one;
+        std::string other;
+        bool same;
+    } cases[] = {
+        {"fileAbsoluteAndRelative", a, "a.sqlite", true},
+        {"fileWithDots", a, folder / "x/../a.sqlite", true},
+        {"twoFiles", a, folder / "b.sqlite", false},
+        {"databaseWithAndWithoutPassword", "postgresql://eol:secret@db/line",
+         "postgresql://eol@db:5432/line", true},
+        {"twoDatabases", "postgresql://eol@db/line1", "postgresql://eol@db/line2", false},
+        {"twoHosts", "postgresql://eol@db1/line", "postgresql://eol@db2/line", false},
+        {"fileAndDatabase", a, "postgresql://eol@db/a.sqlite", false},
+    };
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(folder.Path());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProductionSettings one = ProductionSettings::Load(c.one);
+        const ProductionSettings other = ProductionSettings::Load(c.other);
+        ASSERT_EQ(one.error + other.error, "");
+        EXPECT_TRUE(one.named);
+        EXPECT_EQ(one.queuePath == other.queuePath, c.same) << one.queuePath;
+        EXPECT_THAT(one.queuePath,
+                    ::testing::MatchesRegex(".*/production-queue-[0-9a-f]{12}\\.jsonl"));
+        EXPECT_EQ(one.queuePath.find("secret"), std::string::npos);
+    }
+    std::filesystem::current_path(was);
+    Write("PRODUCTON_DB=x\n");
+    EXPECT_EQ(ProductionSettings::Load().queuePath,
+              folder / "data/dravina/production-queue-unsettled.jsonl");
 }
 
 TEST_F(SettingsFile, NamesASharedStoreAndTheStationAndTheCommandLineWins) {

@@ -154,6 +154,46 @@ TEST_P(Stores, KeepARecordSentTwiceOnce) {
     EXPECT_EQ(History(Settings().store).size(), 1u);
 }
 
+// An operation's start is one row, which its end completes; a start sent again later (a queue
+// line) never takes the end back. While the store is away both wait, as one record.
+TEST_P(Stores, CompleteAStartedRowOnceAndNeverTakeItBack) {
+    const auto row = [&](const std::string& uuid) {
+        for (const ProductionRecord& r : History(Settings().store))
+            if (r.uuid == uuid)
+                return r;
+        return ProductionRecord{};
+    };
+    ProductionRecord start = Record("eol_write", "2026-12-24T08:00:00.000Z");
+    ASSERT_TRUE(start.Started());
+    EXPECT_EQ(Write(start).kept, Kept::Stored);
+    EXPECT_EQ(row(start.uuid).result, "started");
+    ProductionRecord end = start;
+    end.Finish();
+    end.engineNumber = "AM6-7";
+    EXPECT_EQ(Write(end).kept, Kept::Stored);
+    EXPECT_EQ(Write(start).kept, Kept::Stored);
+    EXPECT_EQ(row(start.uuid).result, "ok");
+    EXPECT_EQ(row(start.uuid).engineNumber, "AM6-7");
+
+    store->MakeUnreachable();
+    ProductionRecord away = Record("download", "2026-12-24T09:00:00.000Z");
+    ProductionLog log(Settings());
+    EXPECT_EQ(log.Write(away).kept, Kept::Queued);
+    away.Failed(16, "M16", "interrupted");
+    away.Finish();
+    const ProductionLog::Outcome queued = log.Write(away);
+    EXPECT_EQ(queued.kept, Kept::Queued);
+    EXPECT_EQ(queued.waiting, 1);
+    EXPECT_EQ(RecordQueue(Settings().queuePath).Count(), 1);
+    store->MakeReachable();
+    ProductionRecord next = Record("identify", "2026-12-24T10:00:00.000Z");
+    const ProductionLog::Outcome back = Write(next);
+    EXPECT_EQ(back.sentFromQueue, 1);
+    EXPECT_EQ(row(away.uuid).result, "interrupted");
+    EXPECT_EQ(row(away.uuid).messageNumber, 16);
+    EXPECT_EQ(History(Settings().store).size(), 3u);
+}
+
 TEST_P(Stores, TakeAnOlderSchemaUpKeepingItsRecords) {
     const ProductionRecord old = Record("eol_write", "2025-01-10T08:00:00.000Z", "E-OLD");
     {
@@ -340,6 +380,8 @@ TEST_F(LocalStore, TheQueueMovesLinesThatAreNoRecordAsideAndSendsTheRest) {
     EXPECT_EQ(ReadWholeFile(Settings().queuePath), "");
     EXPECT_EQ(ReadWholeFile(Settings().queuePath + ".bad"),
               "not a record\n" + line.substr(0, 40) + "\n");
+    EXPECT_THAT(outcome.notes, ::testing::ElementsAre("2 unreadable lines moved to " +
+                                                      Settings().queuePath + ".bad"));
 }
 
 TEST_F(LocalStore, ALongOutagesQueueArrivesWholeInBatches) {

@@ -1,6 +1,7 @@
 #include "platform/ui/ProductionPanel.h"
 #include "platform/production/OperationRecord.h"
 #include "platform/ui/Application.h"
+#include "tests/support/ScriptedDialogs.h"
 #include "tests/support/TestStation.h"
 
 #include <gtest/gtest.h>
@@ -61,17 +62,22 @@ TEST_F(Panel, StandsInTheStatusBarAsPlainTextAndShowsOnlyWhileRecordsWaitOrOneWa
         const char* tip;
         const char* passing;
     } cases[] = {
-        {"stored", {Kept::Stored, "", 0, 0}, false, "", "", ""},
+        {"stored", {Kept::Stored, "", 0, 0, {}}, false, "", "", ""},
         {"queued",
-         {Kept::Queued, "<b>db</b> refused", 0, 4},
+         {Kept::Queued, "<b>db</b> refused", 0, 4, {}},
          true,
          "Waiting: 4",
          "Queued: <b>db</b> refused",
          ""},
-        {"storedWhileOthersWait", {Kept::Stored, "", 0, 2}, true, "Waiting: 2", "Waiting: 2", ""},
-        {"storedWithTheWaitingOnes", {Kept::Stored, "", 3, 0}, false, "", "", "Sent: 3"},
+        {"storedWhileOthersWait",
+         {Kept::Stored, "", 0, 2, {}},
+         true,
+         "Waiting: 2",
+         "Waiting: 2",
+         ""},
+        {"storedWithTheWaitingOnes", {Kept::Stored, "", 3, 0, {}}, false, "", "", "Sent: 3"},
         {"lost",
-         {Kept::Lost, "db: refused; queue: full", 0, 0},
+         {Kept::Lost, "db: refused; queue: full", 0, 0, {}},
          true,
          "Lost",
          "Lost: db: refused; queue: full",
@@ -104,6 +110,31 @@ TEST_F(Panel, FollowsTheSendersOutcomesInTheWordsOfTheirMoment) {
     EXPECT_FALSE(Shown());
     EXPECT_EQ(Passing(), "Inviati: 1");
     EXPECT_EQ(station.Rows().size(), 2u);
+}
+
+// A finished operation whose record nothing kept is said in a box, not only in a tooltip; the
+// start of one is told by its end. Notes on the queue reach the tooltip and the passing text.
+TEST_F(Panel, ALostRecordOfAnOperationDoneIsSaidInABox) {
+    ScriptedDialogs dialogs;
+    ProductionRecord record = BeginRecord(Program::Dravina, Operation::EolWrite, "COM1");
+    const RecordOutcome lost{Kept::Lost, "db: refused; q: read-only", 0, 0, {}};
+    panel->Show(record, lost);
+    EXPECT_TRUE(dialogs.asked.empty());
+    record.Finish();
+    panel->Show(record, lost);
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    EXPECT_EQ(dialogs.asked[0].text, "Lost: db: refused; q: read-only");
+    EXPECT_EQ(dialogs.asked[0].caption, "Lost");
+    EXPECT_EQ(dialogs.asked[0].icon, Dialogs::Icon::Error);
+
+    const RecordOutcome noted{
+        Kept::Queued, "db: away", 0, 1, {"2 unreadable lines moved to q.bad"}};
+    panel->Show(record, noted);
+    EXPECT_EQ(panel->toolTip().toStdString(),
+              "Queued: db: away\n2 unreadable lines moved to q.bad");
+    panel->Show(record, {Kept::Stored, "", 0, 0, {"2 unreadable lines moved to q.bad"}});
+    EXPECT_EQ(Passing().toStdString(), "2 unreadable lines moved to q.bad");
+    EXPECT_EQ(dialogs.asked.size(), 1u);
 }
 
 // The window goes before the program's sender: what comes after is heard by nobody.
