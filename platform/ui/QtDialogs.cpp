@@ -54,26 +54,11 @@ QMessageBox::StandardButton ToQt(Dialogs::Answer answer) {
     return QMessageBox::No;
 }
 
-// The window a box or dialog belongs to. The active window can be none for a moment, while the
-// window manager hands the focus back after a menu closed; a box without a parent is then a
-// window of its own, which a manager may put under the main window. So it falls back on the
-// visible main window.
-QWidget* Owner() {
-    if (QWidget* modal = QApplication::activeModalWidget())
-        return modal;
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->isVisible() && !top->isMinimized() && top->windowType() == Qt::Window)
-            return top;
-    return nullptr;
-}
-
 } // namespace
 
 Dialogs::Answer QtDialogs::Message(const std::string& text, const std::string& caption, Icon icon,
                                    Buttons buttons, std::optional<Answer> preferred) {
-    QMessageBox box(ToQt(icon), Q(caption), Q(text), ToQt(buttons), Owner());
+    QMessageBox box(ToQt(icon), Q(caption), Q(text), ToQt(buttons), QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
     if (preferred)
         box.setDefaultButton(ToQt(*preferred));
@@ -94,7 +79,8 @@ Dialogs::Answer QtDialogs::Message(const std::string& text, const std::string& c
 
 std::optional<std::string> QtDialogs::OpenFile(const std::string& title, const std::string& filter,
                                                const std::string& start) {
-    const QString path = QFileDialog::getOpenFileName(Owner(), Q(title), Q(start), Q(filter));
+    const QString path =
+        QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(title), Q(start), Q(filter));
     if (path.isEmpty())
         return std::nullopt;
     return path.toStdString();
@@ -102,7 +88,8 @@ std::optional<std::string> QtDialogs::OpenFile(const std::string& title, const s
 
 std::optional<std::string> QtDialogs::SaveFile(const std::string& title, const std::string& filter,
                                                const std::string& start) {
-    const QString path = QFileDialog::getSaveFileName(Owner(), Q(title), Q(start), Q(filter));
+    const QString path =
+        QFileDialog::getSaveFileName(QApplication::activeWindow(), Q(title), Q(start), Q(filter));
     if (path.isEmpty())
         return std::nullopt;
     return path.toStdString();

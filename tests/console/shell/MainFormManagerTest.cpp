@@ -4,7 +4,9 @@
 
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QWindow>
 
 #include <string>
@@ -46,10 +48,60 @@ void Settle(int ms) {
 // What became of the box of one start.
 struct BoxSeen {
     bool shown = false;
-    // Above every other window, and the one the manager gave the focus.
+    // Drawn, above every other window, and the one the manager gave the focus.
+    bool painted = false;
     bool onTop = false;
     bool focused = false;
     QString text;
+};
+
+// Looks at every box from inside its own modal run, as a user's eye would, then answers it.
+class BoxWatch : public QObject {
+public:
+    BoxWatch() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start(10);
+        qApp->installEventFilter(this);
+    }
+    ~BoxWatch() override { qApp->removeEventFilter(this); }
+    BoxSeen seen;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && qobject_cast<QMessageBox*>(watched))
+            painted_.insert(watched);
+        return false;
+    }
+
+private:
+    void Look() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == answered_)
+            return;
+        answered_ = box;
+        seen.shown = true;
+        seen.text = box->text();
+        const WId id = box->winId();
+        // The manager and the toolkit have a moment to place, focus and draw the box.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end &&
+               !(seen.onTop && seen.focused && seen.painted)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            20);
+            seen.painted = painted_.contains(box);
+            const std::vector<WId> stacking = RootWindows("_NET_CLIENT_LIST_STACKING");
+            const std::vector<WId> active = RootWindows("_NET_ACTIVE_WINDOW");
+            seen.onTop = !stacking.empty() && stacking.back() == id;
+            seen.focused = !active.empty() && active.front() == id;
+        }
+        box->done(QMessageBox::Ok);
+        // The next box may take this one's place in memory.
+        painted_.clear();
+    }
+
+    QTimer timer_;
+    QPointer<QMessageBox> answered_;
+    QSet<QObject*> painted_;
 };
 
 // The rig scripts the dialogs; here Qt's own boxes show, as the program shows them.
@@ -82,46 +134,36 @@ TEST_F(MainFormManagerTest, StartAgainstASilentEcuShowsItsBoxOnTopEveryTime) {
 
     QMenuBar* bar = form->menuBar();
     QMenu* menu = Menu("ConsoleMenu");
+    const QPoint menuTitle = bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center());
+    const QPoint middle = form->mapToGlobal(form->rect().center());
+    // What a user does while the hourglass shows, through the X server as the checks go on.
+    const struct {
+        const char* name;
+        QStringList xdotool;
+    } meanwhile[] = {
+        {"waits", {}},
+        {"clicks in the window",
+         {"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "1"}},
+        {"clicks the Console menu",
+         {"mousemove", QString::number(menuTitle.x()), QString::number(menuTitle.y()), "click",
+          "1"}},
+        {"presses Return", {"key", "Return"}},
+    };
+    BoxWatch watch;
     const int kTries = 12;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        SCOPED_TRACE("start " + std::to_string(attempt + 1));
-        BoxSeen seen;
-        // Looks at the box from inside its own modal run, then answers it.
-        auto* look = new QTimer;
-        const auto since = std::chrono::steady_clock::now();
-        QObject::connect(look, &QTimer::timeout, [&, look] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible()) {
-                if (std::chrono::steady_clock::now() - since > std::chrono::seconds(12)) {
-                    look->stop();
-                    look->deleteLater();
-                }
-                return;
-            }
-            look->stop();
-            look->deleteLater();
-            seen.shown = true;
-            seen.text = box->text();
-            // The manager has a moment to place and focus the box, as a user's eye would.
-            const WId id = box->winId();
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-            while (std::chrono::steady_clock::now() < end && !(seen.onTop && seen.focused)) {
-                QCoreApplication::processEvents();
-                const std::vector<WId> stacking = RootWindows("_NET_CLIENT_LIST_STACKING");
-                const std::vector<WId> active = RootWindows("_NET_ACTIVE_WINDOW");
-                seen.onTop = !stacking.empty() && stacking.back() == id;
-                seen.focused = !active.empty() && active.front() == id;
-                QThread::msleep(20);
-            }
-            box->done(QMessageBox::Ok);
-        });
-        look->start(10);
-
-        Click(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()));
+        const auto& user = meanwhile[attempt % std::size(meanwhile)];
+        SCOPED_TRACE("start " + std::to_string(attempt + 1) + ", the user " + user.name);
+        watch.seen = {};
+        Click(menuTitle);
         ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 5000)) << "the menu did not open";
         Click(menu->mapToGlobal(menu->actionGeometry(Item("AvviaConsole")).center()));
-        ASSERT_TRUE(WaitFor([&] { return seen.shown; }, 15000)) << "no box came";
+        if (!user.xdotool.isEmpty())
+            QProcess::startDetached("xdotool", QStringList{"sleep", "1"} + user.xdotool);
+        const BoxSeen& seen = watch.seen;
+        EXPECT_TRUE(WaitFor([&] { return seen.shown; }, 20000)) << "no box came";
         EXPECT_EQ(seen.text.toStdString(), english[Msg::EcuAnswersWrongly]);
+        EXPECT_TRUE(seen.painted) << "the box was never drawn";
         EXPECT_TRUE(seen.onTop) << "the box stayed under another window";
         EXPECT_TRUE(seen.focused) << "the box did not get the focus";
         EXPECT_FALSE(Running());
