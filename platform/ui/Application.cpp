@@ -3,36 +3,14 @@
 #include "platform/FormatSettings.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QAbstractEventDispatcher>
 #include <QLocale>
-#include <QTimer>
 
 #include <cctype>
 #include <exception>
 
 namespace platform {
 
-namespace {
-
-// How long window-system events already read may wait at most for the window thread.
-constexpr int kWakeEveryMs = 100;
-
-} // namespace
-
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
-    // On X11 the toolkit reads the server's events in a thread of its own and wakes the window
-    // thread for them. A wake-up that comes while posted events are being sent can be lost,
-    // and the events then wait for the next one: after a long blocking step a message box
-    // stayed undrawn until the user's next click. Waking the loop regularly bounds that wait.
-    if (platformName() == "xcb") {
-        auto* wake = new QTimer(this);
-        connect(wake, &QTimer::timeout, this, [] {
-            if (QAbstractEventDispatcher* dispatcher = eventDispatcher())
-                dispatcher->wakeUp();
-        });
-        wake->start(kWakeEveryMs);
-    }
-}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

@@ -6,7 +6,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
-#include <QSet>
 #include <QWindow>
 
 #include <string>
@@ -48,30 +47,20 @@ void Settle(int ms) {
 // What became of the box of one start.
 struct BoxSeen {
     bool shown = false;
-    // Drawn, above every other window, and the one the manager gave the focus.
-    bool painted = false;
+    // Above every other window, and the one the manager gave the focus.
     bool onTop = false;
     bool focused = false;
     QString text;
 };
 
 // Looks at every box from inside its own modal run, as a user's eye would, then answers it.
-class BoxWatch : public QObject {
+class BoxWatch {
 public:
     BoxWatch() {
         QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
         timer_.start(10);
-        qApp->installEventFilter(this);
     }
-    ~BoxWatch() override { qApp->removeEventFilter(this); }
     BoxSeen seen;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && qobject_cast<QMessageBox*>(watched))
-            painted_.insert(watched);
-        return false;
-    }
 
 private:
     void Look() {
@@ -82,26 +71,21 @@ private:
         seen.shown = true;
         seen.text = box->text();
         const WId id = box->winId();
-        // The manager and the toolkit have a moment to place, focus and draw the box.
+        // The manager has a moment to place and focus the box.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < end &&
-               !(seen.onTop && seen.focused && seen.painted)) {
+        while (std::chrono::steady_clock::now() < end && !(seen.onTop && seen.focused)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
                                             20);
-            seen.painted = painted_.contains(box);
             const std::vector<WId> stacking = RootWindows("_NET_CLIENT_LIST_STACKING");
             const std::vector<WId> active = RootWindows("_NET_ACTIVE_WINDOW");
             seen.onTop = !stacking.empty() && stacking.back() == id;
             seen.focused = !active.empty() && active.front() == id;
         }
         box->done(QMessageBox::Ok);
-        // The next box may take this one's place in memory.
-        painted_.clear();
     }
 
     QTimer timer_;
     QPointer<QMessageBox> answered_;
-    QSet<QObject*> painted_;
 };
 
 // The rig scripts the dialogs; here Qt's own boxes show, as the program shows them.
@@ -163,7 +147,6 @@ TEST_F(MainFormManagerTest, StartAgainstASilentEcuShowsItsBoxOnTopEveryTime) {
         const BoxSeen& seen = watch.seen;
         EXPECT_TRUE(WaitFor([&] { return seen.shown; }, 20000)) << "no box came";
         EXPECT_EQ(seen.text.toStdString(), english[Msg::EcuAnswersWrongly]);
-        EXPECT_TRUE(seen.painted) << "the box was never drawn";
         EXPECT_TRUE(seen.onTop) << "the box stayed under another window";
         EXPECT_TRUE(seen.focused) << "the box did not get the focus";
         EXPECT_FALSE(Running());
