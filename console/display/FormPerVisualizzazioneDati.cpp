@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 namespace console {
 
@@ -60,6 +61,13 @@ void TFormPerVis::resizeEvent(QResizeEvent* event) {
     // in the middle of showing.
     if (isVisible() && event->size() != event->oldSize())
         FormResize();
+}
+
+void TFormPerVis::showEvent(QShowEvent* event) {
+    // The close button closes the client area with the window; shown again, the window brings
+    // its labels and value boxes back with it.
+    client_->show();
+    QMdiSubWindow::showEvent(event);
 }
 
 bool TFormPerVis::eventFilter(QObject* watched, QEvent* event) {

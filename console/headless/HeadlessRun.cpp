@@ -34,12 +34,6 @@ void OnStopSignal(int) {
     std::signal(SIGHUP, SIG_DFL);
 }
 
-double Rounded(long double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    const double rounded = std::round(static_cast<double>(value) * scale) / scale;
-    return std::isfinite(rounded) ? rounded : static_cast<double>(value);
-}
-
 } // namespace
 
 HeadlessRun::HeadlessRun(Mode mode, const PacchettoCons& packet, std::ostream& out,
@@ -113,10 +107,16 @@ void HeadlessRun::PrintFrame() {
                                       streamingSince_.value_or(std::chrono::steady_clock::now()))
             .count();
     if (frames_) {
+        // The numbers as the value boxes and the data logger show them, and beside them the
+        // values before that rounding.
         QJsonArray values;
-        for (int i = 0; i < packet_.QuantityCount(); ++i)
-            values.append(Rounded(packet_.QuantityAt(i)->Value(), packet_.DecimalsAt(i)));
-        frames_->Element(QJsonObject{{"t", std::round(t * 1000) / 1000}, {"values", values}});
+        QJsonArray unrounded;
+        for (int i = 0; i < packet_.QuantityCount(); ++i) {
+            values.append(ShownValue(packet_, i));
+            unrounded.append(static_cast<double>(packet_.QuantityAt(i)->Value()));
+        }
+        frames_->Element(QJsonObject{
+            {"t", std::round(t * 1000) / 1000}, {"values", values}, {"unrounded", unrounded}});
     } else {
         char stamp[32];
         std::snprintf(stamp, sizeof stamp, "%.3f", t);

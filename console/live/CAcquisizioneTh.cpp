@@ -147,9 +147,10 @@ void AcquisizioneTh::TakeFrame() {
     case StreamEngine::Frame::None:
         return;
     case StreamEngine::Frame::BadChecksum: {
+        // Told even when the stop came while the frame was read: the count is of every frame
+        // read, the last one too.
         const int count = ++checksumErrors_;
-        if (Running())
-            Ui([&] { report_.BadChecksums(count); });
+        Ui([&] { report_.BadChecksums(count); });
         return;
     }
     case StreamEngine::Frame::Accepted:

@@ -18,7 +18,7 @@ public:
     virtual void Identifying() = 0;
     // The ECU streams; no frame has been rejected yet.
     virtual void Streaming() = 0;
-    // Frames with a wrong checksum so far, after each one while the stream runs.
+    // Frames with a wrong checksum so far, after each one read, the last before a stop too.
     virtual void BadChecksums(int count) = 0;
     // Frames accepted so far, after each one has been decoded into the packet.
     virtual void FramesAccepted(int count) { (void)count; }

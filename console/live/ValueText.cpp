@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace console {
 
@@ -30,6 +31,14 @@ std::string ValueText(const PacchettoCons& packet, int i) {
 void AppendValueText(const PacchettoCons& packet, int i, std::string& out) {
     AppendFixed(out, static_cast<double>(packet.QuantityAt(i)->Value()), kPrecision,
                 packet.DecimalsAt(i));
+}
+
+double ShownValue(const PacchettoCons& packet, int i) {
+    const double value = static_cast<double>(packet.QuantityAt(i)->Value());
+    if (!std::isfinite(value))
+        return std::numeric_limits<double>::quiet_NaN();
+    // The text read back: the same rounding to ten digits, whatever the decimals.
+    return StrToFloat(ValueText(packet, i));
 }
 
 std::string WidestValueText(const PacchettoCons& packet, int i) {

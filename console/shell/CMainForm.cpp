@@ -556,6 +556,8 @@ void TMainForm::AvviaConsoleClick() {
         return;
     }
     runMessages_ = session_.Messages();
+    // A data window closed by its button comes back to show the run.
+    consolePage_->Fit();
     // File dialogs opened while the console runs start among its recordings.
     SetCurrentFolder(DataLogger::DataFolder(session_.StartFolder()));
     run_.Start({session_.StartFolder(), fields.ConsoleDeviceFile, fields.SerialSettings, {}, false},

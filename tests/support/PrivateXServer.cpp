@@ -1,6 +1,7 @@
 // Linked into every window test. With DRAVINA_TEST_XVFB=1 in its environment the program starts
 // its own Xvfb before anything else runs and puts its windows there on the xcb platform: no
 // window manager, and no other test on the same server to take the keyboard focus away. With
+// DRAVINA_TEST_WM=openbox the same, under that window manager. With
 // DRAVINA_TEST_WESTON=1 it starts a headless weston of its own instead and puts its windows
 // there on the wayland platform; without weston every test is skipped, saying why.
 
@@ -28,7 +29,8 @@ class PrivateXServer {
 public:
     PrivateXServer() {
         const char* wanted = std::getenv("DRAVINA_TEST_XVFB");
-        if (!wanted || std::strcmp(wanted, "1") != 0)
+        const char* manager = std::getenv("DRAVINA_TEST_WM");
+        if ((!wanted || std::strcmp(wanted, "1") != 0) && (!manager || !*manager))
             return;
         int pipeFds[2];
         if (pipe(pipeFds) != 0)
@@ -57,16 +59,66 @@ public:
             Fail("Xvfb did not start (is the xvfb package installed?)");
         setenv("DISPLAY", (":" + number).c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
+        if (manager && *manager)
+            StartWindowManager(manager);
     }
 
     ~PrivateXServer() {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        for (pid_t pid : {managerPid_, pid_}) {
+            if (pid <= 0)
+                continue;
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
     }
 
 private:
+    // DRAVINA_TEST_WM=openbox: the tests' windows under that manager, as on a desktop. It
+    // says it is ready by running its start-up command, which leaves a file behind.
+    void StartWindowManager(const char* manager) {
+        char folder[] = "/tmp/dravina-wm-XXXXXX";
+        if (!mkdtemp(folder))
+            Fail("cannot make a folder for the window manager");
+        const std::string ready = std::string(folder) + "/ready";
+        const std::string startup = "touch " + ready;
+        const pid_t parent = getpid();
+        managerPid_ = fork();
+        if (managerPid_ < 0)
+            Fail("cannot fork");
+        if (managerPid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(1);
+            if (FILE* quiet = std::freopen("/dev/null", "w", stderr))
+                dup2(fileno(quiet), STDOUT_FILENO);
+            execlp(manager, manager, "--startup", startup.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int waited = 0; access(ready.c_str(), F_OK) != 0; waited += 20) {
+            if (waited > 20000 || waitpid(managerPid_, nullptr, WNOHANG) != 0)
+                Fail("the window manager did not start (is it installed?)");
+            usleep(20000);
+        }
+        unlink(ready.c_str());
+        rmdir(folder);
+        // It may run that command before it has taken the screen: wait until it names itself.
+        for (int waited = 0; !ManagerNamed(); waited += 20) {
+            if (waited > 20000)
+                Fail("the window manager did not take the screen");
+            usleep(20000);
+        }
+    }
+
+    static bool ManagerNamed() {
+        FILE* xprop = popen("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", "r");
+        if (!xprop)
+            return false;
+        char line[256] = {};
+        const bool named = std::fgets(line, sizeof line, xprop) && std::strchr(line, '#');
+        pclose(xprop);
+        return named;
+    }
+
     // Xvfb writes the display number it took, then a newline, once it accepts clients.
     static std::string ReadDisplayNumber(int fd) {
         std::string text;
@@ -88,6 +140,7 @@ private:
     }
 
     pid_t pid_ = 0;
+    pid_t managerPid_ = 0;
 };
 
 const PrivateXServer server;

@@ -19,6 +19,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -643,6 +645,97 @@ TEST(HeadlessCommand, TraceOfAnIdentificationIsTheLineTheEcuSaw) {
     const ProgramRun missing = s.Dravina({"identify", "--trace", s.folder / "no/such/t.trace"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_TRUE(Has(missing.err, "cannot open the trace file")) << missing.err;
+}
+
+// The first `part` after `from` in `text` made `by`.
+void ReplaceAfter(std::string& text, const std::string& from, const std::string& part,
+                  const std::string& by) {
+    const auto start = text.find(from);
+    ASSERT_NE(start, std::string::npos) << from;
+    const auto at = text.find(part, start);
+    ASSERT_NE(at, std::string::npos) << part;
+    text.replace(at, part.size(), by);
+}
+
+// `value` in ten significant digits, then in `decimals` decimals, written without the code
+// under test; only for values that have at least ten digits with those decimals.
+double TenDigits(double value, int decimals) {
+    char digits[64];
+    std::snprintf(digits, sizeof digits, "%.9e", value);
+    const double ten = std::strtod(digits, nullptr);
+    std::snprintf(digits, sizeof digits, "%.*f", decimals, ten);
+    return std::strtod(digits, nullptr);
+}
+
+// A value with more digits than a value box shows comes out in the JSON as the box shows it:
+// ten significant digits, then the quantity's decimals; the value before that beside it.
+TEST(HeadlessCommand, LiveJsonGivesTheNumbersAsShown) {
+    Station s;
+    std::string device = ReadWholeFile(s.folder / kDevice);
+    ReplaceAfter(device, "<![CDATA[RPM_MAX]]></NOME_OGGETTO>", "<![CDATA[16383,75]]>",
+                 "<![CDATA[999999,99]]>");
+    ReplaceAfter(device, "<![CDATA[Engine speed]]>", "<NUMERO_GRUPPO><![CDATA[0]]>",
+                 "<NUMERO_GRUPPO><![CDATA[6]]>");
+    WriteWholeFile(s.folder / kDevice, device);
+
+    const ProgramRun run = s.Dravina({"live", "--seconds", "0.5", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const QJsonObject j = Json(run.out);
+    ASSERT_EQ(j["quantities"][0]["decimals"].toInt(), 6);
+    const QJsonArray frames = j["frames"].toArray();
+    ASSERT_GE(frames.size(), 5);
+    int beyondTenDigits = 0;
+    for (const QJsonValue& frame : frames) {
+        const double unrounded = frame["unrounded"][0].toDouble();
+        const double shown = frame["values"][0].toDouble();
+        ASSERT_GE(unrounded, 10000.0) << "six digits before the point leave four after it";
+        EXPECT_EQ(shown, TenDigits(unrounded, 6)) << unrounded;
+        EXPECT_EQ(frame["values"].toArray().size(), frame["unrounded"].toArray().size());
+        // Six decimals of a value with six digits before the point are twelve digits.
+        char six[64];
+        std::snprintf(six, sizeof six, "%.6f", unrounded);
+        beyondTenDigits += std::strtod(six, nullptr) != shown ? 1 : 0;
+    }
+    EXPECT_GT(beyondTenDigits, 0) << "no frame's value had more than ten digits";
+}
+
+// The frames of the stream the trace says were read whole: ':', the hex digits of the packet
+// and a checksum byte.
+int FramesRead(const std::string& trace, int digits) {
+    std::string read;
+    for (const TraceBytes& line : TracedBytes(trace))
+        if (line.direction == '<')
+            read += line.bytes;
+    int frames = 0;
+    for (std::size_t at = read.find(':'); at != std::string::npos; at = read.find(':', at)) {
+        const std::string body = read.substr(at + 1, static_cast<std::size_t>(digits));
+        if (body.size() == static_cast<std::size_t>(digits) &&
+            body.find_first_not_of("0123456789ABCDEF") == std::string::npos &&
+            at + 1 + body.size() < read.size()) {
+            ++frames;
+            at += 2 + body.size();
+        } else {
+            ++at;
+        }
+    }
+    return frames;
+}
+
+// Every frame read is counted, the one read while the stop came too: with every frame wrong,
+// the count is that of the wrong frames in the trace, in every run.
+TEST(HeadlessCommand, LiveCountsEveryWrongFrameReadUpToTheStop) {
+    Station s([](ConsoleOptions& o) { o.faults.badFrameEvery = 1; });
+    const int digits = 2 * DeviceStreamLayout::Read(s.folder / kDevice).ByteSize();
+    for (int run = 0; run < 8; ++run) {
+        const std::string trace = s.folder / ("live" + std::to_string(run) + ".trace");
+        const ProgramRun r = s.Dravina({"live", "--seconds", "0.2", "--json", "--trace", trace});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const QJsonObject j = Json(r.out);
+        EXPECT_EQ(j["frames_accepted"].toInt(), 0);
+        const int read = FramesRead(trace, digits);
+        ASSERT_GE(read, 3) << "run " << run;
+        EXPECT_EQ(j["bad_checksums"].toInt(), read) << "run " << run;
+    }
 }
 
 // A unit at the end of a quantity's name is shown after its value, and named in the JSON.

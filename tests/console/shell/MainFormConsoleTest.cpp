@@ -14,6 +14,7 @@
 #include <QMdiArea>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QWindow>
 
 #include <cerrno>
@@ -439,6 +440,94 @@ TEST_F(MainFormConsoleTest, ZoomTogglesTheLayoutAndRipristinaFitsTheDataWindow) 
     Item("Ripristina")->trigger();
     const QSize room = form->findChild<QMdiArea*>("VisPanel")->viewport()->size();
     EXPECT_EQ(window->geometry(), QRect(QPoint(0, 0), room));
+}
+
+TEST_F(MainFormConsoleTest, DataWindowClosedByItsButtonComesBackWithRipristinaAndAvvia) {
+    OpenWithDevice();
+    StartConsole();
+    QTabWidget* pages = form->findChild<QTabWidget*>("PageControl");
+    auto closeWindow = [&] {
+        TFormPerVis* window = Probe(*form).FormPerVis();
+        ASSERT_NE(window, nullptr);
+        // What the close button of its caption bar does.
+        window->close();
+        QCoreApplication::processEvents();
+    };
+    // Every label and value box in sight, and every box showing live values again.
+    auto expectShown = [&] {
+        TFormPerVis* window = Probe(*form).FormPerVis();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return window->isVisible(); })) << "no data window";
+        PannelloVisore* viewer = Probe(*form).Viewer();
+        ASSERT_GT(viewer->ShownCount(), 0);
+        for (int n = 0; n < viewer->ShownCount(); ++n) {
+            ASSERT_NE(viewer->ValueBox(n), nullptr) << n;
+            EXPECT_TRUE(viewer->Label(n)->isVisible()) << n;
+            EXPECT_TRUE(viewer->ValueBox(n)->isVisible()) << n;
+            viewer->ValueBox(n)->clear();
+        }
+        EXPECT_TRUE(WaitFor([&] {
+            for (int n = 0; n < viewer->ShownCount(); ++n)
+                if (viewer->ValueBox(n)->text().isEmpty())
+                    return false;
+            return true;
+        })) << "the value boxes show no values";
+        EXPECT_EQ(window->geometry(),
+                  QRect(QPoint(0, 0), form->findChild<QMdiArea*>("VisPanel")->viewport()->size()));
+    };
+    auto options = [&] {
+        OnModal([](QWidget* modal) { modal->findChild<QAction*>("Esci1")->trigger(); });
+        Item("Opzioni")->trigger();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> bringBack;
+    } cases[] = {
+        {"Ripristina", [&] { Item("Ripristina")->trigger(); }},
+        {"Avvia after Ferma",
+         [&] {
+             Item("FermaConsole")->trigger();
+             ASSERT_TRUE(WaitFor([&] { return !Running(); }));
+             Item("AvviaConsole")->trigger();
+         }},
+        {"Zoom, then Ripristina",
+         [&] {
+             Item("Zoom")->trigger();
+             Item("Ripristina")->trigger();
+         }},
+        {"the Trend page and back, then Ripristina",
+         [&] {
+             pages->setCurrentIndex(1);
+             pages->setCurrentIndex(0);
+             Item("Ripristina")->trigger();
+         }},
+        {"Opzioni, then Ripristina",
+         [&] {
+             options();
+             Item("Ripristina")->trigger();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeWindow();
+        EXPECT_FALSE(Probe(*form).FormPerVis() && Probe(*form).FormPerVis()->isVisible());
+        c.bringBack();
+        expectShown();
+    }
+    // Back in the window, the layouts and the page switch keep it whole.
+    for (const auto& [name, change] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"Zoom off", [&] { Item("Zoom")->trigger(); }},
+             {"page switch",
+              [&] {
+                  pages->setCurrentIndex(1);
+                  pages->setCurrentIndex(0);
+              }},
+             {"Opzioni", options}}) {
+        SCOPED_TRACE(name);
+        change();
+        expectShown();
+    }
+    Item("FermaConsole")->trigger();
 }
 
 TEST_F(MainFormConsoleTest, DataWindowFillsTheConsolePageFromTheFirstShowAndAfterResizes) {

@@ -1,0 +1,158 @@
+#include "tests/console/shell/MainFormRig.h"
+
+#include "console/messages/MessageNumbers.h"
+
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
+#include <QWindow>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The window ids of a property of the root window, as xprop gives them.
+std::vector<WId> RootWindows(const char* property) {
+    QProcess xprop;
+    xprop.start("xprop", {"-root", property});
+    xprop.waitForFinished(5000);
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400005, 0x600007"
+    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
+    std::vector<WId> ids;
+    const qsizetype hash = out.indexOf('#');
+    if (hash < 0)
+        return ids;
+    for (const QString& id : out.mid(hash + 1).split(',', Qt::SkipEmptyParts))
+        ids.push_back(static_cast<WId>(id.trimmed().toULongLong(nullptr, 16)));
+    return ids;
+}
+
+// A real click of the pointer, through the X server and the window manager.
+void Click(QPoint global) {
+    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(global.x()),
+                                            QString::number(global.y()), "click", "1"}),
+              0);
+}
+
+void Settle(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+}
+
+// What became of the box of one start.
+struct BoxSeen {
+    bool shown = false;
+    // Above every other window, and the one the manager gave the focus.
+    bool onTop = false;
+    bool focused = false;
+    QString text;
+};
+
+// Looks at every box from inside its own modal run, as a user's eye would, then answers it.
+class BoxWatch {
+public:
+    BoxWatch() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+        timer_.start(10);
+    }
+    BoxSeen seen;
+
+private:
+    void Look() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || box == answered_)
+            return;
+        answered_ = box;
+        seen.shown = true;
+        seen.text = box->text();
+        const WId id = box->winId();
+        // The manager has a moment to place and focus the box.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end && !(seen.onTop && seen.focused)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                            20);
+            const std::vector<WId> stacking = RootWindows("_NET_CLIENT_LIST_STACKING");
+            const std::vector<WId> active = RootWindows("_NET_ACTIVE_WINDOW");
+            seen.onTop = !stacking.empty() && stacking.back() == id;
+            seen.focused = !active.empty() && active.front() == id;
+        }
+        box->done(QMessageBox::Ok);
+    }
+
+    QTimer timer_;
+    QPointer<QMessageBox> answered_;
+};
+
+// The rig scripts the dialogs; here Qt's own boxes show, as the program shows them.
+class MainFormManagerTest : public MainFormRig {
+protected:
+    void SetUp() override {
+        MainFormRig::SetUp();
+        scripted_ = SetAppDialogs(nullptr);
+    }
+    void TearDown() override {
+        SetAppDialogs(scripted_);
+        MainFormRig::TearDown();
+    }
+
+private:
+    Dialogs* scripted_ = nullptr;
+};
+
+// Started from the Console menu with the pointer, as a user does, against an ECU that never
+// answers the presence check: every time the box comes at once, above the main window and
+// with the focus, and the console stays idle until it is answered.
+TEST_F(MainFormManagerTest, StartAgainstASilentEcuShowsItsBoxOnTopEveryTime) {
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    ASSERT_FALSE(RootWindows("_NET_SUPPORTING_WM_CHECK").empty()) << "no window manager";
+    StartEcu([](ConsoleOptions& o) { o.faults.noAnswer = "?"; });
+    WriteSettingsFile(device, start / "English.dvl");
+    Open();
+    ASSERT_TRUE(WaitFor([&] { return form->isActiveWindow(); })) << "the window got no focus";
+    Settle(500);
+
+    QMenuBar* bar = form->menuBar();
+    QMenu* menu = Menu("ConsoleMenu");
+    const QPoint menuTitle = bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center());
+    const QPoint middle = form->mapToGlobal(form->rect().center());
+    // What a user does while the hourglass shows, through the X server as the checks go on.
+    const struct {
+        const char* name;
+        QStringList xdotool;
+    } meanwhile[] = {
+        {"waits", {}},
+        {"clicks in the window",
+         {"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "1"}},
+        {"clicks the Console menu",
+         {"mousemove", QString::number(menuTitle.x()), QString::number(menuTitle.y()), "click",
+          "1"}},
+        {"presses Return", {"key", "Return"}},
+    };
+    BoxWatch watch;
+    const int kTries = 12;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        const auto& user = meanwhile[attempt % std::size(meanwhile)];
+        SCOPED_TRACE("start " + std::to_string(attempt + 1) + ", the user " + user.name);
+        watch.seen = {};
+        Click(menuTitle);
+        ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 5000)) << "the menu did not open";
+        Click(menu->mapToGlobal(menu->actionGeometry(Item("AvviaConsole")).center()));
+        if (!user.xdotool.isEmpty())
+            QProcess::startDetached("xdotool", QStringList{"sleep", "1"} + user.xdotool);
+        const BoxSeen& seen = watch.seen;
+        EXPECT_TRUE(WaitFor([&] { return seen.shown; }, 20000)) << "no box came";
+        EXPECT_EQ(seen.text.toStdString(), english[Msg::EcuAnswersWrongly]);
+        EXPECT_TRUE(seen.onTop) << "the box stayed under another window";
+        EXPECT_TRUE(seen.focused) << "the box did not get the focus";
+        EXPECT_FALSE(Running());
+        EXPECT_TRUE(Item("AvviaConsole")->isEnabled());
+        Settle(200);
+    }
+}
+
+} // namespace
