@@ -45,7 +45,7 @@ int HeadlessDownload::Run(const std::string& path, int cpuCode, const std::strin
     int sectors = 16;
     std::optional<platform::ProductionRecord> record;
     if (production_)
-        record = BeginDownloadRecord(path, *kernel, portName);
+        record = BeginDownloadRecord(path, *kernel, portName, ecu_);
     DownloadOutcome outcome;
     {
         const platform::StopSignals stopSignals(stop_);

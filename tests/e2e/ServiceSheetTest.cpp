@@ -1,8 +1,6 @@
 // dravina report: the service sheet of an ECU that had an end-of-line write and a clear made by
 // dravina against the stand-in ECU, and a download made by fessolt, read back with pdftotext.
 #include "platform/production/ProductionRecord.h"
-#include "platform/production/ProductionStore.h"
-#include "platform/production/StoreAddress.h"
 #include "tests/e2e/Station.h"
 #include "tests/flasher/GeneratedImage.h"
 #include "tests/platform/production/CoreApplication.h"
@@ -11,7 +9,6 @@
 #include "tools/ecusim/DeviceStreamLayout.h"
 #include "tools/ecusim/FlashSim.h"
 
-#include <QUuid>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -78,21 +75,16 @@ protected:
         flashOptions.flashOut = station.folder / "flash.bin";
         FlashSim flash(flashOptions);
         flash.Start();
-        const ProgramRun download = station.Run(
-            FESSOLT_PATH, {"--download", image, "--port", "COM1=" + flash.SlavePath(), "--quiet"});
+        // The boot mode knows no engine number: the station gives the numbers it knows.
+        const ProgramRun download =
+            station.Run(FESSOLT_PATH, {"--download", image, "--port", "COM1=" + flash.SlavePath(),
+                                       "--quiet", "--engine", kEngine, "--frame", "ZDM-77"});
         ASSERT_EQ(download.status, 0) << download.err;
-        // The flash programmer talks to the boot mode, which knows no engine number: the record
-        // it left, numbered as the station that flashed this engine keeps it, in a record of
-        // its own.
         const auto records = station.History();
         ASSERT_EQ(records.size(), 3u);
-        auto flashed = ProductionRecord::FromJson(records[0]);
-        ASSERT_TRUE(flashed && flashed->operation == "download");
-        flashed->uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-        flashed->engineNumber = kEngine;
-        flashed->frameNumber = "ZDM-77";
-        ProductionStore store(StoreAddress::Parse(station.Store()));
-        ASSERT_EQ(store.Insert({*flashed}), 1);
+        ASSERT_EQ(S(records[0]["operation"]), "download");
+        EXPECT_EQ(S(records[0]["engine_number"]), kEngine);
+        EXPECT_EQ(S(records[0]["frame_number"]), "ZDM-77");
     }
 
     Station station;
@@ -184,6 +176,35 @@ TEST_F(ServicedEcu, NoRecordOrAWrongCommandLineIsSaidAndWritesNothing) {
         EXPECT_THAT(run.err, HasSubstr(c.said));
         EXPECT_FALSE(std::filesystem::exists(station.folder / "none.pdf")) << c.said;
     }
+}
+
+// Numbers a station gives that the end-of-line block could not hold are refused before the
+// port is opened, as dravina eol write refuses them, and leave no record.
+TEST_F(ServicedEcu, NumbersTheBlockCouldNotHoldAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"--engine", "AM6-900001-AM6-900001"}, "--engine wants a text of at most 20 bytes"},
+        {{"--frame", "ZDM\x1b[31m77"}, "--frame wants printable text, without control characters"},
+        {{"--engine", kEngine, "--frame", "ZDM\r77"},
+         "--frame wants printable text, without control characters"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--download", image, "--port", "COM1=/dev/null"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = station.Run(FESSOLT_PATH, args);
+        EXPECT_EQ(run.status, 2) << c.said << "\n" << run.err;
+        EXPECT_EQ(run.err, "fessolt: " + c.said + "\nTry 'fessolt --help' for more information.\n");
+    }
+    // The same rule as the end-of-line write of the same fields.
+    WriteWholeFile(station.folder / "long.json", R"({"engine_number": "AM6-900001-AM6-900001"})");
+    const ProgramRun write =
+        station.Run(DRAVINA_PATH, {"eol", "write", "long.json", "--port", "COM1=/dev/null"});
+    EXPECT_EQ(write.status, 2) << write.err;
+    EXPECT_THAT(write.err, HasSubstr("engine_number wants a text of at most 20 bytes"));
+    EXPECT_EQ(station.History().size(), 3u);
 }
 
 } // namespace
