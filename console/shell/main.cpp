@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
         if (window.Closed())
             return 0;
         window.SendRecordsTo(&records);
-        window.ReadRecordsFrom(production.store);
+        window.ReadRecordsFrom(production);
         window.show();
         app.exec();
     } catch (const std::exception& error) {

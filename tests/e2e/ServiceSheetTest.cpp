@@ -1,6 +1,7 @@
 // dravina report: the service sheet of an ECU that had an end-of-line write and a clear made by
 // dravina against the stand-in ECU, and a download made by fessolt, read back with pdftotext.
 #include "platform/production/ProductionRecord.h"
+#include "platform/production/RecordQueue.h"
 #include "tests/e2e/Station.h"
 #include "tests/flasher/GeneratedImage.h"
 #include "tests/platform/production/CoreApplication.h"
@@ -9,6 +10,7 @@
 #include "tools/ecusim/DeviceStreamLayout.h"
 #include "tools/ecusim/FlashSim.h"
 
+#include <QUuid>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -110,6 +112,7 @@ TEST_F(ServicedEcu, ItsSheetHoldsEveryOperationInEnglishAndInItalian) {
     EXPECT_EQ(j["pages"].toInt(), 1);
     EXPECT_EQ(j["records"].toInt(), 3);
     EXPECT_EQ(S(j["pdf"]), "sheet.pdf");
+    EXPECT_EQ(j["queued"].toInt(-1), 0);
 
     const std::string t = PdfText(station, station.folder / "sheet.pdf", "-layout");
     const std::string time = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d";
@@ -124,6 +127,8 @@ TEST_F(ServicedEcu, ItsSheetHoldsEveryOperationInEnglishAndInItalian) {
     EXPECT_TRUE(HasLine(t, "SHA-256\\s+" + Sha256(image))) << t;
     EXPECT_TRUE(HasLine(t, "Kernel\\s+.*built-in")) << t;
     EXPECT_TRUE(HasLine(t, "CPU\\s+H8S2345")) << t;
+    // Nothing waits in the queue: no word of it.
+    EXPECT_THAT(t, ::testing::Not(HasSubstr("queue"))) << t;
     const std::string drawn = PdfText(station, station.folder / "sheet.pdf", "-raw");
     EXPECT_THAT(drawn, HasSubstr("P1231 Fuel pump relay: circuit open"));
     EXPECT_THAT(drawn, HasSubstr(image));
@@ -205,6 +210,37 @@ TEST_F(ServicedEcu, NumbersTheBlockCouldNotHoldAreRefused) {
     EXPECT_EQ(write.status, 2) << write.err;
     EXPECT_THAT(write.err, HasSubstr("engine_number wants a text of at most 20 bytes"));
     EXPECT_EQ(station.History().size(), 3u);
+}
+
+// A record still waiting for the store may be of this ECU: the sheet says how many wait.
+TEST_F(ServicedEcu, RecordsWaitingInTheQueueAreNamedOnTheSheet) {
+    const auto records = station.History({"--engine", kEngine});
+    ASSERT_FALSE(records.empty());
+    auto waiting = ProductionRecord::FromJson(records[0]);
+    ASSERT_TRUE(waiting);
+    waiting->uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    std::string error;
+    ASSERT_TRUE(
+        RecordQueue(station.folder / "data/dravina/production-queue.jsonl").Append(*waiting, error))
+        << error;
+
+    const ProgramRun english =
+        station.Run(DRAVINA_PATH, {"report", "--engine", kEngine, "--pdf", "sheet.pdf", "--json"});
+    ASSERT_EQ(english.status, 0) << english.err;
+    const QJsonObject j = Json(english.out);
+    EXPECT_EQ(j["queued"].toInt(), 1);
+    EXPECT_EQ(j["records"].toInt(), 3);
+    const std::string t = PdfText(station, station.folder / "sheet.pdf", "-raw");
+    EXPECT_THAT(t, HasSubstr("Production records still wait in the queue, and this sheet may "
+                             "lack them: 1"));
+
+    const ProgramRun italian =
+        station.Run(DRAVINA_PATH, {"report", "--engine", kEngine, "--pdf", "scheda.pdf",
+                                   "--messages", "Italiano.dvl"});
+    ASSERT_EQ(italian.status, 0) << italian.err;
+    EXPECT_THAT(PdfText(station, station.folder / "scheda.pdf", "-raw"),
+                HasSubstr("Record di produzione ancora in coda, che questa scheda potrebbe non "
+                          "riportare: 1"));
 }
 
 } // namespace
