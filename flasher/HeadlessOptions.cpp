@@ -80,9 +80,7 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
 
 std::string HeadlessOptions::Help() {
     return R"(Usage: fessolt [--port COMn=DEVICE]... [--kernels DIR] [--trace FILE] [--record-db STORE]
-               [--engine N] [--frame N]
-  or:  fessolt --download FILE.kpg [--quiet] [--cpu CPU] [--com COMn] [--engine N] [--frame N]
-               [options]
+  or:  fessolt --download FILE.kpg [--quiet] [--cpu CPU] [--com COMn] [--engine N] [options]
   or:  fessolt --check FILE.kpg [--cpu CPU]
   or:  fessolt --help | --version
 
