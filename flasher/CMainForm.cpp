@@ -55,7 +55,8 @@ QAction* AddItem(QMenu* menu, const char* name, const char* caption, const char*
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), openFolder_(LastFolder::Remembered()) {
+TMainForm::TMainForm(QWidget* parent)
+    : QMainWindow(parent), openFolder_(LastFolder::Remembered()) {
     setObjectName("MainForm");
     setWindowTitle(kCaption + "  [:Senza Titolo]");
     setWindowIcon(FlasherIcon());
