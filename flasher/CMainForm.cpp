@@ -55,8 +55,7 @@ QAction* AddItem(QMenu* menu, const char* name, const char* caption, const char*
 
 } // namespace
 
-TMainForm::TMainForm(QWidget* parent)
-    : QMainWindow(parent), openFolder_(LastFolder::Remembered()) {
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), openFolder_(LastFolder::Remembered()) {
     setObjectName("MainForm");
     setWindowTitle(kCaption + "  [:Senza Titolo]");
     setWindowIcon(FlasherIcon());
@@ -274,7 +273,7 @@ void TMainForm::DownLoadClick() {
     downloading_ = true;
     flashState_->clear();
     flashState_->setVisible(false);
-    ProductionRecord record = BeginDownloadRecord(filePath_, *kernel, settings_.portName);
+    ProductionRecord record = BeginDownloadRecord(filePath_, *kernel, settings_.portName, ecu_);
     // Left behind as started should the program not live to finish it.
     SendRecord(record);
     {

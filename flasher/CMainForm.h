@@ -4,6 +4,7 @@
 #include "flasher/ProgramLines.h"
 #include "flasher/SerialSettings.h"
 #include "flasher/kernels/Kernels.h"
+#include "platform/EcuNumbers.h"
 #include "platform/StopRequest.h"
 #include "platform/production/ProductionRecord.h"
 
@@ -48,6 +49,9 @@ public:
     // The folder the command line names for the maker's kernel files; empty: the user's and the
     // installed kernels folders.
     void KernelsFrom(std::string folder) { kernelsFolder_ = std::move(folder); }
+    // The numbers of the ECU to flash, as the command line gives them, for every download's
+    // record; empty: not known.
+    void NameEcu(platform::EcuNumbers ecu) { ecu_ = std::move(ecu); }
     // Where the production records of the downloads go, and whose outcomes the status bar shows;
     // none: they are kept by nobody.
     void SendRecordsTo(platform::RecordSink* records);
@@ -95,6 +99,7 @@ private:
     // (from fessolt.conf) an earlier one.
     std::string openFolder_;
     std::string kernelsFolder_;
+    platform::EcuNumbers ecu_;
     long ticks_ = 0;
     bool downloading_ = false;
     // Closing waits for the download's end.

@@ -13,7 +13,7 @@ namespace flasher {
 using namespace platform;
 
 ProductionRecord BeginDownloadRecord(const std::string& path, const BootKernel& kernel,
-                                     const std::string& portName) {
+                                     const std::string& portName, const EcuNumbers& ecu) {
     ProductionRecord record = BeginRecord(Program::Fessolt, Operation::Download, portName);
     record.programFile = QFileInfo(Q(path)).absoluteFilePath().toStdString();
     record.programSha256 = Sha256HexOfFile(path);
@@ -21,6 +21,8 @@ ProductionRecord BeginDownloadRecord(const std::string& path, const BootKernel& 
     record.kernelSource = kernel.Origin();
     record.kernelLabel = kernel.Label();
     record.kernelSha256 = kernel.Sha256();
+    record.frameNumber = ecu.frame;
+    record.engineNumber = ecu.engine;
     return record;
 }
 

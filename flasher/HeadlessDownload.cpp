@@ -46,7 +46,7 @@ int HeadlessDownload::Run(const std::string& path, int cpuCode, const std::strin
     std::optional<platform::ProductionRecord> record;
     std::optional<platform::ProductionLog> log;
     if (production_) {
-        record = BeginDownloadRecord(path, *kernel, portName);
+        record = BeginDownloadRecord(path, *kernel, portName, ecu_);
         log.emplace(*production_);
         // Before anything reaches the ECU; its outcome is told with the end.
         log->Write(*record);

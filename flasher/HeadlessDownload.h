@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flasher/DownloadObserver.h"
+#include "platform/EcuNumbers.h"
 #include "platform/StopRequest.h"
 #include "platform/production/ProductionSettings.h"
 
@@ -33,6 +34,8 @@ public:
     // The folder the command line names for the maker's kernel files; empty: the user's and the
     // installed kernels folders.
     void KernelsFrom(std::string folder) { kernelsFolder_ = std::move(folder); }
+    // The numbers of the ECU to flash, for its record; empty: not known.
+    void NameEcu(platform::EcuNumbers ecu) { ecu_ = std::move(ecu); }
 
     // Reads and checks the file and the kernel and downloads it; the process's exit status: 0
     // programmed, 1 failed with the flash untouched, 2 a file refused, 3 the flash erased or partly
@@ -83,6 +86,7 @@ private:
     bool holdSuccess_ = false;
     std::vector<std::string> held_;
     std::string kernelsFolder_;
+    platform::EcuNumbers ecu_;
     platform::StopRequest stop_;
 };
 

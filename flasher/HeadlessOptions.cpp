@@ -31,7 +31,9 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
                                    {"com", true},
                                    {"trace", true},
                                    {"kernels", true},
-                                   {"record-db", true}},
+                                   {"record-db", true},
+                                   {"engine", true},
+                                   {"frame", true}},
                                   Refusal, true);
     HeadlessOptions options;
     for (const auto& [option, value] : line.Options(args)) {
@@ -61,6 +63,10 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
         } else if (option == "--record-db") {
             StoreAddress::Parse(value);
             options.recordDb = value;
+        } else if (option == "--engine" || option == "--frame") {
+            if (const auto wants = EcuNumbers::Wants(value))
+                throw std::invalid_argument(option + " wants " + *wants);
+            (option == "--engine" ? options.ecu.engine : options.ecu.frame) = value;
         } else {
             if (value.size() != 4 || value.compare(0, 3, "COM") != 0 || value[3] < '1' ||
                 value[3] > '9')
@@ -76,7 +82,7 @@ HeadlessOptions HeadlessOptions::Parse(const std::vector<std::string>& args) {
 
 std::string HeadlessOptions::Help() {
     return R"(Usage: fessolt [--port COMn=DEVICE]... [--kernels DIR] [--trace FILE] [--record-db STORE]
-  or:  fessolt --download FILE.kpg [--quiet] [--cpu CPU] [--com COMn] [options]
+  or:  fessolt --download FILE.kpg [--quiet] [--cpu CPU] [--com COMn] [--engine N] [options]
   or:  fessolt --check FILE.kpg [--cpu CPU]
   or:  fessolt --help | --version
 
@@ -131,6 +137,12 @@ Options:
                      ~/.local/share/dravina/production.sqlite); a record the store cannot
                      take waits in that store's queue file beside it and goes with the
                      next one for the same store
+  --engine N         the engine number of the ECU being flashed (window too), as the
+                     station knows it (a label, a scanner): the boot mode cannot tell it.
+                     The download's record keeps it, so that the ECU's service sheet
+                     (dravina report --engine N) shows the download. Printable text of at
+                     most 20 bytes, as the end-of-line block holds it
+  --frame N          the frame number likewise
   --help             this text
   --version          the program's version
 

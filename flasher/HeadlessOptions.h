@@ -1,6 +1,7 @@
 #pragma once
 
 #include "flasher/kernels/Kernels.h"
+#include "platform/EcuNumbers.h"
 
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ struct HeadlessOptions {
     // Where the production records go: a postgresql:// address or an SQLite file; empty: the
     // production settings' file, or the user's SQLite file.
     std::string recordDb;
+    // The numbers of the ECU being flashed, as the station knows them (a label, a scanner): the
+    // boot mode cannot tell them, and the download's record keeps them. Empty: not known.
+    platform::EcuNumbers ecu;
 
     // Throws std::invalid_argument naming the bad argument.
     static HeadlessOptions Parse(const std::vector<std::string>& args);

@@ -61,6 +61,7 @@ int main(int argc, char** argv) {
         HeadlessDownload download(std::cout, std::cerr, style);
         download.KeepRecords(ProductionSettings::Load(options.recordDb));
         download.KernelsFrom(options.kernelsFolder);
+        download.NameEcu(options.ecu);
         return download.Run(options.downloadFile, options.cpuCode, options.portName);
     }
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     try {
         TMainForm window;
         window.KernelsFrom(options.kernelsFolder);
+        window.NameEcu(options.ecu);
         window.SendRecordsTo(&records);
         // A stop signal stops a download and closes the window, whatever it shows.
         const StopSignals stopSignals(window.StopRequests());

@@ -6,8 +6,8 @@
 #include "console/link/ComPort.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/shell/ShellOptions.h"
+#include "console/workshop/ClearRecord.h"
 #include "console/workshop/DiagnosticExchange.h"
-#include "console/workshop/EndOfLineExchange.h"
 #include "console/workshop/TroubleCodeRecord.h"
 #include "console/workshop/TroubleCodes.h"
 
@@ -87,12 +87,7 @@ void DiagnosticsCommand::Run(CommandSession& session) {
         return;
     platform::ProductionRecord& record = *session.Record();
     record.troubleCodes = TroubleCodeRecord::Of(flags, std::nullopt);
-    // Which ECU was cleared, for its service sheet; a block that cannot be read leaves the
-    // clear to go on without the numbers.
-    if (const auto block = EndOfLineExchange::ReadBlock(*port)) {
-        record.frameNumber = block->frameNumber;
-        record.engineNumber = block->engineNumber;
-    }
+    ClearRecord::StampNumbers(*port, record);
     if (!DiagnosticExchange::Clear(*port))
         throw silent();
     session.Output().Result()["cleared"] = true;

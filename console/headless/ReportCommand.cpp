@@ -10,6 +10,7 @@
 #include "console/shell/ShellOptions.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionSettings.h"
+#include "platform/production/RecordQueue.h"
 
 #include <QDateTime>
 
@@ -51,9 +52,13 @@ int ReportCommand::Run(const ShellOptions& options, CommandOutput& output) {
     }
     const std::string printed =
         QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
+    ServiceSheet sheet(records, messages, options.engine, shown, printed);
+    const int queued = RecordQueue(settings.queuePath).Count();
+    sheet.SetQueued(queued);
+    output.Result()["queued"] = queued;
     int pages = 0;
     try {
-        pages = ServiceSheet(records, messages, options.engine, shown, printed).Write(options.pdf);
+        pages = sheet.Write(options.pdf);
     } catch (const EServiceSheet& error) {
         return failed(CommandError::Link({MessageFailure::kNoMessage, error.what()}));
     }

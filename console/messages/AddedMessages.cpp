@@ -161,6 +161,8 @@ const std::vector<MessageText>& AddedMessageTexts() {
         {SheetWritten, "Service sheet written:", "Scheda di servizio scritta:"},
         {SheetCannotWrite, "Cannot write the service sheet",
          "Impossibile scrivere la scheda di servizio"},
+        {SheetQueued, "Production records still wait in the queue, and this sheet may lack them:",
+         "Record di produzione ancora in coda, che questa scheda potrebbe non riportare:"},
     };
     return texts;
 }

@@ -296,7 +296,9 @@
     /* Followed by " " and the file. */ \
     X(SheetWritten, 339) \
     /* Followed by " ", the file, ": " and why. */ \
-    X(SheetCannotWrite, 340)
+    X(SheetCannotWrite, 340) \
+    /* Followed by " " and the number of records waiting. */ \
+    X(SheetQueued, 341)
 // clang-format on
 
 namespace console {

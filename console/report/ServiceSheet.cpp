@@ -286,6 +286,8 @@ int ServiceSheet::Write(const std::string& path) const {
                  {T(SheetPrinted), TimeText(printedAt_)},
                  {T(SheetStore), Q(storeShown_)}},
                 {30, 70});
+    if (queued_ > 0)
+        sheet.Line(T(SheetQueued) + QString(" %1").arg(queued_), true);
 
     sheet.Heading(T(SheetOperations));
     std::vector<Row> operations;

@@ -37,6 +37,10 @@ public:
     ServiceSheet(std::vector<platform::ProductionRecord> records, const MessageList& messages,
                  std::string engine, std::string storeShown, std::string printedAt);
 
+    // How many records wait in the store's queue: they may be of this ECU, and the sheet says
+    // so under its identification. None is said for 0.
+    void SetQueued(int waiting) { queued_ = waiting; }
+
     // Writes the PDF to `path` through a temporary renamed over it; how many pages it has.
     // Raises EServiceSheet when it cannot be written, and for a symbolic link at `path`.
     int Write(const std::string& path) const;
@@ -49,6 +53,7 @@ private:
     std::string engine_;
     std::string storeShown_;
     std::string printedAt_;
+    int queued_ = 0;
 };
 
 } // namespace console

@@ -20,6 +20,7 @@
 #include "console/workshop/WorkshopPort.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionSettings.h"
+#include "platform/production/RecordQueue.h"
 #include "platform/qt/QtText.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -706,7 +707,9 @@ void TMainForm::SchedaServizioClick() {
     const std::string engine = asked ? Q(*asked).trimmed().toStdString() : std::string();
     if (engine.empty())
         return;
-    const StoreAddress store = recordStore_ ? *recordStore_ : ProductionSettings::Load().store;
+    const ProductionSettings production =
+        recordSettings_ ? *recordSettings_ : ProductionSettings::Load();
+    const StoreAddress& store = production.store;
     std::vector<ProductionRecord> records;
     try {
         BusyCursor busy;
@@ -731,7 +734,9 @@ void TMainForm::SchedaServizioClick() {
         BusyCursor busy;
         const std::string now =
             QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
-        ServiceSheet(records, session_.Messages(), engine, store.Shown(), now).Write(*path);
+        ServiceSheet sheet(records, session_.Messages(), engine, store.Shown(), now);
+        sheet.SetQueued(RecordQueue(production.queuePath).Count());
+        sheet.Write(*path);
     } catch (const EServiceSheet& error) {
         box(error.what(), Dialogs::Icon::Error);
         return;

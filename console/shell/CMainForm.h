@@ -11,6 +11,7 @@
 #include "console/shell/MessageFileQuestion.h"
 #include "console/shell/StartFolder.h"
 #include "platform/StopRequest.h"
+#include "platform/production/ProductionSettings.h"
 #include "platform/production/StoreAddress.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/QtUiBridge.h"
@@ -115,8 +116,11 @@ public:
     // Where the production records of the workshop dialogs go, and whose outcomes the status
     // bar shows; none: they are kept by nobody.
     void SendRecordsTo(platform::RecordSink* records);
-    // The store the service sheets read; until set, the one the production settings name.
-    void ReadRecordsFrom(platform::StoreAddress store) { recordStore_ = std::move(store); }
+    // The store the service sheets read, and its queue; until set, those the production
+    // settings name.
+    void ReadRecordsFrom(platform::ProductionSettings settings) {
+        recordSettings_ = std::move(settings);
+    }
 
     // The console run's reports, shown on the console's controls and status bar.
     void Identifying() override;
@@ -228,7 +232,7 @@ private:
     std::unique_ptr<StatusPanels> statusPanels_;
     platform::ProductionPanel* productionPanel_ = nullptr;
     platform::RecordSink* records_ = nullptr;
-    std::optional<platform::StoreAddress> recordStore_;
+    std::optional<platform::ProductionSettings> recordSettings_;
     platform::MenuKeys* menuKeys_ = nullptr; // owned by the window
 };
 

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
         if (window.Closed())
             return 0;
         window.SendRecordsTo(&records);
-        window.ReadRecordsFrom(production.store);
+        window.ReadRecordsFrom(production);
         // A stop signal stops the console and closes the window, whatever it shows.
         const StopSignals stopSignals(window.StopRequests());
         window.show();

@@ -3,6 +3,7 @@
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/messages/Text.h"
+#include "console/workshop/ClearRecord.h"
 #include "console/workshop/DiagnosticExchange.h"
 #include "console/workshop/TroubleCodeRecord.h"
 #include "platform/production/OperationRecord.h"
@@ -195,6 +196,9 @@ void TDiagnosiForm::CancellaDiagnosiButtonClick() {
     bool cleared = false;
     {
         BusyCursor busy;
+        // Which ECU is cleared, for its service sheet: only a record kept needs the read.
+        if (records_)
+            ClearRecord::StampNumbers(*port_, record);
         cleared = DiagnosticExchange::Clear(*port_);
     }
     record.Finish();

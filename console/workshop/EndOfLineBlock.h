@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/EcuNumbers.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -12,7 +14,7 @@ namespace console {
 struct EndOfLineBlock {
     static constexpr int kReadSize = 60;
     static constexpr int kWriteSize = 56;
-    static constexpr int kNumberSize = 20;
+    static constexpr int kNumberSize = platform::EcuNumbers::kMaxBytes;
 
     std::uint8_t throttleMin = 0;
     std::uint8_t throttleMax = 0;

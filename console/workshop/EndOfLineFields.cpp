@@ -3,8 +3,8 @@
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/workshop/EndOfLineScales.h"
-#include "platform/ControlText.h"
 #include "platform/Convert.h"
+#include "platform/EcuNumbers.h"
 #include "platform/qt/QtText.h"
 
 #include <QByteArray>
@@ -192,13 +192,10 @@ std::string TextFor(const char* key, const QJsonValue& given) {
     const QJsonValue value = given.isObject() ? given.toObject().value("text") : given;
     if (!value.isString())
         Refuse(key, "a text");
-    const QByteArray bytes = value.toString().toUtf8();
-    if (bytes.size() > EndOfLineBlock::kNumberSize || bytes.contains('\0'))
-        Refuse(key, "a text of at most 20 bytes");
-    // The ECU's numbers are printable text; a control character would reach every listing.
-    if (HasControlCharacters(bytes.toStdString()))
-        Refuse(key, "printable text, without control characters");
-    return bytes.toStdString();
+    const std::string text = value.toString().toUtf8().toStdString();
+    if (const auto wants = EcuNumbers::Wants(text))
+        Refuse(key, *wants);
+    return text;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // dravina report: the service sheet of an ECU that had an end-of-line write and a clear made by
 // dravina against the stand-in ECU, and a download made by fessolt, read back with pdftotext.
 #include "platform/production/ProductionRecord.h"
-#include "platform/production/ProductionStore.h"
+#include "platform/production/RecordQueue.h"
 #include "platform/production/StoreAddress.h"
 #include "tests/e2e/Station.h"
 #include "tests/flasher/GeneratedImage.h"
@@ -78,21 +78,16 @@ protected:
         flashOptions.flashOut = station.folder / "flash.bin";
         FlashSim flash(flashOptions);
         flash.Start();
-        const ProgramRun download = station.Run(
-            FESSOLT_PATH, {"--download", image, "--port", "COM1=" + flash.SlavePath(), "--quiet"});
+        // The boot mode knows no engine number: the station gives the numbers it knows.
+        const ProgramRun download =
+            station.Run(FESSOLT_PATH, {"--download", image, "--port", "COM1=" + flash.SlavePath(),
+                                       "--quiet", "--engine", kEngine, "--frame", "ZDM-77"});
         ASSERT_EQ(download.status, 0) << download.err;
-        // The flash programmer talks to the boot mode, which knows no engine number: the record
-        // it left, numbered as the station that flashed this engine keeps it, in a record of
-        // its own.
         const auto records = station.History();
         ASSERT_EQ(records.size(), 3u);
-        auto flashed = ProductionRecord::FromJson(records[0]);
-        ASSERT_TRUE(flashed && flashed->operation == "download");
-        flashed->uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
-        flashed->engineNumber = kEngine;
-        flashed->frameNumber = "ZDM-77";
-        ProductionStore store(StoreAddress::Parse(station.Store()));
-        ASSERT_EQ(store.Insert({*flashed}), 1);
+        ASSERT_EQ(S(records[0]["operation"]), "download");
+        EXPECT_EQ(S(records[0]["engine_number"]), kEngine);
+        EXPECT_EQ(S(records[0]["frame_number"]), "ZDM-77");
     }
 
     Station station;
@@ -118,6 +113,7 @@ TEST_F(ServicedEcu, ItsSheetHoldsEveryOperationInEnglishAndInItalian) {
     EXPECT_EQ(j["pages"].toInt(), 1);
     EXPECT_EQ(j["records"].toInt(), 3);
     EXPECT_EQ(S(j["pdf"]), "sheet.pdf");
+    EXPECT_EQ(j["queued"].toInt(-1), 0);
 
     const std::string t = PdfText(station, station.folder / "sheet.pdf", "-layout");
     const std::string time = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d";
@@ -132,6 +128,8 @@ TEST_F(ServicedEcu, ItsSheetHoldsEveryOperationInEnglishAndInItalian) {
     EXPECT_TRUE(HasLine(t, "SHA-256\\s+" + Sha256(image))) << t;
     EXPECT_TRUE(HasLine(t, "Kernel\\s+.*built-in")) << t;
     EXPECT_TRUE(HasLine(t, "CPU\\s+H8S2345")) << t;
+    // Nothing waits in the queue: no word of it.
+    EXPECT_THAT(t, ::testing::Not(HasSubstr("queue"))) << t;
     const std::string drawn = PdfText(station, station.folder / "sheet.pdf", "-raw");
     EXPECT_THAT(drawn, HasSubstr("P1231 Fuel pump relay: circuit open"));
     EXPECT_THAT(drawn, HasSubstr(image));
@@ -184,6 +182,67 @@ TEST_F(ServicedEcu, NoRecordOrAWrongCommandLineIsSaidAndWritesNothing) {
         EXPECT_THAT(run.err, HasSubstr(c.said));
         EXPECT_FALSE(std::filesystem::exists(station.folder / "none.pdf")) << c.said;
     }
+}
+
+// Numbers a station gives that the end-of-line block could not hold are refused before the
+// port is opened, as dravina eol write refuses them, and leave no record.
+TEST_F(ServicedEcu, NumbersTheBlockCouldNotHoldAreRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{"--engine", "AM6-900001-AM6-900001"}, "--engine wants a text of at most 20 bytes"},
+        {{"--frame", "ZDM\x1b[31m77"}, "--frame wants printable text, without control characters"},
+        {{"--engine", kEngine, "--frame", "ZDM\r77"},
+         "--frame wants printable text, without control characters"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"--download", image, "--port", "COM1=/dev/null"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = station.Run(FESSOLT_PATH, args);
+        EXPECT_EQ(run.status, 2) << c.said << "\n" << run.err;
+        EXPECT_EQ(run.err, "fessolt: " + c.said + "\nTry 'fessolt --help' for more information.\n");
+    }
+    // The same rule as the end-of-line write of the same fields.
+    WriteWholeFile(station.folder / "long.json", R"({"engine_number": "AM6-900001-AM6-900001"})");
+    const ProgramRun write =
+        station.Run(DRAVINA_PATH, {"eol", "write", "long.json", "--port", "COM1=/dev/null"});
+    EXPECT_EQ(write.status, 2) << write.err;
+    EXPECT_THAT(write.err, HasSubstr("engine_number wants a text of at most 20 bytes"));
+    EXPECT_EQ(station.History().size(), 3u);
+}
+
+// A record still waiting for the store may be of this ECU: the sheet says how many wait.
+TEST_F(ServicedEcu, RecordsWaitingInTheQueueAreNamedOnTheSheet) {
+    const auto records = station.History({"--engine", kEngine});
+    ASSERT_FALSE(records.empty());
+    auto waiting = ProductionRecord::FromJson(records[0]);
+    ASSERT_TRUE(waiting);
+    waiting->uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+    std::string error;
+    // The queue of the station's own store, as the programs name it.
+    const std::string queue =
+        station.folder / ("data/dravina/" + StoreAddress::Parse(station.Store()).QueueFileName());
+    ASSERT_TRUE(RecordQueue(queue).Append(*waiting, error)) << error;
+
+    const ProgramRun english =
+        station.Run(DRAVINA_PATH, {"report", "--engine", kEngine, "--pdf", "sheet.pdf", "--json"});
+    ASSERT_EQ(english.status, 0) << english.err;
+    const QJsonObject j = Json(english.out);
+    EXPECT_EQ(j["queued"].toInt(), 1);
+    EXPECT_EQ(j["records"].toInt(), 3);
+    const std::string t = PdfText(station, station.folder / "sheet.pdf", "-raw");
+    EXPECT_THAT(t, HasSubstr("Production records still wait in the queue, and this sheet may "
+                             "lack them: 1"));
+
+    const ProgramRun italian =
+        station.Run(DRAVINA_PATH, {"report", "--engine", kEngine, "--pdf", "scheda.pdf",
+                                   "--messages", "Italiano.dvl"});
+    ASSERT_EQ(italian.status, 0) << italian.err;
+    EXPECT_THAT(PdfText(station, station.folder / "scheda.pdf", "-raw"),
+                HasSubstr("Record di produzione ancora in coda, che questa scheda potrebbe non "
+                          "riportare: 1"));
 }
 
 } // namespace

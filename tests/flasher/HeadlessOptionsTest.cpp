@@ -142,4 +142,42 @@ TEST(HeadlessOptions, CommandLine) {
     }
 }
 
+// The numbers a station gives for the ECU it flashes, held to the end-of-line block's rule: at
+// most 20 bytes of printable text.
+TEST(HeadlessOptions, TheEcusNumbersTakeWhatTheEndOfLineBlockHolds) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+        std::string frame = {};
+        std::string engine = {};
+    };
+    const std::string twenty(20, '7');
+    const Case table[] = {
+        {{"--download", "p.kpg", "--engine", "AM6-900001", "--frame", "ZDM-77"},
+         "",
+         "ZDM-77",
+         "AM6-900001"},
+        {{"--engine=" + twenty}, "", "", twenty},
+        // Bytes, not characters: nine two-byte letters and two more bytes.
+        {{"--frame", "\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8AB"},
+         "",
+         "\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8AB"},
+        {{"--engine", twenty + "8"}, "--engine wants a text of at most 20 bytes"},
+        {{"--frame", "\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8\u00e8A"},
+         "--frame wants a text of at most 20 bytes"},
+        {{"--engine", "AM6\t900001"}, "--engine wants printable text, without control characters"},
+        {{"--frame=ZDM\x1b[2J"}, "--frame wants printable text, without control characters"},
+        {{"--engine", "AM6\xC2\x85"}, "--engine wants printable text, without control characters"},
+        {{"--engine"}, "--engine needs a value"},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(ArgsLine(c.args));
+        const auto o = ParsedOrRefused(HeadlessOptions::Parse, c.args, c.error);
+        if (!o)
+            continue;
+        EXPECT_EQ(o->ecu.frame, c.frame);
+        EXPECT_EQ(o->ecu.engine, c.engine);
+    }
+}
+
 } // namespace

@@ -319,4 +319,20 @@ TEST_F(MainFormRecordTest, ARecordTheStoreRefusedWaitsAndGoesWithTheNextDownload
     EXPECT_EQ(form->statusBar()->currentMessage(), "Production records sent from the queue: 1");
 }
 
+// The numbers the window was started with go into the record of each download; without them
+// a record names no ECU (the case table above).
+TEST_F(MainFormRecordTest, TheNumbersTheWindowWasGivenGoWithEachDownload) {
+    form->NameEcu({"ZDM-77", "AM6-900001"});
+    Download();
+    Download([](FlashFaults& faults) { faults.badSyncEcho = true; });
+    const auto rows = station.Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const ProductionRecord& r : rows) {
+        EXPECT_EQ(r.frameNumber, "ZDM-77");
+        EXPECT_EQ(r.engineNumber, "AM6-900001");
+    }
+    EXPECT_EQ(rows[0].result, "ok");
+    EXPECT_EQ(rows[1].result, "failed");
+}
+
 } // namespace

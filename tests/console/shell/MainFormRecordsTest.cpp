@@ -1,5 +1,6 @@
 #include "console/workshop/CDiagnosiForm.h"
 #include "console/workshop/CFineLineaForm.h"
+#include "platform/production/RecordQueue.h"
 #include "tests/console/shell/MainFormRig.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TestStation.h"
@@ -97,7 +98,7 @@ TEST_F(MainFormRecordsTest, ARecordTheStoreRefusedWaitsInTheStatusBarUntilTheNex
 
 TEST_F(MainFormRecordsTest, TheServiceSheetOfAnEngineNumberComesFromTheStoreTheWindowWrites) {
     OpenOnStation();
-    form->ReadRecordsFrom(station.settings.store);
+    form->ReadRecordsFrom(station.settings);
     InDialog<TFineLineaForm>("FineLinea", [](TFineLineaForm* dialog) {
         if (dialog->State() == TFineLineaForm::LiveState::BlockReadDue)
             dialog->TimerTimer();
@@ -107,6 +108,10 @@ TEST_F(MainFormRecordsTest, TheServiceSheetOfAnEngineNumberComesFromTheStoreTheW
     ASSERT_EQ(rows.size(), 1u);
     const std::string engine = rows[0].engineNumber;
     ASSERT_FALSE(engine.empty());
+
+    // A record waiting for the store may be of this engine: the sheet says one waits.
+    std::string error;
+    ASSERT_TRUE(RecordQueue(station.settings.queuePath).Append(rows[0], error)) << error;
 
     // Typed with blanks around it; saved under a name without the suffix.
     dialogs.texts = {" " + engine + " "};
@@ -125,6 +130,7 @@ TEST_F(MainFormRecordsTest, TheServiceSheetOfAnEngineNumberComesFromTheStoreTheW
     ASSERT_EQ(text.status, 0) << text.err;
     EXPECT_THAT(text.out, ::testing::HasSubstr("End-of-line write"));
     EXPECT_THAT(text.out, ::testing::HasSubstr(engine));
+    EXPECT_THAT(text.out, ::testing::HasSubstr(english[341] + " 1"));
 
     // An engine number the store does not hold: said, and no file asked for.
     dialogs.asked.clear();

@@ -270,6 +270,10 @@ struct ClearCase {
     const char* what;
     std::vector<std::string> flags;
     bool ok;
+    // The end-of-line block was read before the clear: the record names the ECU.
+    bool numbered;
+    // The warning of a command that failed its tries, which closes the dialog.
+    bool warned;
 };
 
 // The case's name in the test's output, not its bytes.
@@ -294,10 +298,11 @@ struct ClearRig {
     TDiagnosiForm form;
 };
 
-TEST_P(ClearRecords, AClearLeavesOneRecordOfHowItEnded) {
+TEST_P(ClearRecords, AClearLeavesOneRecordOfHowItEndedNamingTheEcu) {
+    const ClearCase& c = GetParam();
     TestStation station;
     station.Start();
-    ClearRig rig(GetParam().flags);
+    ClearRig rig(c.flags);
     rig.form.SendRecordsTo(station.sender.get());
     rig.dialogs.answers.push_back(Dialogs::Answer::Yes);
     rig.form.findChild<QPushButton*>("CancellaDiagnosiButton")->click();
@@ -308,26 +313,49 @@ TEST_P(ClearRecords, AClearLeavesOneRecordOfHowItEnded) {
     ExpectStamped(r, "dravina");
     EXPECT_EQ(r.operation, "trouble_codes_clear");
     EXPECT_EQ(r.portDevice, rig.line.Settings().portName);
-    EXPECT_EQ(r.result, GetParam().ok ? "ok" : "failed");
+    EXPECT_EQ(r.result, c.ok ? "ok" : "failed");
     EXPECT_EQ(r.messageNumber,
-              GetParam().ok ? std::nullopt : std::optional<int>(Msg::EcuSilentWindowWillClose));
-    EXPECT_EQ(r.failureText, GetParam().ok ? "" : "M111");
-    // A clear knows nothing of the end-of-line block.
+              c.ok ? std::nullopt : std::optional<int>(Msg::EcuSilentWindowWillClose));
+    EXPECT_EQ(r.failureText, c.ok ? "" : "M111");
+    // The block is read for the numbers only: no fields before or after.
     EXPECT_TRUE(r.eolBefore.isEmpty());
     EXPECT_TRUE(r.eolAfter.isEmpty());
-    EXPECT_EQ(r.frameNumber, "");
-    EXPECT_EQ(r.engineNumber, "");
+    // The stand-in's own numbers, as its end-of-line block holds them.
+    EXPECT_EQ(r.frameNumber, c.numbered ? "ZDMVA12B0CB004711" : "");
+    EXPECT_EQ(r.engineNumber, c.numbered ? "AM6-3344521" : "");
     // Nothing was read here before the clear: no codes to keep.
     EXPECT_TRUE(r.troubleCodes.isEmpty());
-    // The question, and the warning of a refused clear.
-    EXPECT_EQ(rig.dialogs.asked.size(), GetParam().ok ? 1u : 2u);
-    EXPECT_EQ(rig.form.isVisible(), GetParam().ok);
+    // The question, and the warning of a command that failed.
+    EXPECT_EQ(rig.dialogs.asked.size(), c.warned ? 2u : 1u);
+    EXPECT_EQ(rig.form.isVisible(), !c.warned);
+    // A block that could not be read does not hold the clear back.
+    EXPECT_EQ(rig.line.Ecu().FrameCount('W'), c.ok ? 1 : 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, ClearRecords,
-                         ::testing::Values(ClearCase{"cleared", {"--poke", "00020008=3D"}, true},
-                                           ClearCase{"refused", {"--nak-for", "W"}, false}),
-                         [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(
+    Ends, ClearRecords,
+    ::testing::Values(ClearCase{"cleared", {"--poke", "00020008=3D"}, true, true, false},
+                      ClearCase{"refused", {"--nak-for", "W"}, false, true, true},
+                      // The read after the clear fails its tries as well.
+                      ClearCase{"blockUnread", {"--bad-checksum-for", "R"}, true, false, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// With a record to keep, the end-of-line block is read just before the clear; the described
+// clear and the described read follow it unchanged.
+TEST(DiagnosiForm, AKeptClearReadsTheEndOfLineBlockFirst) {
+    TestStation station;
+    station.Start();
+    ClearRig rig({"--poke", "00020008=3D"});
+    rig.form.SendRecordsTo(station.sender.get());
+    const std::size_t before = rig.line.Frames().size();
+    rig.dialogs.answers.push_back(Dialogs::Answer::Yes);
+    rig.form.CancellaDiagnosiButtonClick();
+    const auto frames = rig.line.Frames();
+    ASSERT_EQ(frames.size(), before + 3);
+    EXPECT_EQ(frames[before], Checked(":R000208003C"));
+    EXPECT_EQ(frames[before + 1], Checked(":W000200000100"));
+    EXPECT_EQ(frames[before + 2], Checked(":R0002000018"));
+}
 
 TEST(DiagnosiForm, AClearKeepsTheCodesTheDialogLastRead) {
     TestStation station;
