@@ -32,6 +32,17 @@ public:
         const char* manager = std::getenv("DRAVINA_TEST_WM");
         if ((!wanted || std::strcmp(wanted, "1") != 0) && (!manager || !*manager))
             return;
+        // Under a manager the screen's own pixels are kept in a file, DRAVINA_TEST_FRAMEBUFFER:
+        // there a test sees what a user sees, which reading windows back through the server
+        // does not always give.
+        std::string screenFolder;
+        if (manager && *manager) {
+            char folder[] = "/tmp/dravina-screen-XXXXXX";
+            if (!mkdtemp(folder))
+                Fail("cannot make a folder for the screen");
+            screenFolder = folder;
+            setenv("DRAVINA_TEST_FRAMEBUFFER", (screenFolder + "/Xvfb_screen0").c_str(), 1);
+        }
         int pipeFds[2];
         if (pipe(pipeFds) != 0)
             Fail("cannot make a pipe");
@@ -48,8 +59,13 @@ public:
             if (FILE* quiet = std::freopen("/dev/null", "w", stderr))
                 dup2(fileno(quiet), STDOUT_FILENO);
             const std::string fd = std::to_string(pipeFds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                   "1280x1024x24", static_cast<char*>(nullptr));
+            if (screenFolder.empty())
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
+                       "1280x1024x24", static_cast<char*>(nullptr));
+            else
+                execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-fbdir",
+                       screenFolder.c_str(), "-screen", "0", "1280x1024x24",
+                       static_cast<char*>(nullptr));
             _exit(127);
         }
         close(pipeFds[1]);

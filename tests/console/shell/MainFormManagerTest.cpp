@@ -2,6 +2,8 @@
 
 #include "console/messages/MessageNumbers.h"
 
+#include <QFile>
+#include <QImage>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
@@ -29,6 +31,49 @@ std::vector<WId> RootWindows(const char* property) {
     return ids;
 }
 
+// The screen as the private X server holds it (an XWD file it keeps up to date), null without
+// one. Reading a window back through the server (GetImage, xwd) gives black for a box framed by
+// openbox, though the screen shows it: only the screen's own pixels tell what a user sees.
+QImage Screen() {
+    QFile file(qEnvironmentVariable("DRAVINA_TEST_FRAMEBUFFER"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    auto field = [&bytes](int n) {
+        const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData()) + 4 * n;
+        return static_cast<int>((p[0] << 24) | (p[1] << 16) | (p[2] << 8) | p[3]);
+    };
+    if (bytes.size() < 100)
+        return {};
+    // The header's fields: its size, the picture's width and height, the byte order, bits a
+    // pixel, bytes a line and the colour map's entries.
+    const int header = field(0), width = field(4), height = field(5), lsbFirst = field(7) == 0;
+    const int bits = field(11), line = field(12), colours = field(19);
+    const qsizetype data = header + 12 * static_cast<qsizetype>(colours);
+    if (bits != 32 || !lsbFirst || data + static_cast<qsizetype>(line) * height > bytes.size())
+        return {};
+    return QImage(reinterpret_cast<const uchar*>(bytes.constData()) + data, width, height, line,
+                  QImage::Format_RGB32)
+        .copy();
+}
+
+// The share of the widget's pixels that the screen shows as the widget painted them.
+double ShownShare(QWidget& widget) {
+    const QImage screen = Screen();
+    if (screen.isNull())
+        return 0;
+    const QImage painted = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = screen.copy(
+        QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size() * widget.devicePixelRatio()));
+    if (painted.size() != shown.size())
+        return 0;
+    qsizetype same = 0;
+    for (int y = 0; y < painted.height(); ++y)
+        for (int x = 0; x < painted.width(); ++x)
+            same += painted.pixel(x, y) == shown.pixel(x, y);
+    return static_cast<double>(same) / (static_cast<double>(painted.width()) * painted.height());
+}
+
 // A real click of the pointer, through the X server and the window manager.
 void Click(QPoint global) {
     ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(global.x()),
@@ -50,6 +95,8 @@ struct BoxSeen {
     // Above every other window, and the one the manager gave the focus.
     bool onTop = false;
     bool focused = false;
+    // Drawn on the screen as Qt painted it, most of it at least (a pointer may stand over it).
+    bool drawn = false;
     QString text;
 };
 
@@ -73,13 +120,15 @@ private:
         const WId id = box->winId();
         // The manager has a moment to place and focus the box.
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < end && !(seen.onTop && seen.focused)) {
+        while (std::chrono::steady_clock::now() < end &&
+               !(seen.onTop && seen.focused && seen.drawn)) {
             QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
                                             20);
             const std::vector<WId> stacking = RootWindows("_NET_CLIENT_LIST_STACKING");
             const std::vector<WId> active = RootWindows("_NET_ACTIVE_WINDOW");
             seen.onTop = !stacking.empty() && stacking.back() == id;
             seen.focused = !active.empty() && active.front() == id;
+            seen.drawn = ShownShare(*box) > 0.9;
         }
         box->done(QMessageBox::Ok);
     }
@@ -105,8 +154,9 @@ private:
 };
 
 // Started from the Console menu with the pointer, as a user does, against an ECU that never
-// answers the presence check: every time the box comes at once, above the main window and
-// with the focus, and the console stays idle until it is answered.
+// answers the presence check: every time the box comes once the five checks are done (some
+// 11 s), above the main window, with the focus and drawn on the screen, and the console stays
+// idle until it is answered.
 TEST_F(MainFormManagerTest, StartAgainstASilentEcuShowsItsBoxOnTopEveryTime) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     ASSERT_FALSE(RootWindows("_NET_SUPPORTING_WM_CHECK").empty()) << "no window manager";
@@ -149,6 +199,7 @@ TEST_F(MainFormManagerTest, StartAgainstASilentEcuShowsItsBoxOnTopEveryTime) {
         EXPECT_EQ(seen.text.toStdString(), english[Msg::EcuAnswersWrongly]);
         EXPECT_TRUE(seen.onTop) << "the box stayed under another window";
         EXPECT_TRUE(seen.focused) << "the box did not get the focus";
+        EXPECT_TRUE(seen.drawn) << "the box is not drawn on the screen";
         EXPECT_FALSE(Running());
         EXPECT_TRUE(Item("AvviaConsole")->isEnabled());
         Settle(200);
