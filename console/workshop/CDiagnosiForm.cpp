@@ -188,8 +188,8 @@ void TDiagnosiForm::CancellaDiagnosiButtonClick() {
     ProductionRecord record =
         BeginRecord(Program::Dravina, Operation::TroubleCodesClear, portDevice_);
     // The codes the clear took away, as last read here.
-    record.troubleCodes =
-        TroubleCodeRecord::Of(flagsRead_ ? std::optional(flags_) : std::nullopt, std::nullopt);
+    const std::optional<TroubleFlags> before = flagsRead_ ? std::optional(flags_) : std::nullopt;
+    record.troubleCodes = TroubleCodeRecord::Of(before, std::nullopt);
     // Left behind as started should the program not live to finish it.
     if (records_)
         records_->Send(record);
@@ -202,16 +202,21 @@ void TDiagnosiForm::CancellaDiagnosiButtonClick() {
         cleared = DiagnosticExchange::Clear(*port_);
     }
     record.Finish();
-    if (!cleared)
-        record.Failed(Msg::EcuSilentWindowWillClose, messages_[Msg::EcuSilentWindowWillClose]);
-    if (records_)
-        records_->Send(record);
     if (!cleared) {
+        record.Failed(Msg::EcuSilentWindowWillClose, messages_[Msg::EcuSilentWindowWillClose]);
+        if (records_)
+            records_->Send(record);
         GiveUp();
         return;
     }
-    // What the ECU holds after the clear, by the read the read button makes.
+    // What the ECU holds after the clear, by the read the read button makes; the record keeps
+    // it beside what was cleared, for the ECU's service sheet.
+    flagsRead_ = false;
     LeggiDiagnosiButtonClick();
+    record.troubleCodes =
+        TroubleCodeRecord::Of(before, flagsRead_ ? std::optional(flags_) : std::nullopt);
+    if (records_)
+        records_->Send(record);
 }
 
 } // namespace console

@@ -323,8 +323,10 @@ TEST_P(ClearRecords, AClearLeavesOneRecordOfHowItEndedNamingTheEcu) {
     // The stand-in's own numbers, as its end-of-line block holds them.
     EXPECT_EQ(r.frameNumber, c.numbered ? "ZDMVA12B0CB004711" : "");
     EXPECT_EQ(r.engineNumber, c.numbered ? "AM6-3344521" : "");
-    // Nothing was read here before the clear: no codes to keep.
-    EXPECT_TRUE(r.troubleCodes.isEmpty());
+    // Nothing was read here before the clear; a clear done keeps what the read after it found,
+    // when that read came back.
+    EXPECT_FALSE(r.troubleCodes.contains("read"));
+    EXPECT_EQ(r.troubleCodes.contains("after_clear"), GetParam().ok && !GetParam().warned);
     // The question, and the warning of a command that failed.
     EXPECT_EQ(rig.dialogs.asked.size(), c.warned ? 2u : 1u);
     EXPECT_EQ(rig.form.isVisible(), !c.warned);
@@ -369,8 +371,9 @@ TEST(DiagnosiForm, AClearKeepsTheCodesTheDialogLastRead) {
     ASSERT_EQ(rows.size(), 1u);
     // 0x3D: flag bits 0, 2, 3, 4 and 5, beside the stand-in's own P1501 and P1231, in the
     // dialog's order.
-    EXPECT_EQ(QJsonDocument(rows[0].troubleCodes).toJson(QJsonDocument::Compact).toStdString(),
-              R"({"read":["P0118","P0119","P0105","P0122","P0123","P1501","P1231"]})");
+    EXPECT_EQ(
+        QJsonDocument(rows[0].troubleCodes).toJson(QJsonDocument::Compact).toStdString(),
+        R"({"after_clear":[],"read":["P0118","P0119","P0105","P0122","P0123","P1501","P1231"]})");
 }
 
 // A dialog that is handed no sink.
