@@ -78,8 +78,14 @@ QColor ReadableOn(const QColor& colour, const QColor& background) {
 
 void SetReadableText(QWidget* widget, QPalette::ColorRole role, const QColor& colour) {
     QPalette palette = widget->palette();
-    for (const auto group : {QPalette::Active, QPalette::Inactive})
-        palette.setColor(group, role, ReadableOn(colour, palette.color(group, BackgroundOf(role))));
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        // Styles shade a button's face lighter and darker than its palette colour.
+        const QColor background = palette.color(group, BackgroundOf(role));
+        QColor text = colour;
+        for (const QColor& shade : {background, background.lighter(150), background.darker(150)})
+            text = ReadableOn(text, shade);
+        palette.setColor(group, role, text);
+    }
     widget->setPalette(palette);
 }
 

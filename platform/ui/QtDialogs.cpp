@@ -62,10 +62,17 @@ QMessageBox::StandardButton ToQt(Dialogs::Answer answer) {
 QWidget* DialogParent() {
     if (QWidget* active = QApplication::activeWindow())
         return active;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && qobject_cast<QMainWindow*>(window))
+    QWidget* building = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QMainWindow*>(window))
+            continue;
+        if (window->isVisible())
             return window;
-    return nullptr;
+        // A box the main window's start shows comes before the window itself does.
+        if (!building)
+            building = window;
+    }
+    return building;
 }
 
 Dialogs::Answer QtDialogs::Message(const std::string& text, const std::string& caption, Icon icon,

@@ -6,9 +6,9 @@ class QWidget;
 
 namespace platform {
 
-// The window a box or file dialog stands over: the active window, else the program's visible
-// main window (at the first start on Wayland no window is active yet, and a box without a
-// parent stands anywhere on the screen).
+// The window a box or file dialog stands over: the active window, else the program's main
+// window, the visible one first, else the one still being built (at the first start no window
+// is active yet, and on Wayland a box without a parent stands anywhere on the screen).
 QWidget* DialogParent();
 
 // Dialogs shown with QMessageBox, QFileDialog and QInputDialog over DialogParent().

@@ -38,9 +38,13 @@ namespace {
 
 using Live = TFineLineaForm::LiveState;
 
-// A live label's red, as dark as the label's own background needs.
-QColor LiveRed(const QLabel* label) {
-    return ReadableOn(Qt::red, label->palette().color(QPalette::Window));
+// A live label is red, as dark or as light as its own background needs.
+void ExpectLiveRed(const QLabel* label) {
+    const QColor text = label->palette().color(QPalette::WindowText);
+    EXPECT_EQ(text.hslHue(), 0) << text.name().toStdString();
+    EXPECT_GT(text.hslSaturation(), 200) << text.name().toStdString();
+    EXPECT_GE(Contrast(text, label->palette().color(QPalette::Window)), 4.5)
+        << text.name().toStdString();
 }
 
 constexpr std::uint32_t kThrottle = 0x00020A10;
@@ -137,7 +141,7 @@ TEST(FineLineaForm, CaptionsAndTheStartingStateOfTheControls) {
     EXPECT_FALSE(rig.Edit("COMin0Edit")->isReadOnly());
     for (const char* name : {"FMinSetLabel", "FMaxSetLabel"}) {
         EXPECT_TRUE(rig.Label(name)->text().isEmpty());
-        EXPECT_EQ(rig.Label(name)->palette().color(QPalette::WindowText), LiveRed(rig.Label(name)));
+        ExpectLiveRed(rig.Label(name));
     }
     auto* pages = rig.form.findChild<QTabWidget*>("PageControl1");
     ASSERT_EQ(pages->count(), 2);
@@ -250,8 +254,7 @@ TEST(FineLineaForm, ClicksChooseTheLiveLabelAndADoubleClickOnTheMinimumStoresIt)
     EXPECT_EQ(rig.Label("FMinSetLabel")->text(), "17");
     Click(rig.Label("FMaxSetLabel"));
     EXPECT_EQ(rig.form.State(), Live::MaximumLive);
-    EXPECT_EQ(rig.Label("FMaxSetLabel")->palette().color(QPalette::WindowText),
-              LiveRed(rig.Label("FMaxSetLabel")));
+    ExpectLiveRed(rig.Label("FMaxSetLabel"));
 
     DoubleClick(rig.Label("FMinSetLabel"));
     EXPECT_EQ(rig.form.State(), Live::MaximumNext);
