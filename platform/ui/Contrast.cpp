@@ -36,26 +36,23 @@ QPalette::ColorRole BackgroundOf(QPalette::ColorRole role) {
     }
 }
 
-// The mean colour of the pixels the glyph covers, weighed by how much they cover.
-QColor InkOf(const QImage& image) {
-    double r = 0, g = 0, b = 0, weight = 0;
+// The share of a glyph's coverage drawn in colours that stand out from `background` by
+// `ratio`: an outline or a mark inside is enough to see it by.
+double ShareStandingOut(const QImage& image, const QColor& background, double ratio) {
+    double covered = 0, standing = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            const double a = c.alphaF();
-            r += c.redF() * a;
-            g += c.greenF() * a;
-            b += c.blueF() * a;
-            weight += a;
+            covered += c.alphaF();
+            if (Contrast(c, background) >= ratio)
+                standing += c.alphaF();
         }
-    if (weight <= 0)
-        return {};
-    return QColor::fromRgbF(static_cast<float>(r / weight), static_cast<float>(g / weight),
-                            static_cast<float>(b / weight));
+    return covered > 0 ? standing / covered : 1.0;
 }
 
-// Non-text elements need 3:1 (WCAG 1.4.11).
+// Non-text elements need 3:1 (WCAG 1.4.11); a fifth of a glyph is its outline or its mark.
 constexpr double kGlyphContrast = 3.0;
+constexpr double kGlyphShare = 0.2;
 
 } // namespace
 
@@ -96,8 +93,7 @@ QIcon VisibleOn(const QIcon& icon, const QColor& background, const QColor& ink) 
         sizes = {QSize(16, 16), QSize(32, 32), QSize(64, 64)};
     for (const QSize& size : sizes) {
         QImage image = icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32);
-        const QColor drawn = InkOf(image);
-        if (drawn.isValid() && Contrast(drawn, background) < kGlyphContrast) {
+        if (ShareStandingOut(image, background, kGlyphContrast) < kGlyphShare) {
             // The glyph's shape kept, in the ink.
             QPainter painter(&image);
             painter.setCompositionMode(QPainter::CompositionMode_SourceIn);

@@ -20,7 +20,8 @@ QColor ReadableOn(const QColor& colour, const QColor& background);
 void SetReadableText(QWidget* widget, QPalette::ColorRole role, const QColor& colour);
 
 // `icon` as it stays visible on `background`: a glyph drawn in one dark colour (a black stop
-// square) disappears on a dark theme, so one that stands out less than 3:1 is drawn in `ink`.
+// square) disappears on a dark theme, so one of which not even a fifth stands out by 3:1 is
+// drawn in `ink`.
 QIcon VisibleOn(const QIcon& icon, const QColor& background, const QColor& ink);
 
 } // namespace platform

@@ -1,6 +1,6 @@
 // Every window of both programs on Fusion with a light and a dark palette: each text it shows
-// must stand out from what is drawn behind it (WCAG's 4.5:1), each glyph of a button by 3:1,
-// and the plots take their ground from the palette.
+// must stand out from what is drawn behind it (WCAG's 4.5:1), a fifth of each glyph of a
+// button by 3:1, and the plots take their ground from the palette.
 
 #include "console/display/RecordingViewer.h"
 #include "console/live/PacchettoCons.h"
@@ -29,6 +29,8 @@ namespace {
 
 constexpr double kText = 4.5;
 constexpr double kGlyph = 3.0;
+// An outline or a mark inside: a fifth of the glyph.
+constexpr double kGlyphShare = 0.2;
 
 QPalette DarkPalette() {
     QPalette p;
@@ -93,21 +95,17 @@ QColor Ground(const QImage& image, const QRect& hole = {}) {
     return QColor(qRound(most->r / most->n), qRound(most->g / most->n), qRound(most->b / most->n));
 }
 
-// The colour a glyph is drawn in: its pixels' mean, weighed by how much each covers.
-QColor InkOf(const QImage& glyph) {
-    double r = 0, g = 0, b = 0, weight = 0;
+// The share of a glyph's coverage that stands out from `ground` by 3:1: its outline or a
+// mark inside is enough to see it by.
+double StandingOut(const QImage& glyph, const QColor& ground) {
+    double covered = 0, standing = 0;
     for (int y = 0; y < glyph.height(); ++y)
         for (int x = 0; x < glyph.width(); ++x) {
             const QColor c = glyph.pixelColor(x, y);
-            r += c.redF() * c.alphaF();
-            g += c.greenF() * c.alphaF();
-            b += c.blueF() * c.alphaF();
-            weight += c.alphaF();
+            covered += c.alphaF();
+            standing += Contrast(c, ground) >= kGlyph ? c.alphaF() : 0;
         }
-    if (weight <= 0)
-        return {};
-    return QColor::fromRgbF(static_cast<float>(r / weight), static_cast<float>(g / weight),
-                            static_cast<float>(b / weight));
+    return covered > 0 ? standing / covered : 0;
 }
 
 // Goes over every visible, enabled control of a shown window: the foreground colour its
@@ -150,20 +148,42 @@ private:
     }
 
     // The frame a style draws round a control is left out: only its face is behind the text.
-    void Check(QWidget* w, const QString& text, const QColor& ink, const QRect& area,
-               double needed = kText, const QRect& hole = {}) {
+    QColor GroundOf(QWidget* w, const QRect& area, const QRect& hole = {}) const {
         const QRect face =
             area.width() > 12 && area.height() > 12 ? area.adjusted(3, 3, -3, -3) : area;
         const QImage behind = Behind(w, face);
-        if (behind.isNull())
+        return behind.isNull() ? QColor() : Ground(behind, hole.translated(-face.topLeft()));
+    }
+
+    void Check(QWidget* w, const QString& text, const QColor& ink, const QRect& area) {
+        const QColor ground = GroundOf(w, area);
+        if (!ground.isValid())
             return;
-        const QColor ground = Ground(behind, hole.translated(-face.topLeft()));
         const double ratio = Contrast(ink, ground);
         ++measured;
-        if (ratio < needed) {
+        if (ratio < kText) {
             std::ostringstream out;
             out << Name(w, text) << ": " << Hex(ink).toStdString() << " on "
-                << Hex(ground).toStdString() << " is " << ratio << ":1, needs " << needed << ":1";
+                << Hex(ground).toStdString() << " is " << ratio << ":1, needs " << kText << ":1";
+            failures.push_back(out.str());
+        }
+    }
+
+    // Measured against what lies round the glyph.
+    void CheckGlyph(QAbstractButton* button) {
+        QRect place(QPoint(), button->iconSize());
+        place.moveCenter(button->rect().center());
+        const QColor ground = GroundOf(button, button->rect(), place);
+        if (!ground.isValid())
+            return;
+        const QImage glyph = button->icon().pixmap(button->iconSize()).toImage();
+        const double share = StandingOut(glyph, ground);
+        ++measured;
+        if (share < kGlyphShare) {
+            std::ostringstream out;
+            out << Name(button, "glyph") << ": " << qRound(share * 100)
+                << "% of it stands out from " << Hex(ground).toStdString() << " by " << kGlyph
+                << ":1, needs " << qRound(kGlyphShare * 100) << "%";
             failures.push_back(out.str());
         }
     }
@@ -183,14 +203,8 @@ private:
             if (!button->text().isEmpty())
                 Check(w, button->text(), ink, w->rect());
             // A glyph beside a caption only decorates it; without one it is what tells.
-            if (button->text().isEmpty() && !button->icon().isNull()) {
-                const QColor glyph = InkOf(button->icon().pixmap(button->iconSize()).toImage());
-                // Measured against what lies round the glyph.
-                QRect place(QPoint(), button->iconSize());
-                place.moveCenter(w->rect().center());
-                if (glyph.isValid())
-                    Check(w, "glyph", glyph, w->rect(), kGlyph, place);
-            }
+            if (button->text().isEmpty() && !button->icon().isNull())
+                CheckGlyph(button);
         } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
             for (int i = 0; i < tabs->count(); ++i)
                 if (tabs->isTabVisible(i))
