@@ -304,7 +304,7 @@ TEST(Contrast, FollowsWcagRatios) {
 
 TEST_P(WindowContrastTest, MainWindowAndItsPages) {
     OpenWithDevice();
-    // The warning a map of several maps brings up, in its described black.
+    // The warning a map of several maps brings up, in its fixed black.
     auto* warning = form->findChild<QLabel*>("MlutiMapWarningLabel");
     ASSERT_NE(warning, nullptr);
     warning->setText("Multi Map");
