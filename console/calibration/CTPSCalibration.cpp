@@ -9,6 +9,7 @@
 #include "console/messages/MessageList.h"
 #include "console/messages/MessageNumbers.h"
 #include "platform/HexText.h"
+#include "platform/ui/Contrast.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -64,7 +65,7 @@ TTPSCalibrationForm::TTPSCalibrationForm(QWidget* owner) : QDialog(owner) {
     valTPSMaxEdit_->setEnabled(false);
     validazioneMaxLabel_ = AddLabel(this, "ValidazioneMaxLabel", "F2 per accettare il valore");
     for (QLabel* red : {validazioneMinLabel_, validazioneMaxLabel_})
-        red->setStyleSheet("color: red");
+        SetReadableText(red, QPalette::WindowText, Qt::red);
     block_ = AddLabel(this, "Block", "Block");
     selBlock_ = new QComboBox(this);
     selBlock_->setObjectName("SelBlock");

@@ -189,8 +189,10 @@ void PannelloVisore::AddControls(int quantity, const QRect& labelBounds, const Q
     QFont boxFont = MonoFont(boxPointSize);
     boxFont.setBold(true);
     box->setFont(boxFont);
+    // The digits are black, so the box behind them is white whatever the theme.
     QPalette palette = box->palette();
     palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
     box->setPalette(palette);
     box->setReadOnly(true);
     box->setGeometry(boxBounds);

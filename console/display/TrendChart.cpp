@@ -86,13 +86,13 @@ TrendChart::TrendChart(QWidget* parent) : QCustomPlot(parent), rect_(axisRect())
 
     cursorLine_ = new QCPItemLine(this);
     cursorLine_->setLayer(kHeadLayer);
-    cursorLine_->setPen(QPen(Qt::black, 1, Qt::DashLine));
     for (QCPItemPosition* end : {cursorLine_->start, cursorLine_->end}) {
         end->setTypeX(QCPItemPosition::ptPlotCoords);
         end->setTypeY(QCPItemPosition::ptAxisRectRatio);
         end->setAxes(xAxis, yAxis);
     }
     cursorLine_->setVisible(false);
+    FollowPalette();
     setMouseTracking(true);
     // The plot fills its whole area itself: what lies behind it need not be painted first.
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -124,11 +124,8 @@ void TrendChart::SetSeries(const std::vector<Series>& series) {
     series_ = series;
     QFont axisFont = font();
     axisFont.setPointSizeF(std::max(6.0, axisFont.pointSizeF() - 1));
-    const QColor background = Qt::white;
     for (std::size_t i = 0; i < series.size(); ++i) {
         const Series& s = series[i];
-        const QColor colour = PlotPalette::Colour(i);
-        const QColor text = PlotPalette::ForText(colour, background);
         QCPAxis* axis = rect_->addAxis(i % 2 == 0 ? QCPAxis::atLeft : QCPAxis::atRight);
         axis->setObjectName(QString("ValueAxis%1").arg(i));
         const int decimals = std::clamp(s.decimals, 0, 9);
@@ -141,11 +138,6 @@ void TrendChart::SetSeries(const std::vector<Series>& series) {
         // Twelve axes share the plot's width: short labels in a small font.
         axis->setTickLabelFont(axisFont);
         axis->setLabelFont(axisFont);
-        axis->setTickLabelColor(text);
-        axis->setLabelColor(text);
-        axis->setBasePen(QPen(colour));
-        axis->setTickPen(QPen(colour));
-        axis->setSubTickPen(QPen(colour));
         axis->grid()->setVisible(i == 0);
         axes_.push_back(axis);
     }
@@ -153,14 +145,11 @@ void TrendChart::SetSeries(const std::vector<Series>& series) {
     // axis by going over the whole layout, the legend's entries included.
     for (std::size_t i = 0; i < series.size(); ++i) {
         const Series& s = series[i];
-        const QColor colour = PlotPalette::Colour(i);
         QCPAxis* axis = axes_[i];
-        const QPen pen(colour, 1);
         setCurrentLayer("main");
         QCPGraph* line = addGraph(xAxis, axis);
         line->setObjectName(QString("Series%1").arg(i));
         line->setName(AxisName(s));
-        line->setPen(pen);
         // The points come cut down to the pixel columns already; NaNs break the line.
         line->setAdaptiveSampling(false);
         const int entry = static_cast<int>(i);
@@ -177,7 +166,6 @@ void TrendChart::SetSeries(const std::vector<Series>& series) {
         setCurrentLayer(kHeadLayer);
         QCPGraph* head = addGraph(xAxis, axis);
         head->setObjectName(QString("Head%1").arg(i));
-        head->setPen(pen);
         head->setAdaptiveSampling(false);
 
         lines_.push_back(line);
@@ -185,6 +173,7 @@ void TrendChart::SetSeries(const std::vector<Series>& series) {
         warnings_.push_back(dots);
     }
     setCurrentLayer("main");
+    FollowPalette();
     PlaceCursor();
     // The axes take their room now, so that Columns() tells the width the data are cut to.
     updateLayout();
@@ -376,6 +365,43 @@ void TrendChart::wheelEvent(QWheelEvent* event) {
     if (rangeChanged)
         rangeChanged(t0, t1);
     event->accept();
+}
+
+void TrendChart::FollowPalette() {
+    const QColor ground = palette().color(QPalette::Base);
+    const QColor ink = palette().color(QPalette::Text);
+    setBackground(ground);
+    legend->setBrush(ground);
+    legend->setTextColor(ink);
+    xAxis->setBasePen(QPen(ink));
+    xAxis->setTickPen(QPen(ink));
+    xAxis->setSubTickPen(QPen(ink));
+    xAxis->setTickLabelColor(ink);
+    xAxis->setLabelColor(ink);
+    cursorLine_->setPen(QPen(ink, 1, Qt::DashLine));
+    // The series' colours are made for a light ground; on a dark one they are lightened.
+    const bool dark = ground.lightnessF() < 0.5;
+    for (std::size_t i = 0; i < axes_.size(); ++i) {
+        const QColor colour =
+            dark ? PlotPalette::ForText(PlotPalette::Colour(i), ground) : PlotPalette::Colour(i);
+        const QColor text = PlotPalette::ForText(colour, ground);
+        QCPAxis* axis = axes_[i];
+        axis->setTickLabelColor(text);
+        axis->setLabelColor(text);
+        axis->setBasePen(QPen(colour));
+        axis->setTickPen(QPen(colour));
+        axis->setSubTickPen(QPen(colour));
+        lines_[i]->setPen(QPen(colour, 1));
+        heads_[i]->setPen(QPen(colour, 1));
+    }
+}
+
+void TrendChart::changeEvent(QEvent* event) {
+    QCustomPlot::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        FollowPalette();
+        Changed();
+    }
 }
 
 void TrendChart::resizeEvent(QResizeEvent* event) {

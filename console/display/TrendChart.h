@@ -80,8 +80,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Takes the plot's colours from the palette: its ground, the time axis and legend in the
+    // palette's text colour, each value axis in its series' colour made readable on that ground.
+    void FollowPalette();
     double TimeAt(const QPointF& point) const;
     void PlaceCursor();
     // Something drawn changed: one replot when the event loop next turns.

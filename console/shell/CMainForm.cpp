@@ -23,6 +23,7 @@
 #include "platform/production/RecordQueue.h"
 #include "platform/qt/QtText.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Maximize.h"
@@ -254,7 +255,10 @@ void TMainForm::BuildSpeedButtons(QWidget* panel) {
         auto* button = this->*entry.button = new QToolButton(panel);
         button->setObjectName(entry.name);
         button->setGeometry(entry.bounds);
-        button->setIcon(panel->style()->standardIcon(entry.glyph));
+        // The style's glyphs are drawn for a light theme: a black one would vanish on a dark.
+        button->setIcon(VisibleOn(panel->style()->standardIcon(entry.glyph),
+                                  panel->palette().color(QPalette::Window),
+                                  panel->palette().color(QPalette::ButtonText)));
         button->setIconSize(entry.bounds.size() - QSize(12, 12));
         button->setAutoRaise(true);
         button->setToolTip(PlainHint(entry.hint));
@@ -269,7 +273,8 @@ void TMainForm::BuildSpeedButtons(QWidget* panel) {
     QFont font = multiMapWarningLabel_->font();
     font.setPixelSize(15);
     multiMapWarningLabel_->setFont(font);
-    multiMapWarningLabel_->setStyleSheet("color: black");
+    // Black text, so a white ground behind it whatever the theme.
+    multiMapWarningLabel_->setStyleSheet("color: black; background-color: white");
     multiMapWarningLabel_->move(282, 4);
     multiMapWarningLabel_->setVisible(false);
 }

@@ -10,6 +10,7 @@
 #include "platform/production/RecordSink.h"
 #include "platform/qt/QtText.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Mnemonic.h"
@@ -38,9 +39,7 @@ QPushButton* BigButton(QWidget* parent, const char* name, const QColor& color) {
     QFont font = SansFont(18);
     font.setPixelSize(24);
     button->setFont(font);
-    QPalette palette = button->palette();
-    palette.setColor(QPalette::ButtonText, color);
-    button->setPalette(palette);
+    SetReadableText(button, QPalette::ButtonText, color);
     return button;
 }
 

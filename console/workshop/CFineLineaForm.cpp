@@ -13,6 +13,7 @@
 #include "platform/production/RecordSink.h"
 #include "platform/qt/QtText.h"
 #include "platform/ui/BusyCursor.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Mnemonic.h"
 
@@ -45,10 +46,13 @@ std::string TextOf(const QLineEdit* edit) {
     return edit->text().toStdString();
 }
 
-void SetTextColor(QWidget* widget, const QColor& color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
+// Red marks a live value; otherwise the label shows the theme's own text colour, which is
+// black on a light theme.
+void MarkLive(QWidget* widget, bool live) {
+    if (live)
+        SetReadableText(widget, QPalette::WindowText, Qt::red);
+    else
+        widget->setPalette(QPalette());
 }
 
 // A field that takes no typing looks it: the window's colour behind its text, as the palette
@@ -150,7 +154,7 @@ void TFineLineaForm::BuildThrottlePanel() {
     }
     for (ClickLabel* label : {fMinSetLabel_, fMaxSetLabel_}) {
         label->clear();
-        SetTextColor(label, Qt::red);
+        MarkLive(label, true);
     }
     fMinSetLabel_->onClick = [this] { FMinSetLabelClick(); };
     fMinSetLabel_->onDoubleClick = [this] { FMinSetLabelDblClick(); };
@@ -473,17 +477,17 @@ void TFineLineaForm::FormKeyDown(int key) {
 }
 
 void TFineLineaForm::FMinSetLabelClick() {
-    SetTextColor(fMinSetLabel_, Qt::red);
+    MarkLive(fMinSetLabel_, true);
     state_ = LiveState::MinimumLive;
 }
 
 void TFineLineaForm::FMaxSetLabelClick() {
-    SetTextColor(fMaxSetLabel_, Qt::red);
+    MarkLive(fMaxSetLabel_, true);
     state_ = LiveState::MaximumLive;
 }
 
 void TFineLineaForm::FMinSetLabelDblClick() {
-    SetTextColor(fMinSetLabel_, Qt::black);
+    MarkLive(fMinSetLabel_, false);
     const auto value = static_cast<std::uint8_t>(StrToInt(fMinSetLabel_->text().toStdString()));
     EndOfLineBlock sent = block_;
     sent.throttleMin = value;
@@ -494,7 +498,7 @@ void TFineLineaForm::FMinSetLabelDblClick() {
 }
 
 void TFineLineaForm::FMaxSetLabelDblClick() {
-    SetTextColor(fMaxSetLabel_, Qt::black);
+    MarkLive(fMaxSetLabel_, false);
     const auto value = static_cast<std::uint8_t>(StrToInt(fMaxSetLabel_->text().toStdString()));
     EndOfLineBlock sent = block_;
     sent.throttleMax = value;

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 
 namespace platform {
@@ -58,9 +59,25 @@ QMessageBox::StandardButton ToQt(Dialogs::Answer answer) {
 
 } // namespace
 
+QWidget* DialogParent() {
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* building = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QMainWindow*>(window))
+            continue;
+        if (window->isVisible())
+            return window;
+        // A box the main window's start shows comes before the window itself does.
+        if (!building)
+            building = window;
+    }
+    return building;
+}
+
 Dialogs::Answer QtDialogs::Message(const std::string& text, const std::string& caption, Icon icon,
                                    Buttons buttons, std::optional<Answer> preferred) {
-    QMessageBox box(ToQt(icon), Q(caption), Q(text), ToQt(buttons), QApplication::activeWindow());
+    QMessageBox box(ToQt(icon), Q(caption), Q(text), ToQt(buttons), DialogParent());
     box.setTextFormat(Qt::PlainText);
     if (preferred)
         box.setDefaultButton(ToQt(*preferred));
@@ -82,7 +99,7 @@ Dialogs::Answer QtDialogs::Message(const std::string& text, const std::string& c
 std::optional<std::string> QtDialogs::OpenFile(const std::string& title, const std::string& filter,
                                                const std::string& start) {
     const QString path =
-        QFileDialog::getOpenFileName(QApplication::activeWindow(), Q(title), Q(start), Q(filter));
+        QFileDialog::getOpenFileName(DialogParent(), Q(title), Q(start), Q(filter));
     if (path.isEmpty())
         return std::nullopt;
     return path.toStdString();
@@ -91,7 +108,7 @@ std::optional<std::string> QtDialogs::OpenFile(const std::string& title, const s
 std::optional<std::string> QtDialogs::SaveFile(const std::string& title, const std::string& filter,
                                                const std::string& start) {
     const QString path =
-        QFileDialog::getSaveFileName(QApplication::activeWindow(), Q(title), Q(start), Q(filter));
+        QFileDialog::getSaveFileName(DialogParent(), Q(title), Q(start), Q(filter));
     if (path.isEmpty())
         return std::nullopt;
     return path.toStdString();
@@ -99,7 +116,7 @@ std::optional<std::string> QtDialogs::SaveFile(const std::string& title, const s
 
 std::optional<std::string> QtDialogs::AskText(const std::string& title, const std::string& label,
                                               const std::string& initial) {
-    QInputDialog dialog(QApplication::activeWindow());
+    QInputDialog dialog(DialogParent());
     dialog.setWindowTitle(Q(title));
     dialog.setLabelText(Q(label));
     dialog.setTextValue(Q(initial));

@@ -2,9 +2,16 @@
 
 #include "platform/ui/Dialogs.h"
 
+class QWidget;
+
 namespace platform {
 
-// Dialogs shown with QMessageBox, QFileDialog and QInputDialog over the active window.
+// The window a box or file dialog stands over: the active window, else the program's main
+// window, the visible one first, else the one still being built (at the first start no window
+// is active yet, and on Wayland a box without a parent stands anywhere on the screen).
+QWidget* DialogParent();
+
+// Dialogs shown with QMessageBox, QFileDialog and QInputDialog over DialogParent().
 class QtDialogs : public Dialogs {
 public:
     using Dialogs::Message;

@@ -47,6 +47,7 @@ void ExpectValueBox(const QLineEdit* box, const QRect& bounds, int pointSize) {
     EXPECT_EQ(box->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
     EXPECT_EQ(box->font().pointSize(), pointSize);
     EXPECT_EQ(box->palette().color(QPalette::Text), QColor(Qt::black));
+    EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::white));
     EXPECT_TRUE(box->isVisible());
 }
 

@@ -7,6 +7,7 @@
 #include "platform/FormatSettings.h"
 #include "platform/qt/QtText.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Contrast.h"
 #include "tests/console/workshop/EcuLine.h"
 #include "tests/console/workshop/Messages.h"
 #include "tests/support/HeadlessWayland.h"
@@ -36,6 +37,15 @@ using namespace platform;
 namespace {
 
 using Live = TFineLineaForm::LiveState;
+
+// A live label is red, as dark or as light as its own background needs.
+void ExpectLiveRed(const QLabel* label) {
+    const QColor text = label->palette().color(QPalette::WindowText);
+    EXPECT_EQ(text.hslHue(), 0) << text.name().toStdString();
+    EXPECT_GT(text.hslSaturation(), 200) << text.name().toStdString();
+    EXPECT_GE(Contrast(text, label->palette().color(QPalette::Window)), 4.5)
+        << text.name().toStdString();
+}
 
 constexpr std::uint32_t kThrottle = 0x00020A10;
 constexpr std::uint32_t kBlock = 0x00020800;
@@ -131,7 +141,7 @@ TEST(FineLineaForm, CaptionsAndTheStartingStateOfTheControls) {
     EXPECT_FALSE(rig.Edit("COMin0Edit")->isReadOnly());
     for (const char* name : {"FMinSetLabel", "FMaxSetLabel"}) {
         EXPECT_TRUE(rig.Label(name)->text().isEmpty());
-        EXPECT_EQ(rig.Label(name)->palette().color(QPalette::WindowText), QColor(Qt::red));
+        ExpectLiveRed(rig.Label(name));
     }
     auto* pages = rig.form.findChild<QTabWidget*>("PageControl1");
     ASSERT_EQ(pages->count(), 2);
@@ -244,7 +254,7 @@ TEST(FineLineaForm, ClicksChooseTheLiveLabelAndADoubleClickOnTheMinimumStoresIt)
     EXPECT_EQ(rig.Label("FMinSetLabel")->text(), "17");
     Click(rig.Label("FMaxSetLabel"));
     EXPECT_EQ(rig.form.State(), Live::MaximumLive);
-    EXPECT_EQ(rig.Label("FMaxSetLabel")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    ExpectLiveRed(rig.Label("FMaxSetLabel"));
 
     DoubleClick(rig.Label("FMinSetLabel"));
     EXPECT_EQ(rig.form.State(), Live::MaximumNext);
