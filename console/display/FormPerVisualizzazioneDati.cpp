@@ -3,6 +3,7 @@
 #include "console/display/ConsoleIcon.h"
 #include "platform/ui/Fonts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QResizeEvent>
@@ -70,6 +71,37 @@ bool TFormPerVis::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         FitToParent();
     return QMdiSubWindow::eventFilter(watched, event);
+}
+
+namespace {
+
+bool TakesTab(const QWidget* w) {
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+} // namespace
+
+// The data window is a window of its own for Qt, which keeps Tab inside it: past its last
+// field (or before its first) Tab goes on through the main window.
+bool TFormPerVis::focusNextPrevChild(bool next) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return QMdiSubWindow::focusNextPrevChild(next);
+    const auto step = [next](QWidget* w) {
+        return next ? w->nextInFocusChain() : w->previousInFocusChain();
+    };
+    QWidget* w = step(focused);
+    while (w != focused && isAncestorOf(w) && !TakesTab(w))
+        w = step(w);
+    if (w != focused && isAncestorOf(w))
+        return QMdiSubWindow::focusNextPrevChild(next);
+    // Our edge: the main window's next control in Tab's order.
+    for (; w != focused; w = step(w))
+        if (!isAncestorOf(w) && w != this && w->window() == window() && TakesTab(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    return QMdiSubWindow::focusNextPrevChild(next);
 }
 
 } // namespace console

@@ -3,6 +3,7 @@
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/ValueText.h"
+#include "platform/ui/AccessibleName.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/TextFit.h"
 
@@ -194,6 +195,8 @@ void PannelloVisore::AddControls(int quantity, const QRect& labelBounds, const Q
     box->setPalette(palette);
     box->setReadOnly(true);
     box->setGeometry(boxBounds);
+    // A screen reader reads the value with its quantity's name.
+    LabelField(label, box);
 
     label->show();
     box->show();
