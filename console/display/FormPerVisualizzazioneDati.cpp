@@ -7,12 +7,13 @@
 #include <QEvent>
 #include <QMdiArea>
 #include <QResizeEvent>
+#include <QScrollArea>
 
 namespace console {
 
 using namespace platform;
 
-TFormPerVis::TFormPerVis(QMdiArea* owner) : client_(new QWidget) {
+TFormPerVis::TFormPerVis(QMdiArea* owner) : client_(new QWidget), scroller_(new QScrollArea) {
     setObjectName("FormPerVis");
     setWindowTitle("Console Dati");
     setWindowIcon(ConsoleIcon());
@@ -23,7 +24,13 @@ TFormPerVis::TFormPerVis(QMdiArea* owner) : client_(new QWidget) {
 
     client_->setObjectName("FormPerVisClient");
     client_->installEventFilter(this);
-    setWidget(client_);
+    // On a small screen the layout's rows and columns reach past the window: they scroll
+    // into view instead of being cut off.
+    scroller_->setObjectName("FormPerVisScroll");
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(true);
+    scroller_->setWidget(client_);
+    setWidget(scroller_);
 
     owner->addSubWindow(this);
     move(0, 0);
@@ -41,6 +48,18 @@ void TFormPerVis::FormResize() {
 
 void TFormPerVis::FormDblClick() {
     FitToParent();
+}
+
+QSize TFormPerVis::ClientRoom() const {
+    return scroller_->viewport()->size();
+}
+
+void TFormPerVis::KeepControlsReachable() {
+    constexpr int kMargin = 10;
+    const QRect used = client_->childrenRect();
+    client_->setMinimumSize(used.isEmpty()
+                                ? QSize(0, 0)
+                                : QSize(used.right() + 1 + kMargin, used.bottom() + 1 + kMargin));
 }
 
 void TFormPerVis::FitToParent() {

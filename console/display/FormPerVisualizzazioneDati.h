@@ -3,6 +3,7 @@
 #include <QMdiSubWindow>
 
 class QMdiArea;
+class QScrollArea;
 
 namespace console {
 
@@ -21,6 +22,11 @@ public:
 
     // Where the viewer puts its controls.
     QWidget* ClientArea() const { return client_; }
+    // The part of the client area in view: the whole of it unless it scrolls.
+    QSize ClientRoom() const;
+    // Controls beyond the room in view are reached by scrolling; nothing scrolls once they
+    // fit again.
+    void KeepControlsReachable();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -31,6 +37,7 @@ private:
     void FitToParent();
 
     QWidget* client_;
+    QScrollArea* scroller_;
     bool fitting_ = false;
 };
 

@@ -16,6 +16,21 @@ namespace {
 // cursor beyond the text, as the edit lays its text out.
 constexpr int kLineEditSideMargin = 2;
 constexpr int kCursorWidth = 1;
+// Room a line edit keeps above and below its text line.
+constexpr int kLineEditVerticalMargin = 1;
+
+QStyleOptionFrame LineEditOption(const QLineEdit* box) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth =
+        box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    if (box->isReadOnly())
+        option.state |= QStyle::State_ReadOnly;
+    option.features = QStyleOptionFrame::None;
+    return option;
+}
 
 } // namespace
 
@@ -26,18 +41,23 @@ int LineEditWidthFor(QLineEdit* box, const QString& text) {
     const QMargins contents = box->contentsMargins();
     const int inner = metrics.horizontalAdvance(text) + kCursorWidth + 2 * kLineEditSideMargin +
                       textMargins.left() + textMargins.right() + contents.left() + contents.right();
-    QStyleOptionFrame option;
-    option.initFrom(box);
-    option.lineWidth =
-        box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
-    option.midLineWidth = 0;
-    option.state |= QStyle::State_Sunken;
-    if (box->isReadOnly())
-        option.state |= QStyle::State_ReadOnly;
-    option.features = QStyleOptionFrame::None;
+    const QStyleOptionFrame option = LineEditOption(box);
     return box->style()
         ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, metrics.height()), box)
         .width();
+}
+
+int LineEditHeightFor(QLineEdit* box, const QString& text) {
+    box->ensurePolished();
+    const QFontMetrics metrics(box->font());
+    const QMargins textMargins = box->textMargins();
+    const QMargins contents = box->contentsMargins();
+    const int inner = metrics.tightBoundingRect(text).height() + 2 * kLineEditVerticalMargin +
+                      textMargins.top() + textMargins.bottom() + contents.top() + contents.bottom();
+    const QStyleOptionFrame option = LineEditOption(box);
+    return box->style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(box->width(), inner), box)
+        .height();
 }
 
 int LabelWidthFor(QLabel* label, const QString& text) {

@@ -23,6 +23,19 @@ inline int LineEditTextRoom(const QLineEdit* box) {
     return contents.width() - 2 * 2;
 }
 
+// The pixels a line edit has above and below its text line's middle, read the same way.
+inline int LineEditTextHeightRoom(const QLineEdit* box) {
+    QStyleOptionFrame option;
+    option.initFrom(box);
+    option.lineWidth =
+        box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = box->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, box)
+                               .marginsRemoved(box->textMargins());
+    return contents.height() - 2 * 1;
+}
+
 inline int LabelTextRoom(const QLabel* label) {
     const int indent =
         label->frameWidth() > 0 ? label->fontMetrics().horizontalAdvance(QLatin1Char('x')) / 2 : 0;
@@ -32,6 +45,10 @@ inline int LabelTextRoom(const QLabel* label) {
 // Whether `text` shows whole (the cursor's pixel included for an edit).
 inline bool FitsIn(const QLineEdit* box, const QString& text) {
     return box->fontMetrics().horizontalAdvance(text) + 1 <= LineEditTextRoom(box);
+}
+// Whether the glyphs of `text` show whole from top to bottom.
+inline bool FitsInHeight(const QLineEdit* box, const QString& text) {
+    return box->fontMetrics().tightBoundingRect(text).height() <= LineEditTextHeightRoom(box);
 }
 inline bool FitsIn(const QLabel* label, const QString& text) {
     return label->fontMetrics().horizontalAdvance(text) <= LabelTextRoom(label);
