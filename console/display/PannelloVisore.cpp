@@ -79,7 +79,7 @@ void PannelloVisore::ZoomLayout() {
     const int H = host_->height();
     const int L = host_->x();
     const int T = host_->y();
-    const int p = H / std::min(n, kZoomRows);
+    int p = H / std::min(n, kZoomRows);
     const int v = W / 4;
     int h = p - 20;
     int w = (3 * W) / 4 - 20;
@@ -89,6 +89,12 @@ void PannelloVisore::ZoomLayout() {
         w = w - 20;
     } else {
         w = 6 * h;
+    }
+    // Rows too low for readable digits get taller; the window then scrolls. (A window too
+    // small for the sums keeps its empty boxes.)
+    if (const int least = LeastBoxHeight(); h > 0 && w > 0 && h < least) {
+        h = least;
+        p = std::max(p, h + 20);
     }
     // The digits fill the box: a font as many points high as the box is pixels, at the
     // screen's resolution.

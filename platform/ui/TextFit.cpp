@@ -16,8 +16,6 @@ namespace {
 // cursor beyond the text, as the edit lays its text out.
 constexpr int kLineEditSideMargin = 2;
 constexpr int kCursorWidth = 1;
-// Room a line edit keeps above and below its text line.
-constexpr int kLineEditVerticalMargin = 1;
 
 QStyleOptionFrame LineEditOption(const QLineEdit* box) {
     QStyleOptionFrame option;
@@ -50,14 +48,22 @@ int LineEditWidthFor(QLineEdit* box, const QString& text) {
 int LineEditHeightFor(QLineEdit* box, const QString& text) {
     box->ensurePolished();
     const QFontMetrics metrics(box->font());
+    const QRect ink = metrics.tightBoundingRect(text);
+    const QStyleOptionFrame option = LineEditOption(box);
     const QMargins textMargins = box->textMargins();
     const QMargins contents = box->contentsMargins();
-    const int inner = metrics.tightBoundingRect(text).height() + 2 * kLineEditVerticalMargin +
-                      textMargins.top() + textMargins.bottom() + contents.top() + contents.bottom();
-    const QStyleOptionFrame option = LineEditOption(box);
-    return box->style()
-        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(box->width(), inner), box)
-        .height();
+    const int around = 2 * option.lineWidth + textMargins.top() + textMargins.bottom() +
+                       contents.top() + contents.bottom();
+    // The edit centres its line (the font's whole height) in the room inside its frame and
+    // margins and clips to that room: the glyphs must lie within it.
+    for (int height = around + 1;; ++height) {
+        const int room = height - around;
+        const int baseline = (room - metrics.height() + 1) / 2 + metrics.ascent();
+        if (baseline + ink.top() >= 0 && baseline + ink.bottom() <= room - 1)
+            return height;
+        if (room > 4 * metrics.height())
+            return height;
+    }
 }
 
 int LabelWidthFor(QLabel* label, const QString& text) {
