@@ -15,6 +15,7 @@
 #include "platform/files/Files.h"
 #include "platform/production/RecordSink.h"
 #include "platform/qt/QtText.h"
+#include "platform/ui/AccessibleName.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
@@ -112,15 +113,19 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), openFolder_(LastFol
     vistaFile_->setObjectName("VistaFileRichEdit");
     vistaFile_->setReadOnly(true);
     vistaFile_->setVisible(false);
+    NameControl(vistaFile_, "Program file");
     progressMonitor_ = new QPlainTextEdit(central);
     progressMonitor_->setObjectName("ProgressMonitorRichEdit");
     progressMonitor_->setReadOnly(true);
+    NameControl(progressMonitor_, "Download progress");
     stat_ = new QPlainTextEdit(central);
     stat_->setObjectName("StatRichEdit");
+    NameControl(stat_, "Block report");
     progressBar_ = new QProgressBar(central);
     progressBar_->setObjectName("DownLoadProgressBar");
     progressBar_->setRange(0, 100);
     progressBar_->setValue(0);
+    NameControl(progressBar_, "Programmed");
     flashState_ = new QLabel(central);
     flashState_->setObjectName("FlashState");
     flashState_->setTextFormat(Qt::PlainText);

@@ -3,16 +3,18 @@
 #include "console/display/ConsoleIcon.h"
 #include "platform/ui/Fonts.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QMdiArea>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QShowEvent>
 
 namespace console {
 
 using namespace platform;
 
-TFormPerVis::TFormPerVis(QMdiArea* owner) : client_(new QWidget) {
+TFormPerVis::TFormPerVis(QMdiArea* owner) : client_(new QWidget), scroller_(new QScrollArea) {
     setObjectName("FormPerVis");
     setWindowTitle("Console Dati");
     setWindowIcon(ConsoleIcon());
@@ -23,7 +25,13 @@ TFormPerVis::TFormPerVis(QMdiArea* owner) : client_(new QWidget) {
 
     client_->setObjectName("FormPerVisClient");
     client_->installEventFilter(this);
-    setWidget(client_);
+    // On a small screen the layout's rows and columns reach past the window: they scroll
+    // into view instead of being cut off.
+    scroller_->setObjectName("FormPerVisScroll");
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setWidgetResizable(true);
+    scroller_->setWidget(client_);
+    setWidget(scroller_);
 
     owner->addSubWindow(this);
     move(0, 0);
@@ -41,6 +49,18 @@ void TFormPerVis::FormResize() {
 
 void TFormPerVis::FormDblClick() {
     FitToParent();
+}
+
+QSize TFormPerVis::ClientRoom() const {
+    return scroller_->viewport()->size();
+}
+
+void TFormPerVis::KeepControlsReachable() {
+    constexpr int kMargin = 10;
+    const QRect used = client_->childrenRect();
+    client_->setMinimumSize(used.isEmpty()
+                                ? QSize(0, 0)
+                                : QSize(used.right() + 1 + kMargin, used.bottom() + 1 + kMargin));
 }
 
 void TFormPerVis::FitToParent() {
@@ -64,8 +84,9 @@ void TFormPerVis::resizeEvent(QResizeEvent* event) {
 }
 
 void TFormPerVis::showEvent(QShowEvent* event) {
-    // The close button closes the client area with the window; shown again, the window brings
-    // its labels and value boxes back with it.
+    // The close button closes the window's widget with the window; shown again, the window
+    // brings its scroll area, labels and value boxes back with it.
+    scroller_->show();
     client_->show();
     QMdiSubWindow::showEvent(event);
 }
@@ -78,6 +99,37 @@ bool TFormPerVis::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         FitToParent();
     return QMdiSubWindow::eventFilter(watched, event);
+}
+
+namespace {
+
+bool TakesTab(const QWidget* w) {
+    return w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+}
+
+} // namespace
+
+// The data window is a window of its own for Qt, which keeps Tab inside it: past its last
+// field (or before its first) Tab goes on through the main window.
+bool TFormPerVis::focusNextPrevChild(bool next) {
+    QWidget* focused = QApplication::focusWidget();
+    if (!focused || !isAncestorOf(focused))
+        return QMdiSubWindow::focusNextPrevChild(next);
+    const auto step = [next](QWidget* w) {
+        return next ? w->nextInFocusChain() : w->previousInFocusChain();
+    };
+    QWidget* w = step(focused);
+    while (w != focused && isAncestorOf(w) && !TakesTab(w))
+        w = step(w);
+    if (w != focused && isAncestorOf(w))
+        return QMdiSubWindow::focusNextPrevChild(next);
+    // Our edge: the main window's next control in Tab's order.
+    for (; w != focused; w = step(w))
+        if (!isAncestorOf(w) && w != this && w->window() == window() && TakesTab(w)) {
+            w->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    return QMdiSubWindow::focusNextPrevChild(next);
 }
 
 } // namespace console

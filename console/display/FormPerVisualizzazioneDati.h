@@ -3,6 +3,7 @@
 #include <QMdiSubWindow>
 
 class QMdiArea;
+class QScrollArea;
 
 namespace console {
 
@@ -21,16 +22,23 @@ public:
 
     // Where the viewer puts its controls.
     QWidget* ClientArea() const { return client_; }
+    // The part of the client area in view: the whole of it unless it scrolls.
+    QSize ClientRoom() const;
+    // Controls beyond the room in view are reached by scrolling; nothing scrolls once they
+    // fit again.
+    void KeepControlsReachable();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void FitToParent();
 
     QWidget* client_;
+    QScrollArea* scroller_;
     bool fitting_ = false;
 };
 

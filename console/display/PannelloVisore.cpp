@@ -3,6 +3,7 @@
 #include "console/display/FormPerVisualizzazioneDati.h"
 #include "console/live/PacchettoCons.h"
 #include "console/live/ValueText.h"
+#include "platform/ui/AccessibleName.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/TextFit.h"
 
@@ -24,6 +25,8 @@ constexpr int kNormalRows = 20;
 constexpr int kZoomRows = 10;
 constexpr int kNormalWidth = 100;
 constexpr int kMargin = 10;
+// The smallest digits a value is shown in; a box that cannot hold them gets taller rows.
+constexpr int kLeastBoxPointSize = 8;
 
 // A window too small for the layout's sums gives negative sizes; nothing is drawn then.
 QRect Bounds(int left, int top, int width, int height) {
@@ -49,7 +52,9 @@ void PannelloVisore::NormalLayout() {
     const int H = host_->height();
     const int L = host_->x();
     const int T = host_->y();
-    const int r = H / kNormalRows;
+    // Twenty rows to the window's height, unless that leaves no room for readable digits:
+    // then the rows reach below and the window scrolls.
+    const int r = std::max(H / kNormalRows, LeastBoxHeight());
     for (int k = 0; k < n; ++k) {
         const bool leftColumn = k < half_;
         const int x = leftColumn ? 0 : W / 2;
@@ -61,7 +66,8 @@ void PannelloVisore::NormalLayout() {
                     Bounds(L + v + kMargin, top, kNormalWidth, r), kNormalBoxPointSize);
     }
     // The right column's boxes may reach the window's right edge, no further.
-    FitBoxes(shown, host_->ClientArea()->width() - (L + W / 2 + W / 4 + kMargin) - kMargin);
+    FitBoxes(shown, host_->ClientRoom().width() - (L + W / 2 + W / 4 + kMargin) - kMargin);
+    host_->KeepControlsReachable();
 }
 
 void PannelloVisore::ZoomLayout() {
@@ -73,7 +79,7 @@ void PannelloVisore::ZoomLayout() {
     const int H = host_->height();
     const int L = host_->x();
     const int T = host_->y();
-    const int p = H / std::min(n, kZoomRows);
+    int p = H / std::min(n, kZoomRows);
     const int v = W / 4;
     int h = p - 20;
     int w = (3 * W) / 4 - 20;
@@ -84,6 +90,12 @@ void PannelloVisore::ZoomLayout() {
     } else {
         w = 6 * h;
     }
+    // Rows too low for readable digits get taller; the window then scrolls. (A window too
+    // small for the sums keeps its empty boxes.)
+    if (const int least = LeastBoxHeight(); h > 0 && w > 0 && h < least) {
+        h = least;
+        p = std::max(p, h + 20);
+    }
     // The digits fill the box: a font as many points high as the box is pixels, at the
     // screen's resolution.
     const int pointSize = std::max(1, (h * 72) / host_->ClientArea()->logicalDpiY());
@@ -93,7 +105,8 @@ void PannelloVisore::ZoomLayout() {
                     Bounds(L + v + kMargin, top, w, h), pointSize);
     }
     // Wider boxes may reach the window's right edge; past it the digits get smaller.
-    FitBoxes(shown, host_->ClientArea()->width() - (L + v + kMargin) - kMargin);
+    FitBoxes(shown, host_->ClientRoom().width() - (L + v + kMargin) - kMargin);
+    host_->KeepControlsReachable();
 }
 
 void PannelloVisore::SetValueText(int n, const std::string& text) {
@@ -121,8 +134,18 @@ void PannelloVisore::FitBoxes(const std::vector<int>& shown, int room) {
             most = std::max(most, LineEditWidthFor(boxes_[k], widest[k]));
         return most;
     };
+    // Digits taller than their box are cut off at the top and bottom.
+    auto tooHigh = [&] {
+        if (boxes_[0]->font().pointSize() <= kLeastBoxPointSize)
+            return false;
+        for (std::size_t k = 0; k < boxes_.size(); ++k)
+            if (LineEditHeightFor(boxes_[k], widest[k]) > boxes_[k]->height())
+                return true;
+        return false;
+    };
     int need = needed();
-    while (need > std::max(width, room) && !boxes_.empty() && boxes_[0]->font().pointSize() > 1) {
+    while ((need > std::max(width, room) || tooHigh()) && !boxes_.empty() &&
+           boxes_[0]->font().pointSize() > 1) {
         for (QPointer<QLineEdit>& box : boxes_) {
             QFont font = box->font();
             font.setPointSize(font.pointSize() - 1);
@@ -146,6 +169,14 @@ QLineEdit* PannelloVisore::ValueBox(int n) const {
     if (n < 0 || n >= static_cast<int>(boxes_.size()))
         return nullptr;
     return boxes_[static_cast<std::size_t>(n)];
+}
+
+int PannelloVisore::LeastBoxHeight() const {
+    QLineEdit probe;
+    QFont font = MonoFont(kLeastBoxPointSize);
+    font.setBold(true);
+    probe.setFont(font);
+    return LineEditHeightFor(&probe, "0123456789");
 }
 
 std::vector<int> PannelloVisore::StartLayout() {
@@ -196,6 +227,8 @@ void PannelloVisore::AddControls(int quantity, const QRect& labelBounds, const Q
     box->setPalette(palette);
     box->setReadOnly(true);
     box->setGeometry(boxBounds);
+    // A screen reader reads the value with its quantity's name.
+    LabelField(label, box);
 
     label->show();
     box->show();

@@ -39,6 +39,8 @@ public:
 
 private:
     // Destroys the old controls and lists the packet indexes of the shown quantities.
+    // The height of a value box that shows the smallest digits whole.
+    int LeastBoxHeight() const;
     std::vector<int> StartLayout();
     void DestroyControls();
     // The label and value box of packet index `quantity`, appended at the next position.

@@ -12,6 +12,7 @@
 #include "platform/Convert.h"
 #include "platform/files/Files.h"
 #include "platform/qt/QtText.h"
+#include "platform/ui/AccessibleName.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDoubleSpinBox>
@@ -110,6 +111,7 @@ TRecordingViewer::TRecordingViewer(QWidget* parent, const MessageList& messages,
     bar->addWidget(periodTitle);
     period_ = new QDoubleSpinBox(bar);
     period_->setObjectName("FramePeriod");
+    LabelField(periodTitle, period_);
     period_->setDecimals(3);
     // The lowest value stands for a period not known: the axis counts frames then.
     period_->setRange(0, 10000);

@@ -22,6 +22,7 @@
 #include "platform/production/ProductionSettings.h"
 #include "platform/production/RecordQueue.h"
 #include "platform/qt/QtText.h"
+#include "platform/ui/AccessibleName.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Contrast.h"
 #include "platform/ui/Dialogs.h"
@@ -261,7 +262,8 @@ void TMainForm::BuildSpeedButtons(QWidget* panel) {
                                   panel->palette().color(QPalette::ButtonText)));
         button->setIconSize(entry.bounds.size() - QSize(12, 12));
         button->setAutoRaise(true);
-        button->setToolTip(PlainHint(entry.hint));
+        SetHint(button, entry.hint);
+        NameControl(button, MenuText(entry.hint));
         if (entry.state & kHidden)
             button->setVisible(false);
         connect(button, &QToolButton::clicked, this, [this, c = entry.command] { (this->*c)(); });
@@ -459,9 +461,12 @@ void TMainForm::ApplyMessages() {
     pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePage)));
     pageControl_->setTabText(1, MenuText(Message(Msg::TrendPage)));
     trendPage_->ApplyMessages();
-    for (const SpeedButton& entry : kSpeedButtons)
-        if (entry.message != kNoMessage)
-            (this->*entry.button)->setToolTip(PlainHint(Message(entry.message)));
+    for (const SpeedButton& entry : kSpeedButtons) {
+        if (entry.message != kNoMessage) {
+            SetHint(this->*entry.button, Q(Message(entry.message)));
+            NameControl(this->*entry.button, MenuText(Message(entry.message)));
+        }
+    }
     consolePage_->SetTitle(Message(Msg::LiveData));
     multiMapWarningLabel_->setText(Q(Message(Msg::MultiMapWarning)));
     menuKeys_->Update();

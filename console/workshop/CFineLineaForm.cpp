@@ -12,6 +12,7 @@
 #include "platform/production/OperationRecord.h"
 #include "platform/production/RecordSink.h"
 #include "platform/qt/QtText.h"
+#include "platform/ui/AccessibleName.h"
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Contrast.h"
 #include "platform/ui/Dialogs.h"
@@ -30,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace console {
@@ -114,6 +116,26 @@ TFineLineaForm::TFineLineaForm(QWidget* owner, const MessageList& messages)
     layout->addWidget(fMinFMaxPanel_);
     layout->addWidget(mapDependPanel_);
     layout->addWidget(statsPanel_);
+    // Each field is named by the label beside it; the hour meter's two by the button that
+    // reads them and their unit.
+    const std::pair<const char*, QLineEdit*> fields[] = {{"FMinLabel", fMinEdit_},
+                                                         {"FMaxLabel", fMaxEdit_},
+                                                         {"COMin0Label", coMin0Edit_},
+                                                         {"CInjTotale0Label", cInjTotale0Edit_},
+                                                         {"Idle0Label", idle0Edit_},
+                                                         {"COMin1Label", coMin1Edit_},
+                                                         {"CInjTotale1Label", cInjTotale1Edit_},
+                                                         {"Idle1Label", idle1Edit_},
+                                                         {"NTelaioLabel", nTelaioEdit_},
+                                                         {"NMotoreLabel", nMotoreEdit_},
+                                                         {"DataLabel", dataEdit_},
+                                                         {"MapIDLabel", mapIdEdit_},
+                                                         {"HHLabel", contaoreEdit_},
+                                                         {"MMLabel", contaoreMEdit_}};
+    for (const auto& [label, field] : fields)
+        LabelField(findChild<QLabel*>(label), field);
+    for (QLineEdit* field : {contaoreEdit_, contaoreMEdit_})
+        NameControl(field, leggiOreButton_->text() + " (" + field->accessibleName() + ")");
 
     timer_ = new QTimer(this);
     timer_->setObjectName("Timer");
@@ -172,7 +194,7 @@ void TFineLineaForm::BuildThrottlePanel() {
     throttleHintLabel_->setWordWrap(true);
     grid->addWidget(throttleHintLabel_, 2, 0, 1, 3);
     for (ClickLabel* label : {fMinSetLabel_, fMaxSetLabel_}) {
-        label->setToolTip(PlainHint(hint));
+        SetHint(label, Q(hint));
         label->setMinimumWidth(60);
     }
 }
@@ -242,11 +264,11 @@ void TFineLineaForm::BuildStatsPanel() {
     }
     dataEdit_ = Edit(statsPanel_, "DataEdit");
     LookReadOnly(dataEdit_);
-    dataEdit_->setToolTip(PlainHint(Text(messages_, Msg::DateHint)));
+    SetHint(dataEdit_, Q(Text(messages_, Msg::DateHint)));
     dataTodayButton_ = new QToolButton(statsPanel_);
     dataTodayButton_->setObjectName("DataTodayButton");
     dataTodayButton_->setText(Q(Text(messages_, Msg::DateToday)));
-    dataTodayButton_->setToolTip(PlainHint(Text(messages_, Msg::DateHint)));
+    SetHint(dataTodayButton_, Q(Text(messages_, Msg::DateHint)));
     mapIdEdit_ = Edit(statsPanel_, "MapIDEdit");
     LookReadOnly(mapIdEdit_);
     mapIdEdit_->setEnabled(false);

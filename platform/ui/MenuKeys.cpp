@@ -1,5 +1,7 @@
 #include "platform/ui/MenuKeys.h"
 
+#include "platform/ui/MenuLetterStyle.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -22,6 +24,8 @@ QString Shown(const QAction* action) {
 } // namespace
 
 MenuKeys::MenuKeys(QWidget* window, QMenuBar* bar) : QObject(window), window_(window), bar_(bar) {
+    bar_->setStyle(
+        new MenuLetterStyle(bar_, [this](const QAction* action) { return LetterOf(action); }));
     Update();
 }
 
@@ -35,8 +39,9 @@ void MenuKeys::Update() {
             continue;
         if (action->menu())
             Watch(action->menu());
-        for (const QChar c : Shown(action)) {
-            const QChar letter = c.toUpper();
+        const QString shown = Shown(action);
+        for (int at = 0; at < shown.size(); ++at) {
+            const QChar letter = shown[at].toUpper();
             if (!letter.isLetterOrNumber() || letter.unicode() > 0x7f || taken.contains(letter))
                 continue;
             taken.insert(letter);
@@ -52,10 +57,11 @@ void MenuKeys::Update() {
                     action->trigger();
             });
             window_->addAction(shortcut);
-            keys_.push_back({action, shortcut});
+            keys_.push_back({action, shortcut, at});
             break;
         }
     }
+    bar_->update();
 }
 
 QKeySequence MenuKeys::KeyOf(const QAction* action) const {
@@ -63,6 +69,13 @@ QKeySequence MenuKeys::KeyOf(const QAction* action) const {
         if (key.target == action)
             return key.shortcut->shortcut();
     return {};
+}
+
+int MenuKeys::LetterOf(const QAction* action) const {
+    for (const Key& key : keys_)
+        if (key.target == action)
+            return key.letter;
+    return -1;
 }
 
 void MenuKeys::Watch(QMenu* menu) {

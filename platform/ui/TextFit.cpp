@@ -17,15 +17,7 @@ namespace {
 constexpr int kLineEditSideMargin = 2;
 constexpr int kCursorWidth = 1;
 
-} // namespace
-
-int LineEditWidthFor(QLineEdit* box, const QString& text) {
-    box->ensurePolished();
-    const QFontMetrics metrics(box->font());
-    const QMargins textMargins = box->textMargins();
-    const QMargins contents = box->contentsMargins();
-    const int inner = metrics.horizontalAdvance(text) + kCursorWidth + 2 * kLineEditSideMargin +
-                      textMargins.left() + textMargins.right() + contents.left() + contents.right();
+QStyleOptionFrame LineEditOption(const QLineEdit* box) {
     QStyleOptionFrame option;
     option.initFrom(box);
     option.lineWidth =
@@ -35,9 +27,43 @@ int LineEditWidthFor(QLineEdit* box, const QString& text) {
     if (box->isReadOnly())
         option.state |= QStyle::State_ReadOnly;
     option.features = QStyleOptionFrame::None;
+    return option;
+}
+
+} // namespace
+
+int LineEditWidthFor(QLineEdit* box, const QString& text) {
+    box->ensurePolished();
+    const QFontMetrics metrics(box->font());
+    const QMargins textMargins = box->textMargins();
+    const QMargins contents = box->contentsMargins();
+    const int inner = metrics.horizontalAdvance(text) + kCursorWidth + 2 * kLineEditSideMargin +
+                      textMargins.left() + textMargins.right() + contents.left() + contents.right();
+    const QStyleOptionFrame option = LineEditOption(box);
     return box->style()
         ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(inner, metrics.height()), box)
         .width();
+}
+
+int LineEditHeightFor(QLineEdit* box, const QString& text) {
+    box->ensurePolished();
+    const QFontMetrics metrics(box->font());
+    const QRect ink = metrics.tightBoundingRect(text);
+    const QStyleOptionFrame option = LineEditOption(box);
+    const QMargins textMargins = box->textMargins();
+    const QMargins contents = box->contentsMargins();
+    const int around = 2 * option.lineWidth + textMargins.top() + textMargins.bottom() +
+                       contents.top() + contents.bottom();
+    // The edit centres its line (the font's whole height) in the room inside its frame and
+    // margins and clips to that room: the glyphs must lie within it.
+    for (int height = around + 1;; ++height) {
+        const int room = height - around;
+        const int baseline = (room - metrics.height() + 1) / 2 + metrics.ascent();
+        if (baseline + ink.top() >= 0 && baseline + ink.bottom() <= room - 1)
+            return height;
+        if (room > 4 * metrics.height())
+            return height;
+    }
 }
 
 int LabelWidthFor(QLabel* label, const QString& text) {

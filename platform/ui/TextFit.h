@@ -10,6 +10,8 @@ namespace platform {
 // included: the least a place must be widened to when a designed width is too small.
 int LineEditWidthFor(QLineEdit* box, const QString& text);
 int LabelWidthFor(QLabel* label, const QString& text);
+// The least height at which a line edit shows the glyphs of `text` whole, frame included.
+int LineEditHeightFor(QLineEdit* box, const QString& text);
 
 // How far a label indents its text from the contents' edge, as QLabel places it.
 int LabelIndent(const QLabel* label);

@@ -22,7 +22,7 @@ TEST(FormPerVis, StartsAsTheDesignedWindowFillingThePage) {
     EXPECT_EQ(w->pos(), QPoint(0, 0));
     EXPECT_EQ(w->size(), PageSize(host));
     // Its own caption bar sits above the client area.
-    EXPECT_GT(w->ClientArea()->y(), 10);
+    EXPECT_GT(w->ClientArea()->mapTo(w, QPoint(0, 0)).y(), 10);
     EXPECT_EQ(host.area.subWindowList().size(), 1);
 }
 

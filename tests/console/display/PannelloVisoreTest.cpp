@@ -86,7 +86,8 @@ TEST(PannelloVisoreNormal, FirstHalfGoesLeftTheRestRightInRowsOfTheTwentiethHeig
 }
 
 TEST(PannelloVisoreNormal, EveryControlFollowsTheWindowSize) {
-    const std::vector<QSize> sizes = {{696, 480}, {800, 400}, {333, 251}, {1024, 767}, {90, 15}};
+    // Each a window whose twentieth holds the designed digits whole.
+    const std::vector<QSize> sizes = {{696, 480}, {1024, 767}, {1600, 1200}};
     const int n = 7; // 3 left, 4 right
     for (const QSize& size : sizes) {
         SCOPED_TRACE(size.width() * 10000 + size.height());
@@ -104,6 +105,38 @@ TEST(PannelloVisoreNormal, EveryControlFollowsTheWindowSize) {
             const int boxLeft = 10 + W / 4 + (right ? W / 2 : 0);
             ExpectLabelAutoSized(host.viewer->Label(k), {labelLeft, top}, "Q" + std::to_string(k));
             ExpectValueBox(host.viewer->ValueBox(k), {boxLeft, top, 100, rowHeight}, 14);
+        }
+    }
+}
+
+// Too low a window for the designed digits: they get smaller, down to a readable size, and
+// below that the rows get taller than a twentieth and reach past the window's bottom.
+TEST(PannelloVisoreNormal, ALowWindowKeepsTheDigitsWholeInEvenRows) {
+    const std::vector<QSize> sizes = {{800, 400}, {800, 330}, {333, 251}, {90, 15}};
+    const int n = 7;
+    for (const QSize& size : sizes) {
+        SCOPED_TRACE(size.width() * 10000 + size.height());
+        ViewerHost host(size.width(), size.height());
+        auto packet = MakePacket(Names(n));
+        host.Build(packet.get());
+        std::vector<QString> widest;
+        for (int k = 0; k < n; ++k)
+            widest.push_back(QString::fromStdString(WidestValueText(*packet, k)));
+        const int W = size.width();
+        const QLineEdit* first = host.viewer->ValueBox(0);
+        const int pitch = first->height();
+        EXPECT_GE(pitch, size.height() / 20);
+        EXPECT_LE(first->font().pointSize(), 14);
+        EXPECT_GE(first->font().pointSize(), 8);
+        for (int k = 0; k < n; ++k) {
+            const bool right = k >= n / 2;
+            const int row = right ? k - n / 2 : k;
+            const QLineEdit* box = host.viewer->ValueBox(k);
+            EXPECT_EQ(box->pos(), QPoint(10 + W / 4 + (right ? W / 2 : 0), 10 + row * pitch)) << k;
+            EXPECT_EQ(host.viewer->Label(k)->pos(), QPoint(10 + (right ? W / 2 : 0), box->y()));
+            EXPECT_EQ(box->height(), pitch) << k;
+            EXPECT_EQ(box->font(), first->font()) << k;
+            EXPECT_TRUE(FitsInHeight(box, widest[k])) << k << " at " << box->font().pointSize();
         }
     }
 }

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -186,6 +187,26 @@ struct MenuWindow {
     QAction *save, *send, *quit;
     MenuKeys* keys;
 };
+
+// The bar of `captions`, drawn, in a window of a fixed size; with `keys` it finds its letters.
+QImage BarPicture(const QStringList& captions, bool keys) {
+    QMainWindow window;
+    for (const QString& caption : captions)
+        window.menuBar()->addMenu(caption);
+    if (keys)
+        new MenuKeys(&window, window.menuBar());
+    window.resize(400, 200);
+    window.show();
+    QApplication::processEvents();
+    return window.menuBar()->grab().toImage();
+}
+
+TEST_F(Ui, TheLetterAltTakesIsUnderlinedWhileTheCaptionStaysAsItReads) {
+    // File takes F, Format its o, R&D (a shown '&') its R.
+    const QImage found = BarPicture({"File", "Format", "R&&D"}, true);
+    EXPECT_EQ(found, BarPicture({"&File", "F&ormat", "&R&&D"}, false));
+    EXPECT_NE(found, BarPicture({"File", "Format", "R&&D"}, false));
+}
 
 TEST_F(Ui, AltAndALetterOpenAMenuWhoseCaptionStaysAsItReads) {
     MenuWindow w;
