@@ -6,6 +6,7 @@
 #include "tests/console/workshop/EcuLine.h"
 #include "tests/console/workshop/Messages.h"
 #include "tests/e2e/Station.h"
+#include "tests/support/LineText.h"
 #include "tests/support/ScriptedDialogs.h"
 
 #include <QPushButton>
@@ -23,15 +24,6 @@ namespace {
 // The stand-in ECU's own numbers, as its end-of-line block holds them.
 const std::string kEngine = "AM6-3344521";
 const std::string kFrame = "ZDMVA12B0CB004711";
-
-bool HasLine(const std::string& text, const std::string& pattern) {
-    const std::regex line("\\s*" + pattern + "\\s*");
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        if (std::regex_match(l, line))
-            return true;
-    return false;
-}
 
 TEST(DialogClearSheet, TheDialogsClearNamesTheEcuAndShowsOnItsSheet) {
     Station station;

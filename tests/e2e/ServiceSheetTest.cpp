@@ -6,6 +6,7 @@
 #include "tests/e2e/Station.h"
 #include "tests/flasher/GeneratedImage.h"
 #include "tests/platform/production/CoreApplication.h"
+#include "tests/support/LineText.h"
 #include "tests/support/ProgramRun.h"
 #include "tools/ecusim/ConsoleSim.h"
 #include "tools/ecusim/DeviceStreamLayout.h"
@@ -32,15 +33,6 @@ namespace {
     ::testing::AddGlobalTestEnvironment(new CoreApplication);
 
 const std::string kEngine = "AM6-900001";
-
-bool HasLine(const std::string& text, const std::string& pattern) {
-    const std::regex line("\\s*" + pattern + "\\s*");
-    std::istringstream in(text);
-    for (std::string l; std::getline(in, l);)
-        if (std::regex_match(l, line))
-            return true;
-    return false;
-}
 
 std::string PdfText(const Station& station, const std::string& pdf, const char* mode) {
     const ProgramRun run =

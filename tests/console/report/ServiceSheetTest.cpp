@@ -5,6 +5,7 @@
 #include "console/shell/LoadMessages.h"
 #include "platform/production/ProductionStore.h"
 #include "tests/platform/production/TestStores.h"
+#include "tests/support/LineText.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 
@@ -80,23 +81,6 @@ std::vector<ProductionRecord> Workshop() {
     ProductionRecord other = Stamped("eol_write", "2026-12-24T09:00:00.000Z", "AM6-111111");
     other.station = "OTHER-STATION";
     return {download, write, clear, identify, other};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
-// Whether a line of the text matches `pattern` as a whole (blanks between columns free).
-bool HasLine(const std::string& text, const std::string& pattern) {
-    const std::regex line("\\s*" + pattern + "\\s*");
-    for (const std::string& l : Lines(text))
-        if (std::regex_match(l, line))
-            return true;
-    return false;
 }
 
 // The text with every run of blanks and line ends as one blank: what a cell says, however its
