@@ -2,6 +2,7 @@
 // store and a queue that cannot be written, a store held locked, links planted in the data folder.
 #include "tests/e2e/Station.h"
 #include "tests/flasher/GeneratedImage.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ecusim/ConsoleSim.h"
@@ -310,6 +311,10 @@ TEST(PlantedByAnotherUser, AQueueFileThatIsNotTheUsersIsRefused) {
     const std::string setpriv = "/usr/bin/setpriv";
     if (!std::filesystem::exists(setpriv))
         GTEST_SKIP() << "setpriv (util-linux) is not installed";
+    if (const std::string why = NobodyCannotRead({DRAVINA_PATH}); !why.empty())
+        GTEST_SKIP() << why;
+    if (const std::string why = NobodyCannotReadSanitizerFiles(); !why.empty())
+        GTEST_SKIP() << why;
     Station station;
     for (const char* file : {"English.dvl", kDevice.c_str()})
         ::chown((station.folder / file).c_str(), 65534, 65534);

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string>
 #include <sys/wait.h>
@@ -110,6 +111,25 @@ inline std::string NobodyCannotRead(const std::vector<std::string>& paths) {
                    " (a folder above it is closed to others)";
     }
     return {};
+}
+
+// Empty when a program run as nobody can read the suppression files the sanitizers' options
+// name (the sanitizer passes set them), else why not: a sanitizer that cannot read them ends
+// the program before it does anything.
+inline std::string NobodyCannotReadSanitizerFiles() {
+    std::vector<std::string> files;
+    for (const char* variable : {"ASAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS", "UBSAN_OPTIONS"}) {
+        const char* options = std::getenv(variable);
+        if (!options)
+            continue;
+        const std::string text = options;
+        for (std::size_t at = text.find("suppressions="); at != std::string::npos;
+             at = text.find("suppressions=", at + 1)) {
+            const std::size_t begin = at + 13, end = text.find(':', begin);
+            files.push_back(text.substr(begin, end == std::string::npos ? end : end - begin));
+        }
+    }
+    return files.empty() ? std::string() : NobodyCannotRead(files);
 }
 
 inline bool RunningAsRoot() {

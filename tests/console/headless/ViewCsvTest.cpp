@@ -226,6 +226,8 @@ TEST(ViewCsv, RecordAsNobodyRefusesADataFolderOfAnotherUser) {
     fs::permissions(station / "DatiCons", fs::perms(0755));
     fs::create_directory(station / "user");
     fs::permissions(station / "user", fs::perms::all);
+    if (const std::string why = NobodyCannotReadSanitizerFiles(); !why.empty())
+        GTEST_SKIP() << why;
     std::string program = DRAVINA_PATH;
     if (!NobodyCannotRead({program}).empty()) {
         fs::copy_file(program, station / "dravina");
