@@ -5,6 +5,7 @@
 #include "console/live/BuildConsolePacket.h"
 #include "console/shell/ConsoleSettings.h"
 #include "platform/Convert.h"
+#include "platform/Exception.h"
 
 #include <cstdlib>
 
@@ -52,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EAppCfg&) {
     } catch (const EKStack&) {
     } catch (const EConvertError&) {
+    } catch (const Exception& refused) {
+        // A port record the settings cannot mean: refused with the record's code.
+        if (std::string(refused.what()).rfind("record code ", 0) != 0)
+            std::abort();
     }
     return 0;
 }

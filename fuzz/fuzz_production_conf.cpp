@@ -22,8 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ProductionSettings settings = ProductionSettings::Load();
     if (!settings.error.empty() && settings.error.rfind(file, 0) != 0)
         std::abort();
+    // Each store has a queue of its own; settings that cannot be read have one that is never
+    // sent anywhere.
+    const std::string queue = settings.error.empty() ? settings.store.QueueFileName()
+                                                     : "production-queue-unsettled.jsonl";
     if (settings.station.empty() ||
-        settings.queuePath != ProductionSettings::DataFolder() + "/production-queue.jsonl")
+        settings.queuePath != ProductionSettings::DataFolder() + "/" + queue)
         std::abort();
     const StoreAddress& store = settings.store;
     if (store.path.empty())

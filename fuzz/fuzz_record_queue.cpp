@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,9 +56,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     if (calls > 1 || (calls == 1 && sent.empty()))
         std::abort();
+    // Every line goes to the store or to .bad; a record's later line (its end) replaces its
+    // earlier one (its start), so each record goes once.
     const std::size_t moved = NonEmptyLines(WholeFile(bad));
-    if (sent.size() + moved != NonEmptyLines(text))
+    if (sent.size() + moved > NonEmptyLines(text) || (calls == 0 && moved != NonEmptyLines(text)))
         std::abort();
+    std::set<std::string> uuids;
+    for (const ProductionRecord& record : sent)
+        if (!uuids.insert(record.uuid).second)
+            std::abort();
     if (!WholeFile(path).empty() || queue.Count() != 0)
         std::abort();
     for (const ProductionRecord& record : sent) {

@@ -46,6 +46,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A name that tells the start time, so the frame period is estimated too; odd sizes read
     // as the averaged file.
     const bool averaged = size % 2 == 1;
+    // The files of an earlier input would tell this one's period.
+    for (const char* stale :
+         {"_Data05032024140709.med", "_Data05032024140709.tut", "_Data05032024140709.idx"})
+        ::unlink((std::string(fuzz::Folder()) + "/" + stale).c_str());
     const std::string path = fuzz::WriteFile(
         averaged ? "_Data05032024140709.med" : "_Data05032024140709.tut", data, size);
     // Last written up to two minutes after that start, so a .tut's period can be estimated.

@@ -38,9 +38,14 @@ void CheckChosen(const std::vector<std::string>& names, const std::vector<bool>&
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::WriteFile(TrendChoice::kFileName, data, size);
     const TrendChoice choice(fuzz::Folder());
-    const std::optional<std::vector<std::string>> kept = choice.Load();
-    if (!kept)
-        std::abort(); // the file is there
+    std::string refusal;
+    const std::optional<std::vector<std::string>> kept = choice.Load(&refusal);
+    if (!kept) {
+        // The file is there: only a refusal, which names it, keeps it from a choice.
+        if (refusal.find(choice.Path()) == std::string::npos)
+            std::abort();
+        return 0;
+    }
     for (const std::string& name : *kept)
         if (name.empty() || name.find('\n') != std::string::npos)
             std::abort();
