@@ -20,6 +20,7 @@
 #include "platform/ui/BusyCursor.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/ProductionPanel.h"
+#include "platform/ui/WindowStop.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,7 +30,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -152,8 +152,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent), openFolder_(LastFol
     connect(tempo_, &QTimer::timeout, this, [this] { ++ticks_; });
     tempo_->start();
 
-    stopNotifier_ = new QSocketNotifier(stop_.Fd(), QSocketNotifier::Read, this);
-    connect(stopNotifier_, &QSocketNotifier::activated, this, &TMainForm::StopAsked);
+    stop_ = new WindowStop(this, [this] { CloseOnStop(); });
 
     resize(560, 480);
 }
@@ -264,7 +263,7 @@ void TMainForm::ChiudiClick() {
 
 void TMainForm::DownLoadClick() {
     // The waits serve window messages: a second click must not start a download inside this one.
-    if (!fileLines_ || downloading_ || stop_.Requested())
+    if (!fileLines_ || downloading_ || stop_->Requests().Requested())
         return;
     // A maker's kernel that cannot be used is refused before anything reaches the ECU.
     std::optional<BootKernel> kernel;
@@ -283,7 +282,7 @@ void TMainForm::DownLoadClick() {
     SendRecord(record);
     {
         BusyCursor busy;
-        FlashDownload download(*this, &stop_);
+        FlashDownload download(*this, &stop_->Requests());
         try {
             download.Run(*fileLines_, *kernel, settings_, sectorCount_);
         } catch (const std::exception& error) {
@@ -293,7 +292,7 @@ void TMainForm::DownLoadClick() {
             SendRecord(record);
             throw;
         }
-        FinishDownloadRecord(record, download.Outcome(), stop_.Requested());
+        FinishDownloadRecord(record, download.Outcome(), stop_->Requests().Requested());
     }
     downloading_ = false;
     SendRecord(record);
@@ -301,11 +300,7 @@ void TMainForm::DownLoadClick() {
         QTimer::singleShot(0, this, &QWidget::close);
 }
 
-void TMainForm::StopAsked() {
-    stopNotifier_->setEnabled(false);
-    // A box or dialog on show must not wait for a click.
-    if (QWidget* box = QApplication::activeModalWidget())
-        box->close();
+void TMainForm::CloseOnStop() {
     if (!downloading_) {
         close();
         return;
@@ -348,7 +343,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     if (!stop || !downloading_)
         return;
     closeAfterDownload_ = true;
-    stop_.Request();
+    stop_->Requests().Request();
 }
 
 void TMainForm::PortaComClick() {
@@ -406,7 +401,7 @@ void TMainForm::StateKnown(const DownloadOutcome& outcome) {
     flashState_->setFont(font);
     flashState_->setVisible(true);
     // A stop from a terminal is answered there too.
-    if (outcome.ending == DownloadOutcome::Ending::Interrupted && stop_.Signal() != 0)
+    if (outcome.ending == DownloadOutcome::Ending::Interrupted && stop_->Requests().Signal() != 0)
         std::fprintf(stderr, "fessolt: %s\n%s\n", outcome.text.c_str(),
                      outcome.StateText().c_str());
 }

@@ -5,8 +5,8 @@
 #include "flasher/SerialSettings.h"
 #include "flasher/kernels/Kernels.h"
 #include "platform/EcuNumbers.h"
-#include "platform/StopRequest.h"
 #include "platform/production/ProductionRecord.h"
+#include "platform/ui/WindowStop.h"
 
 #include <QMainWindow>
 
@@ -19,7 +19,6 @@ class QAction;
 class QLabel;
 class QPlainTextEdit;
 class QProgressBar;
-class QSocketNotifier;
 class QTimer;
 class QToolButton;
 
@@ -45,7 +44,7 @@ public:
     bool HasFile() const { return fileLines_.has_value(); }
     // Where a stop is asked: the program binds its stop signals to it. A stop ends a download
     // at once, then the window closes.
-    platform::StopRequest& StopRequests() { return stop_; }
+    platform::StopRequest& StopRequests() { return stop_->Requests(); }
     // The folder the command line names for the maker's kernel files; empty: the user's and the
     // installed kernels folders.
     void KernelsFrom(std::string folder) { kernelsFolder_ = std::move(folder); }
@@ -87,7 +86,7 @@ private:
     void DownloadEnded(bool success) override;
 
     // A stop signal: it ends the download if one runs, and the window after it.
-    void StopAsked();
+    void CloseOnStop();
     void SendRecord(const platform::ProductionRecord& record);
 
     SerialSettings settings_;
@@ -104,7 +103,7 @@ private:
     bool downloading_ = false;
     // Closing waits for the download's end.
     bool closeAfterDownload_ = false;
-    platform::StopRequest stop_;
+    platform::WindowStop* stop_ = nullptr;
 
     QAction* apri_;
     QAction* chiudi_;
@@ -118,7 +117,6 @@ private:
     platform::RecordSink* records_ = nullptr;
     // What the ECU's flash holds after the last download; it outlives the ending's clear.
     QLabel* flashState_;
-    QSocketNotifier* stopNotifier_;
     // The program file open, for the production record.
     std::string filePath_;
     QProgressBar* progressBar_;

@@ -33,22 +33,20 @@
 #include "platform/ui/ProductionPanel.h"
 #include "platform/ui/QtFilter.h"
 #include "platform/ui/QtTranslation.h"
+#include "platform/ui/WindowStop.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -215,8 +213,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
             DispositivoClick();
     }
 
-    stopNotifier_ = new QSocketNotifier(stop_.Fd(), QSocketNotifier::Read, this);
-    connect(stopNotifier_, &QSocketNotifier::activated, this, &TMainForm::StopAsked);
+    stop_ = new WindowStop(this, [this] { CloseOnStop(); });
 }
 
 TMainForm::~TMainForm() {
@@ -351,22 +348,7 @@ void TMainForm::FormCloseQuery(QCloseEvent* event) {
 
 void TMainForm::FormKeyDown(QKeyEvent*) {}
 
-void TMainForm::StopAsked() {
-    stopNotifier_->setEnabled(false);
-    CloseOnStop();
-}
-
 void TMainForm::CloseOnStop() {
-    // A box or a dialog on show must not wait for a click: it goes first, and its command ends
-    // (a workshop dialog gives its port back) before the window closes.
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-        QTimer::singleShot(10, this, [this] { CloseOnStop(); });
-        return;
-    }
     {
         BusyCursor busy;
         StopAcquisition();

@@ -10,11 +10,11 @@
 #include "console/shell/DeviceOpenDialog.h"
 #include "console/shell/MessageFileQuestion.h"
 #include "console/shell/StartFolder.h"
-#include "platform/StopRequest.h"
 #include "platform/production/ProductionSettings.h"
 #include "platform/production/StoreAddress.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/QtUiBridge.h"
+#include "platform/ui/WindowStop.h"
 
 #include <QMainWindow>
 
@@ -33,7 +33,6 @@ class RecordSink;
 class QAction;
 class QLabel;
 class QMenu;
-class QSocketNotifier;
 class QTabWidget;
 class QToolButton;
 
@@ -112,7 +111,7 @@ public:
     bool Closed() const { return closed_; }
     // A request here (a stop signal's) stops the console and closes the window without a
     // question, whatever it shows.
-    platform::StopRequest& StopRequests() { return stop_; }
+    platform::StopRequest& StopRequests() { return stop_->Requests(); }
     // Where the production records of the workshop dialogs go, and whose outcomes the status
     // bar shows; none: they are kept by nobody.
     void SendRecordsTo(platform::RecordSink* records);
@@ -157,7 +156,6 @@ private:
     void FormCloseQuery(QCloseEvent* event);
     void FormKeyDown(QKeyEvent* event);
     void PageControlChange();
-    void StopAsked();
     void CloseOnStop();
 
     std::optional<std::string> RunFileDialog(const DeviceOpenDialog::State& dialog) const;
@@ -192,8 +190,7 @@ private:
                                          return false;
                                      }};
     bool closed_ = false;
-    platform::StopRequest stop_;
-    QSocketNotifier* stopNotifier_ = nullptr;
+    platform::WindowStop* stop_ = nullptr;
 
     QMenu* apri_;
     QAction* salvaCome_;
