@@ -10,9 +10,8 @@
 #include "console/shell/ShellOptions.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionSettings.h"
-#include "platform/production/RecordQueue.h"
 
-#include <QDateTime>
+#include <utility>
 
 namespace console {
 
@@ -50,12 +49,10 @@ int ReportCommand::Run(const ShellOptions& options, CommandOutput& output) {
         return failed(
             CommandError::Link({AddedMessage::SheetNoRecord, " " + which + " (" + shown + ")"}));
     }
-    const std::string printed =
-        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
-    ServiceSheet sheet(records, messages, options.engine, shown, printed);
-    const int queued = RecordQueue(settings.queuePath).Count();
-    sheet.SetQueued(queued);
-    output.Result()["queued"] = queued;
+    const std::size_t count = records.size();
+    const ServiceSheet sheet =
+        ServiceSheet::PrintedNow(std::move(records), messages, options.engine, settings);
+    output.Result()["queued"] = sheet.Queued();
     int pages = 0;
     try {
         pages = sheet.Write(options.pdf);
@@ -64,7 +61,7 @@ int ReportCommand::Run(const ShellOptions& options, CommandOutput& output) {
     }
     output.Result()["pdf"] = CommandOutput::JsonPath(options.pdf);
     output.Result()["pages"] = pages;
-    output.Result()["records"] = static_cast<qint64>(records.size());
+    output.Result()["records"] = static_cast<qint64>(count);
     output.Line(Text(messages, AddedMessage::SheetWritten) + " " + options.pdf);
     return output.Finish();
 }

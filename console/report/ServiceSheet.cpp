@@ -8,6 +8,7 @@
 #include "console/workshop/TroubleCodes.h"
 #include "platform/files/SafeFileWriter.h"
 #include "platform/production/ProductionStore.h"
+#include "platform/production/RecordQueue.h"
 #include "platform/qt/QtText.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -225,6 +226,15 @@ ServiceSheet::ServiceSheet(std::vector<ProductionRecord> records, const MessageL
 
 std::string ServiceSheet::Text(int message) const {
     return console::Text(messages_, message);
+}
+
+ServiceSheet ServiceSheet::PrintedNow(std::vector<ProductionRecord> records,
+                                      const MessageList& messages, std::string engine,
+                                      const ProductionSettings& settings) {
+    ServiceSheet sheet(std::move(records), messages, std::move(engine), settings.store.Shown(),
+                       QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString());
+    sheet.SetQueued(RecordQueue(settings.queuePath).Count());
+    return sheet;
 }
 
 int ServiceSheet::Write(const std::string& path) const {

@@ -2,6 +2,7 @@
 
 #include "platform/Exception.h"
 #include "platform/production/ProductionRecord.h"
+#include "platform/production/ProductionSettings.h"
 #include "platform/production/StoreAddress.h"
 
 #include <string>
@@ -37,9 +38,16 @@ public:
     ServiceSheet(std::vector<platform::ProductionRecord> records, const MessageList& messages,
                  std::string engine, std::string storeShown, std::string printedAt);
 
+    // The sheet of `records` as the window and the command print it: now, from the store of
+    // `settings`, naming how many records still wait in that store's queue.
+    static ServiceSheet PrintedNow(std::vector<platform::ProductionRecord> records,
+                                   const MessageList& messages, std::string engine,
+                                   const platform::ProductionSettings& settings);
+
     // How many records wait in the store's queue: they may be of this ECU, and the sheet says
     // so under its identification. None is said for 0.
     void SetQueued(int waiting) { queued_ = waiting; }
+    int Queued() const { return queued_; }
 
     // Writes the PDF to `path` through a temporary renamed over it; how many pages it has.
     // Raises EServiceSheet when it cannot be written, and for a symbolic link at `path`.

@@ -1,4 +1,5 @@
 #include "console/shell/CMainForm.h"
+#include "console/shell/ServiceSheetDialog.h"
 
 #include "console/calibration/CalibrationCommands.h"
 #include "console/display/COpzioni.h"
@@ -13,14 +14,12 @@
 #include "console/messages/AddedMessages.h"
 #include "console/messages/MessageLanguage.h"
 #include "console/messages/Text.h"
-#include "console/report/ServiceSheet.h"
 #include "console/shell/StatusPanels.h"
 #include "console/workshop/CDiagnosiForm.h"
 #include "console/workshop/CFineLineaForm.h"
 #include "console/workshop/WorkshopPort.h"
 #include "platform/files/Files.h"
 #include "platform/production/ProductionSettings.h"
-#include "platform/production/RecordQueue.h"
 #include "platform/qt/QtText.h"
 #include "platform/ui/AccessibleName.h"
 #include "platform/ui/BusyCursor.h"
@@ -38,7 +37,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -691,49 +689,8 @@ void TMainForm::OpenRecording(const std::string& path) {
 }
 
 void TMainForm::SchedaServizioClick() {
-    const std::string title = Message(Msg::ServiceSheetTitle);
-    const auto box = [&](const std::string& text, Dialogs::Icon icon) {
-        AppDialogs().Message(text, title, icon, Dialogs::Buttons::Ok);
-    };
-    const auto asked = AppDialogs().AskText(title, Message(Msg::SheetEngineQuestion), "");
-    const std::string engine = asked ? Q(*asked).trimmed().toStdString() : std::string();
-    if (engine.empty())
-        return;
-    const ProductionSettings production =
-        recordSettings_ ? *recordSettings_ : ProductionSettings::Load();
-    const StoreAddress& store = production.store;
-    std::vector<ProductionRecord> records;
-    try {
-        BusyCursor busy;
-        records = ServiceSheet::Records(store, engine, {});
-    } catch (const std::exception& error) {
-        box(error.what(), Dialogs::Icon::Error);
-        return;
-    }
-    if (records.empty()) {
-        box(Message(Msg::SheetNoRecord) + " " + engine + " (" + store.Shown() + ")",
-            Dialogs::Icon::Error);
-        return;
-    }
-    auto path =
-        AppDialogs().SaveFile(title, Message(Msg::SheetFiles) + " (*.pdf)",
-                              session_.StartFolder() + "/" + ServiceSheet::FileName(engine));
-    if (!path)
-        return;
-    if (!Q(*path).endsWith(".pdf", Qt::CaseInsensitive))
-        *path += ".pdf";
-    try {
-        BusyCursor busy;
-        const std::string now =
-            QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs).toStdString();
-        ServiceSheet sheet(records, session_.Messages(), engine, store.Shown(), now);
-        sheet.SetQueued(RecordQueue(production.queuePath).Count());
-        sheet.Write(*path);
-    } catch (const EServiceSheet& error) {
-        box(error.what(), Dialogs::Icon::Error);
-        return;
-    }
-    box(Message(Msg::SheetWritten) + " " + *path, Dialogs::Icon::Information);
+    ServiceSheetDialog::Run(recordSettings_ ? *recordSettings_ : ProductionSettings::Load(),
+                            session_.Messages(), session_.StartFolder());
 }
 
 // ---- the console run's reports
