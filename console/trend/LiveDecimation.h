@@ -58,6 +58,8 @@ private:
     std::vector<char> runBegins_;
     // The run's number of the next frame to take in.
     std::size_t next_ = 0;
+    // The buffer's first row that could still change, at the last update.
+    std::size_t settled_ = 0;
 };
 
 } // namespace console
