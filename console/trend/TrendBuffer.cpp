@@ -12,7 +12,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Buckets are a power of two of seconds, so a column whose width is a multiple of one is
 // made of whole buckets.
 constexpr double kFinestBucket = 1.0 / 1024;
-constexpr std::size_t kFirstRoom = 1024;
+constexpr std::size_t kChunkBytes = std::size_t{256} << 10;
 
 std::size_t RowBytes(int quantities) {
     return sizeof(double) + sizeof(char) + sizeof(double) * static_cast<std::size_t>(quantities);
@@ -29,7 +29,12 @@ TrendBuffer::TrendBuffer(int quantities, double keepSeconds)
     : quantities_(quantities < 0 ? 0 : quantities),
       keep_(std::isnan(keepSeconds) || keepSeconds < 0 ? 0 : keepSeconds), bucket_(kFinestBucket) {
     const std::size_t rowBytes = RowBytes(quantities_);
-    while (RowsFor(keep_, bucket_) * rowBytes > kBudget)
+    chunkRows_ = std::max<std::size_t>(16, kChunkBytes / rowBytes);
+    // The rows' chunks, one only partly used at either end, and a spare one.
+    auto bytes = [&](double bucket) {
+        return (RowsFor(keep_, bucket) / chunkRows_ + 3) * chunkRows_ * rowBytes;
+    };
+    while (bytes(bucket_) > kBudget)
         bucket_ *= 2;
     maxRows_ = RowsFor(keep_, bucket_);
     const auto count = static_cast<std::size_t>(quantities_);
@@ -67,53 +72,49 @@ void TrendBuffer::Add(double time, const std::vector<double>& values) {
         Append(time, starts, values);
         ++openRows_;
     }
-    while (size_ > 0 && Time(0) < time - keep_) {
-        head_ = Slot(1);
-        --size_;
-        ++dropped_;
-    }
+    while (size_ > 0 && Time(0) < time - keep_)
+        DropOldest();
     if (open_ && openFirst_ < dropped_)
         open_ = false;
 }
 
-void TrendBuffer::Append(double time, bool starts, const std::vector<double>& values) {
-    if (size_ == capacity_) {
-        if (capacity_ < maxRows_) {
-            Grow();
-        } else {
-            // Only runs broken again and again fill every bucket's room: the oldest row goes.
-            head_ = Slot(1);
-            --size_;
-            ++dropped_;
-        }
+void TrendBuffer::DropOldest() {
+    ++head_;
+    --size_;
+    ++dropped_;
+    if (head_ == chunkRows_ || size_ == 0) {
+        if (spare_.empty())
+            spare_.push_back(std::move(chunks_.front()));
+        chunks_.pop_front();
+        head_ = 0;
+        if (size_ == 0)
+            chunks_.clear();
     }
-    const std::size_t slot = Slot(size_);
-    times_[slot] = time;
-    starts_[slot] = starts ? 1 : 0;
-    const auto count = static_cast<std::size_t>(quantities_);
-    for (std::size_t q = 0; q < count; ++q)
-        values_[slot * count + q] = q < values.size() ? values[q] : kNaN;
-    ++size_;
 }
 
-void TrendBuffer::Grow() {
-    const std::size_t capacity = std::min(std::max(capacity_ * 2, kFirstRoom), maxRows_);
-    const auto count = static_cast<std::size_t>(quantities_);
-    std::vector<double> times(capacity);
-    std::vector<char> starts(capacity);
-    std::vector<double> values(capacity * count);
-    for (std::size_t i = 0; i < size_; ++i) {
-        const std::size_t slot = Slot(i);
-        times[i] = times_[slot];
-        starts[i] = starts_[slot];
-        std::copy_n(values_.begin() + static_cast<std::ptrdiff_t>(slot * count), count,
-                    values.begin() + static_cast<std::ptrdiff_t>(i * count));
+void TrendBuffer::Append(double time, bool starts, const std::vector<double>& values) {
+    // Only runs broken again and again fill every bucket's room: then the oldest row goes.
+    if (size_ == maxRows_)
+        DropOldest();
+    const Place at = Locate(size_);
+    if (at.chunk == chunks_.size()) {
+        if (spare_.empty()) {
+            chunks_.push_back(
+                {std::vector<double>(chunkRows_), std::vector<char>(chunkRows_),
+                 std::vector<double>(chunkRows_ * static_cast<std::size_t>(quantities_))});
+        } else {
+            chunks_.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        }
     }
-    times_ = std::move(times);
-    starts_ = std::move(starts);
-    values_ = std::move(values);
-    capacity_ = capacity;
-    head_ = 0;
+    Chunk& chunk = chunks_[at.chunk];
+    chunk.times[at.row] = time;
+    chunk.starts[at.row] = starts ? 1 : 0;
+    const auto count = static_cast<std::size_t>(quantities_);
+    double* row = chunk.values.data() + at.row * count;
+    for (std::size_t q = 0; q < count; ++q)
+        row[q] = q < values.size() ? values[q] : kNaN;
+    ++size_;
 }
 
 void TrendBuffer::Consider(std::size_t q, double time, double value) {
@@ -131,32 +132,38 @@ void TrendBuffer::Consider(std::size_t q, double time, double value) {
 
 void TrendBuffer::Merge(double time, const std::vector<double>& values) {
     const std::size_t first = openFirst_ - dropped_;
-    const std::size_t a = Slot(first + 1), b = Slot(first + 2), last = Slot(first + 3);
+    double* a = ValuesAt(first + 1);
+    double* b = ValuesAt(first + 2);
+    double* last = ValuesAt(first + 3);
+    double& lastTime = TimeAt(first + 3);
     const auto count = static_cast<std::size_t>(quantities_);
     if (!merged_) {
         std::fill(low_.begin(), low_.end(), kNaN);
         std::fill(high_.begin(), high_.end(), kNaN);
-        for (std::size_t slot : {a, b})
-            for (std::size_t q = 0; q < count; ++q)
-                Consider(q, times_[slot], values_[slot * count + q]);
+        for (std::size_t q = 0; q < count; ++q) {
+            Consider(q, Time(first + 1), a[q]);
+            Consider(q, Time(first + 2), b[q]);
+        }
         merged_ = true;
     }
     // The last frame so far is one of those between now.
     for (std::size_t q = 0; q < count; ++q)
-        Consider(q, times_[last], values_[last * count + q]);
+        Consider(q, lastTime, last[q]);
     for (std::size_t q = 0; q < count; ++q) {
         const bool lowFirst = lowTime_[q] <= highTime_[q];
-        values_[a * count + q] = lowFirst ? low_[q] : high_[q];
-        values_[b * count + q] = lowFirst ? high_[q] : low_[q];
-        values_[last * count + q] = q < values.size() ? values[q] : kNaN;
+        a[q] = lowFirst ? low_[q] : high_[q];
+        b[q] = lowFirst ? high_[q] : low_[q];
+        last[q] = q < values.size() ? values[q] : kNaN;
     }
-    times_[last] = time;
+    lastTime = time;
 }
 
 void TrendBuffer::Clear() {
     dropped_ += size_;
     size_ = 0;
     head_ = 0;
+    chunks_.clear();
+    spare_.clear();
     open_ = false;
     broken_ = true;
 }
@@ -176,8 +183,8 @@ double TrendBuffer::Period() const {
 }
 
 std::size_t TrendBuffer::Bytes() const {
-    return times_.capacity() * sizeof(double) + starts_.capacity() * sizeof(char) +
-           values_.capacity() * sizeof(double) + 4 * low_.capacity() * sizeof(double);
+    return (chunks_.size() + spare_.size()) * chunkRows_ * RowBytes(quantities_) +
+           4 * low_.capacity() * sizeof(double);
 }
 
 } // namespace console

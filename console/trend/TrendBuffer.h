@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <vector>
 
 namespace console {
@@ -35,13 +36,20 @@ public:
 
     // Rows held, oldest first.
     std::size_t Size() const { return size_; }
-    double Time(std::size_t i) const { return times_[Slot(i)]; }
+    double Time(std::size_t i) const {
+        const Place at = Locate(i);
+        return chunks_[at.chunk].times[at.row];
+    }
     double Value(int quantity, std::size_t i) const {
-        return values_[Slot(i) * static_cast<std::size_t>(quantities_) +
-                       static_cast<std::size_t>(quantity)];
+        const Place at = Locate(i);
+        return chunks_[at.chunk].values[at.row * static_cast<std::size_t>(quantities_) +
+                                        static_cast<std::size_t>(quantity)];
     }
     // Whether row i begins a run: nothing is drawn between it and the row before.
-    bool StartsRun(std::size_t i) const { return starts_[Slot(i)] != 0; }
+    bool StartsRun(std::size_t i) const {
+        const Place at = Locate(i);
+        return chunks_[at.chunk].starts[at.row] != 0;
+    }
     // Rows let go since the start: row i held is row Dropped() + i of the run.
     std::size_t Dropped() const { return dropped_; }
     // Rows before this one (counted as Dropped() is) keep their values; the newest bucket's
@@ -58,12 +66,31 @@ public:
     std::size_t Bytes() const;
 
 private:
-    std::size_t Slot(std::size_t i) const {
-        const std::size_t slot = head_ + i;
-        return slot < capacity_ ? slot : slot - capacity_;
+    // Rows are kept in chunks of the same size, so that room is taken and given back a chunk at
+    // a time, never moved.
+    struct Chunk {
+        std::vector<double> times;
+        std::vector<char> starts;
+        std::vector<double> values;
+    };
+    struct Place {
+        std::size_t chunk;
+        std::size_t row;
+    };
+    Place Locate(std::size_t i) const {
+        const std::size_t at = head_ + i;
+        return {at / chunkRows_, at % chunkRows_};
     }
+    double& TimeAt(std::size_t i) {
+        const Place at = Locate(i);
+        return chunks_[at.chunk].times[at.row];
+    }
+    double* ValuesAt(std::size_t i) {
+        const Place at = Locate(i);
+        return chunks_[at.chunk].values.data() + at.row * static_cast<std::size_t>(quantities_);
+    }
+    void DropOldest();
     void Append(double time, bool starts, const std::vector<double>& values);
-    void Grow();
     void Merge(double time, const std::vector<double>& values);
     void Consider(std::size_t q, double time, double value);
 
@@ -72,14 +99,14 @@ private:
     double bucket_;
     // The most rows held: room for kPerBucket in every bucket of the time kept.
     std::size_t maxRows_;
-    // A ring of capacity_ rows, the oldest at head_.
-    std::size_t capacity_ = 0;
+    std::size_t chunkRows_;
+    // The oldest row is row head_ of the first chunk.
+    std::deque<Chunk> chunks_;
+    // A chunk given back, kept for the next one needed.
+    std::vector<Chunk> spare_;
     std::size_t head_ = 0;
     std::size_t size_ = 0;
     std::size_t dropped_ = 0;
-    std::vector<double> times_;
-    std::vector<double> values_;
-    std::vector<char> starts_;
     bool broken_ = true;
     // The newest bucket: its index in time, its first row (counted as Dropped() is), its rows,
     // and once merged the lowest and highest value of each quantity between its first and last
