@@ -179,89 +179,112 @@ std::map<long, Extremes> DrawnColumns(const LiveDecimation& decimation, std::siz
     return columns;
 }
 
+struct Unpaced {
+    const char* name;
+    int quantities;
+    int rate;
+    double width;
+};
+
+// 300 s on 1 920 pixels, 10 s on 1 280; with 511 quantities the buckets are a quarter of a
+// second: 300 s on 1 200.
+const Unpaced kUnpaced[] = {
+    {"twelveOn1920", 12, 50000, 300.0 / 1920},
+    {"twelveOn1280Over10s", 12, 50000, 10.0 / 1280},
+    {"manyOn1200", 511, 5000, 300.0 / 1200},
+};
+
+class UnpacedTrend : public ::testing::TestWithParam<Unpaced> {};
+
 } // namespace
 
 // Frames as fast as they can be stamped, for the whole time kept: the bytes stay within the
 // bound, and each column of the plot still shows the lowest and the highest value of its frames,
 // drawn as they come and drawn again from what is held.
-TEST(TrendBuffer, UnpacedFramesStayWithinTheBoundAndKeepEachColumnsExtremes) {
-    const struct {
-        int quantities;
-        int rate;
-        // 300 s on 1 920 pixels, 10 s on 1 280; with 511 quantities the buckets are a quarter
-        // of a second: 300 s on 1 200.
-        double width;
-    } cases[] = {
-        {12, 50000, 300.0 / 1920},
-        {12, 50000, 10.0 / 1280},
-        {511, 5000, 300.0 / 1200},
+TEST_P(UnpacedTrend, StaysWithinTheBoundAndKeepsEachColumnsExtremes) {
+    const Unpaced& c = GetParam();
+    TrendBuffer buffer(c.quantities, TrendSpan::kLongest + 1);
+    // The widths are whole buckets, so no bucket straddles two columns.
+    ASSERT_EQ(std::fmod(c.width, buffer.Bucket()), 0.0);
+    const std::vector<int> chosen = {0, c.quantities / 2, c.quantities - 1};
+    LiveDecimation live;
+    live.Reset(c.width, chosen);
+    std::vector<std::map<long, Extremes>> expected(chosen.size());
+    std::vector<double> values(static_cast<std::size_t>(c.quantities), 0);
+    std::uint32_t seed = 99;
+    auto random = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.quantities) + " quantities, column " +
-                     std::to_string(c.width));
-        TrendBuffer buffer(c.quantities, TrendSpan::kLongest + 1);
-        // The widths are whole buckets, so no bucket straddles two columns.
-        ASSERT_EQ(std::fmod(c.width, buffer.Bucket()), 0.0);
-        const std::vector<int> chosen = {0, c.quantities / 2, c.quantities - 1};
-        LiveDecimation live;
-        live.Reset(c.width, chosen);
-        std::vector<std::map<long, Extremes>> expected(chosen.size());
-        std::vector<double> values(static_cast<std::size_t>(c.quantities), 0);
-        std::uint32_t seed = 99;
-        auto random = [&seed] {
-            seed = seed * 1664525u + 1013904223u;
-            return static_cast<double>(seed >> 8) / static_cast<double>(1u << 24);
-        };
-        std::size_t held = 0;
-        const long frames = 301L * c.rate;
-        for (long k = 0; k < frames; ++k) {
-            const double t = static_cast<double>(k) / c.rate + 0.2 / c.rate * random();
-            // A stop at 150 s and a stall of half a second at 200 s.
-            if (k == 150L * c.rate)
-                buffer.Break();
-            if (t >= 200 && t < 200.5)
-                continue;
-            for (std::size_t s = 0; s < chosen.size(); ++s) {
-                double& v = values[static_cast<std::size_t>(chosen[s])];
-                v = std::sin(t * (s + 1)) * 100 + 20 * random() + (k % 7919 == 0 ? 500 : 0);
-                if (s == 1 && k % 1009 < 30)
-                    v = kNaN;
-                expected[s][static_cast<long>(std::floor(t / c.width))].Take(v);
-            }
-            buffer.Add(t, values);
-            held = std::max(held, buffer.Size());
-            if (k % (c.rate / 33) == 0)
-                live.Update(buffer, t - TrendSpan::kLongest);
-        }
-        const double latest = buffer.Latest();
-        live.Update(buffer, latest - TrendSpan::kLongest);
-        EXPECT_LE(buffer.Bytes(), TrendBuffer::kBudget);
-        EXPECT_LT(buffer.Bytes(), std::size_t{64} << 20);
-        EXPECT_GE(latest - buffer.Time(0), TrendSpan::kLongest);
-
-        LiveDecimation again;
-        again.Reset(c.width, chosen);
-        again.Update(buffer, latest - TrendSpan::kLongest);
-        const long first = static_cast<long>(std::floor((latest - TrendSpan::kLongest) / c.width));
+    std::size_t held = 0;
+    const long frames = 301L * c.rate;
+    for (long k = 0; k < frames; ++k) {
+        const double t = static_cast<double>(k) / c.rate + 0.2 / c.rate * random();
+        // A stop at 150 s and a stall of half a second at 200 s.
+        if (k == 150L * c.rate)
+            buffer.Break();
+        if (t >= 200 && t < 200.5)
+            continue;
         for (std::size_t s = 0; s < chosen.size(); ++s) {
-            SCOPED_TRACE("series " + std::to_string(s));
-            for (const LiveDecimation* decimation : {&live, &again}) {
-                const std::map<long, Extremes> drawn = DrawnColumns(*decimation, s);
-                std::size_t compared = 0, wrong = 0;
-                for (const auto& [column, extremes] : expected[s]) {
-                    if (column < first || std::isnan(extremes.low))
-                        continue;
-                    ++compared;
-                    const auto found = drawn.find(column);
-                    if (found == drawn.end() || found->second.low != extremes.low ||
-                        found->second.high != extremes.high)
-                        ++wrong;
-                }
-                EXPECT_GT(compared, 1000u);
-                EXPECT_EQ(wrong, 0u);
-                // Nothing drawn where no frame came.
-                EXPECT_EQ(drawn.size(), compared);
+            double& v = values[static_cast<std::size_t>(chosen[s])];
+            v = std::sin(t * (s + 1)) * 100 + 20 * random() + (k % 7919 == 0 ? 500 : 0);
+            if (s == 1 && k % 1009 < 30)
+                v = kNaN;
+            expected[s][static_cast<long>(std::floor(t / c.width))].Take(v);
+        }
+        buffer.Add(t, values);
+        held = std::max(held, buffer.Size());
+        if (k % (c.rate / 33) == 0)
+            live.Update(buffer, t - TrendSpan::kLongest);
+    }
+    const double latest = buffer.Latest();
+    live.Update(buffer, latest - TrendSpan::kLongest);
+    EXPECT_LE(buffer.Bytes(), TrendBuffer::kBudget);
+    EXPECT_LT(buffer.Bytes(), std::size_t{64} << 20);
+    EXPECT_GE(latest - buffer.Time(0), TrendSpan::kLongest);
+
+    LiveDecimation again;
+    again.Reset(c.width, chosen);
+    again.Update(buffer, latest - TrendSpan::kLongest);
+    const long first = static_cast<long>(std::floor((latest - TrendSpan::kLongest) / c.width));
+    for (std::size_t s = 0; s < chosen.size(); ++s) {
+        SCOPED_TRACE("series " + std::to_string(s));
+        for (const LiveDecimation* decimation : {&live, &again}) {
+            const std::map<long, Extremes> drawn = DrawnColumns(*decimation, s);
+            std::size_t compared = 0, wrong = 0;
+            for (const auto& [column, extremes] : expected[s]) {
+                if (column < first || std::isnan(extremes.low))
+                    continue;
+                ++compared;
+                const auto found = drawn.find(column);
+                if (found == drawn.end() || found->second.low != extremes.low ||
+                    found->second.high != extremes.high)
+                    ++wrong;
             }
+            EXPECT_GT(compared, 1000u);
+            EXPECT_EQ(wrong, 0u);
+            // Nothing drawn where no frame came.
+            EXPECT_EQ(drawn.size(), compared);
         }
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, UnpacedTrend, ::testing::ValuesIn(kUnpaced),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run broken at every frame cannot share buckets: the bound still holds, the oldest rows
+// going first, the newest always kept.
+TEST(TrendBuffer, RunsBrokenAtEveryFrameStayWithinTheBound) {
+    TrendBuffer buffer(511, TrendSpan::kLongest + 1);
+    const std::vector<double> values(511, 1.5);
+    for (int k = 0; k < 20000; ++k) {
+        buffer.Break();
+        buffer.Add(k * 1e-4, values);
+    }
+    EXPECT_LE(buffer.Bytes(), TrendBuffer::kBudget);
+    EXPECT_LT(buffer.Size(), 20000u);
+    EXPECT_EQ(buffer.Dropped() + buffer.Size(), 20000u);
+    EXPECT_EQ(buffer.Latest(), 19999 * 1e-4);
+    EXPECT_TRUE(buffer.StartsRun(buffer.Size() - 1));
+    EXPECT_EQ(buffer.Value(510, buffer.Size() - 1), 1.5);
 }
