@@ -7,7 +7,6 @@
 #include "console/messages/MessageNumbers.h"
 #include "console/messages/Text.h"
 #include "console/trend/CursorReadout.h"
-#include "console/trend/Decimator.h"
 #include "console/trend/NameAndUnit.h"
 #include "console/trend/TrendChoice.h"
 #include "platform/qt/QtText.h"
@@ -341,16 +340,10 @@ void TTrendPage::Redraw() {
 void TTrendPage::ShowCursor(double t) {
     std::vector<CursorReadout::Entry> entries;
     const TrendBuffer* buffer = buffer_.get();
-    const double edge = drawnEdge_;
-    auto time = [buffer, edge](std::size_t i) { return buffer->Time(i) - edge; };
-    auto startsRun = [buffer](std::size_t i) { return buffer->StartsRun(i); };
-    // Only what the last drawing showed: frames up to its moment, and a value only where a
-    // line runs at the cursor's time.
-    std::size_t drawn = 0;
-    if (buffer && !std::isnan(edge))
-        drawn = Decimator::LowerBound(time, 0, buffer->Size(), now_ - edge + 1e-9);
-    const std::size_t at = Decimator::OnLine(time, startsRun, 0, drawn, t);
-    const bool found = at < drawn;
+    // Only what the last drawing showed.
+    const std::size_t at =
+        buffer ? CursorReadout::Frame(*buffer, drawnEdge_, now_, t) : std::size_t{0};
+    const bool found = buffer && at < buffer->Size();
     for (int q : chosen_) {
         const QuantityLabel label = NameAndUnit(packet_->QuantityAt(q)->Name());
         entries.push_back(

@@ -1,5 +1,7 @@
 #include "console/trend/CursorReadout.h"
 
+#include "console/trend/Decimator.h"
+#include "console/trend/TrendBuffer.h"
 #include "platform/Convert.h"
 
 #include <cmath>
@@ -30,6 +32,16 @@ std::string CursorReadout::Text(const std::string& timeLabel, double time,
             text += " " + entry.unit;
     }
     return text;
+}
+
+std::size_t CursorReadout::Frame(const TrendBuffer& buffer, double edge, double now, double t) {
+    if (std::isnan(edge))
+        return buffer.Size();
+    auto time = [&buffer, edge](std::size_t i) { return buffer.Time(i) - edge; };
+    auto startsRun = [&buffer](std::size_t i) { return buffer.StartsRun(i); };
+    const std::size_t drawn = Decimator::LowerBound(time, 0, buffer.Size(), now - edge + 1e-9);
+    const std::size_t at = Decimator::OnLine(time, startsRun, 0, drawn, t);
+    return at < drawn ? at : buffer.Size();
 }
 
 } // namespace console

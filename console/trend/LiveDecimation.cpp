@@ -2,6 +2,7 @@
 
 #include "console/trend/TrendBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -13,11 +14,16 @@ void LiveDecimation::Reset(double width, const std::vector<int>& quantities) {
     columns_.assign(quantities.size(), {});
     runBegins_.assign(quantities.size(), 1);
     next_ = 0;
+    settled_ = 0;
 }
 
 void LiveDecimation::Update(const TrendBuffer& buffer, double oldest) {
     const std::size_t dropped = buffer.Dropped();
-    std::size_t i = next_ > dropped ? next_ - dropped : 0;
+    // Rows that were not settled at the last update may have changed since: they are taken in
+    // again. A value taken twice, or one that was a bucket's last before it became one of
+    // those between, is still a value of its column.
+    const std::size_t from = std::min(next_, settled_);
+    std::size_t i = from > dropped ? from - dropped : 0;
     for (; i < buffer.Size(); ++i) {
         const double t = buffer.Time(i);
         const long index = static_cast<long>(std::floor(t / width_));
@@ -30,19 +36,25 @@ void LiveDecimation::Update(const TrendBuffer& buffer, double oldest) {
                 continue;
             std::deque<Column>& columns = columns_[s];
             // A run that begins inside a column splits it: the two parts are not joined.
-            if (columns.empty() || columns.back().index != index || runBegins_[s]) {
+            if (columns.empty() || columns.back().index < index || runBegins_[s]) {
                 columns.push_back({index, {t, v}, {t, v}, runBegins_[s] != 0});
                 runBegins_[s] = 0;
                 continue;
             }
-            Column& column = columns.back();
-            if (v < column.low.v)
-                column.low = {t, v};
-            if (v > column.high.v)
-                column.high = {t, v};
+            // A row taken in again may lie in a column before the newest.
+            auto column = columns.rbegin();
+            while (column != columns.rend() && column->index > index)
+                ++column;
+            if (column == columns.rend() || column->index != index)
+                continue;
+            if (v < column->low.v)
+                column->low = {t, v};
+            if (v > column->high.v)
+                column->high = {t, v};
         }
     }
     next_ = dropped + buffer.Size();
+    settled_ = buffer.Settled();
     const long first = static_cast<long>(std::floor(oldest / width_));
     for (std::deque<Column>& columns : columns_)
         while (!columns.empty() && columns.front().index < first)
@@ -66,7 +78,8 @@ void AddColumn(const Column& column, double from, double to, double shift,
     const PlotPoint& a = lowFirst ? column.low : column.high;
     const PlotPoint& b = lowFirst ? column.high : column.low;
     const bool withA = Within(a, from, to);
-    const bool withB = b.t != a.t && Within(b, from, to);
+    // A row that changed may give both at one time: both are drawn, one above the other.
+    const bool withB = (b.t != a.t || b.v != a.v) && Within(b, from, to);
     if (!withA && !withB)
         return;
     if (column.startsRun && !out.empty() && !std::isnan(out.back().v)) {

@@ -26,8 +26,8 @@ public:
     }
     const std::vector<int>& Quantities() const { return quantities_; }
 
-    // Takes in the buffer's frames not seen yet, and lets go of the columns that end before
-    // `oldest`.
+    // Takes in the buffer's rows not seen yet, and again those that were not settled at the
+    // last update, and lets go of the columns that end before `oldest`.
     void Update(const TrendBuffer& buffer, double oldest);
     // The points of series s (the s-th quantity), oldest first, between `from` and `to`, each
     // column's lowest and highest in the order they came, with `shift` added to their times.
@@ -58,6 +58,8 @@ private:
     std::vector<char> runBegins_;
     // The run's number of the next frame to take in.
     std::size_t next_ = 0;
+    // The buffer's first row that could still change, at the last update.
+    std::size_t settled_ = 0;
 };
 
 } // namespace console
