@@ -4,8 +4,8 @@
 // reference of the same run, the time `wc -l` takes to read the same file.
 //
 //   bench_trend_viewer [--hours H] [FILE]
-// Without FILE a recording of H hours (1 unless told) is written into a temporary folder first
-// (by a child process, so that its memory does not count).
+// A recording of H hours (1 unless told) is written first (by a child process, so that its
+// memory does not count): into a temporary folder without FILE, into FILE when there is none.
 
 #include "bench/startup/StartupProbe.h"
 #include "console/display/RecordingViewer.h"
@@ -99,13 +99,15 @@ int main(int argc, char** argv) {
         if (!::mkdtemp(pattern.data()))
             return 1;
         folder = pattern;
-        // Named as the data logger names a recording started an hour ago.
+        // Named as the data logger names a recording started that long ago.
         const std::time_t started = std::time(nullptr) - static_cast<std::time_t>(hours * 3600);
         std::tm local{};
         localtime_r(&started, &local);
         char stem[32];
         std::strftime(stem, sizeof stem, "_Data%d%m%Y%H%M%S.tut", &local);
         file = (folder / stem).string();
+    }
+    if (!fs::exists(file)) {
         const pid_t child = ::fork();
         if (child == 0) {
             WriteRecording(file, rows);
