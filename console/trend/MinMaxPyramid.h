@@ -58,31 +58,45 @@ public:
             return {last, last};
         Node low{0, first}, high{0, first};
         T lowValue = values[first], highValue = values[first];
-        // The range as whole nodes in row order, the largest that fit: up a level while the
-        // position starts a node of it that ends within the range, down where none fits.
+        // Strictly: on a tie the earlier row stays.
+        const auto run = [&](std::size_t level, std::size_t from, std::size_t to) {
+            const T* lows = level == 0 ? values.data() : low_[level - 1].data();
+            const T* highs = level == 0 ? values.data() : high_[level - 1].data();
+            for (std::size_t k = from; k < to; ++k) {
+                if (lows[k] < lowValue) {
+                    lowValue = lows[k];
+                    low = {level, k};
+                }
+                if (highs[k] > highValue) {
+                    highValue = highs[k];
+                    high = {level, k};
+                }
+            }
+        };
+        // The range as whole nodes in row order, the largest that fit: up a level as soon as
+        // a node of it starts and ends within the range, then down as the range's end nears.
         std::size_t level = 0;
         std::size_t at = first;
-        while (at < last) {
-            while (level + 1 < size_.size() && at % size_[level + 1] == 0 &&
-                   End(level + 1, at / size_[level + 1]) <= last)
-                ++level;
-            const std::size_t node = at / size_[level];
-            const std::size_t end = End(level, node);
-            if (end > last) {
-                --level;
-                continue;
-            }
-            const T a = Low(values, level, node), b = High(values, level, node);
-            // Strictly: on a tie the earlier row stays.
-            if (a < lowValue) {
-                lowValue = a;
-                low = {level, node};
-            }
-            if (b > highValue) {
-                highValue = b;
-                high = {level, node};
-            }
+        while (level + 1 < size_.size()) {
+            const std::size_t size = size_[level + 1];
+            const std::size_t up = (at + size - 1) / size * size;
+            if (up >= last || End(level + 1, up / size) > last)
+                break;
+            run(level, at / size_[level], up / size_[level]);
+            at = up;
+            ++level;
+        }
+        for (;;) {
+            const std::size_t size = size_[level];
+            std::size_t end = at + (last - at) / size * size;
+            // The last node of the recording may be short.
+            if (end < last && last == rows_)
+                end = last;
+            run(level, at / size, (end + size - 1) / size);
             at = end;
+            if (at >= last)
+                break;
+            --level;
         }
         return {Row(values, low, lowValue, false), Row(values, high, highValue, true)};
     }
