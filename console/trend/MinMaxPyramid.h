@@ -16,7 +16,8 @@ public:
     static constexpr std::size_t kBucket = 64;
     static constexpr std::size_t kFanOut = 8;
 
-    void Build(const std::vector<T>& values) {
+    // `values`: anything with size() and [] that gives a T, as std::vector<T>.
+    template <class Values> void Build(const Values& values) {
         low_.clear();
         high_.clear();
         size_.assign(1, 1);
@@ -32,12 +33,21 @@ public:
             for (std::size_t n = 0; n < nodes; ++n) {
                 const std::size_t from = n * fan;
                 const std::size_t to = std::min(below, from + fan);
-                const T* lows = low_.empty() ? values.data() : low_.back().data();
-                const T* highs = low_.empty() ? values.data() : high_.back().data();
-                T a = lows[from], b = highs[from];
-                for (std::size_t i = from + 1; i < to; ++i) {
-                    a = std::min(a, lows[i]);
-                    b = std::max(b, highs[i]);
+                T a, b;
+                if (low_.empty()) {
+                    a = b = values[from];
+                    for (std::size_t i = from + 1; i < to; ++i) {
+                        const T v = values[i];
+                        a = std::min(a, v);
+                        b = std::max(b, v);
+                    }
+                } else {
+                    a = low_.back()[from];
+                    b = high_.back()[from];
+                    for (std::size_t i = from + 1; i < to; ++i) {
+                        a = std::min(a, low_.back()[i]);
+                        b = std::max(b, high_.back()[i]);
+                    }
                 }
                 low.push_back(a);
                 high.push_back(b);
@@ -51,7 +61,8 @@ public:
 
     // The first row of the lowest value and the first row of the highest among [first, last)
     // of the values it was built on; {last, last} for an empty range.
-    std::pair<std::size_t, std::size_t> Extremes(const std::vector<T>& values, std::size_t first,
+    template <class Values>
+    std::pair<std::size_t, std::size_t> Extremes(const Values& values, std::size_t first,
                                                  std::size_t last) const {
         last = std::min(last, rows_);
         if (first >= last)
@@ -59,19 +70,28 @@ public:
         Node low{0, first}, high{0, first};
         T lowValue = values[first], highValue = values[first];
         // Strictly: on a tie the earlier row stays.
-        const auto run = [&](std::size_t level, std::size_t from, std::size_t to) {
-            const T* lows = level == 0 ? values.data() : low_[level - 1].data();
-            const T* highs = level == 0 ? values.data() : high_[level - 1].data();
-            for (std::size_t k = from; k < to; ++k) {
-                if (lows[k] < lowValue) {
-                    lowValue = lows[k];
-                    low = {level, k};
-                }
-                if (highs[k] > highValue) {
-                    highValue = highs[k];
-                    high = {level, k};
-                }
+        const auto take = [&](std::size_t level, std::size_t k, T a, T b) {
+            if (a < lowValue) {
+                lowValue = a;
+                low = {level, k};
             }
+            if (b > highValue) {
+                highValue = b;
+                high = {level, k};
+            }
+        };
+        const auto run = [&](std::size_t level, std::size_t from, std::size_t to) {
+            if (level == 0) {
+                for (std::size_t k = from; k < to; ++k) {
+                    const T v = values[k];
+                    take(0, k, v, v);
+                }
+                return;
+            }
+            const T* lows = low_[level - 1].data();
+            const T* highs = high_[level - 1].data();
+            for (std::size_t k = from; k < to; ++k)
+                take(level, k, lows[k], highs[k]);
         };
         // The range as whole nodes in row order, the largest that fit: up a level as soon as
         // a node of it starts and ends within the range, then down as the range's end nears.
@@ -117,14 +137,16 @@ private:
     std::size_t End(std::size_t level, std::size_t node) const {
         return std::min(rows_, (node + 1) * size_[level]);
     }
-    T Low(const std::vector<T>& values, std::size_t level, std::size_t node) const {
+    template <class Values> T Low(const Values& values, std::size_t level, std::size_t node) const {
         return level == 0 ? values[node] : low_[level - 1][node];
     }
-    T High(const std::vector<T>& values, std::size_t level, std::size_t node) const {
+    template <class Values>
+    T High(const Values& values, std::size_t level, std::size_t node) const {
         return level == 0 ? values[node] : high_[level - 1][node];
     }
     // Down from a node to the first row that holds its extreme `value`.
-    std::size_t Row(const std::vector<T>& values, Node node, T value, bool highest) const {
+    template <class Values>
+    std::size_t Row(const Values& values, Node node, T value, bool highest) const {
         while (node.level > 0) {
             const std::size_t below = node.level - 1;
             const std::size_t fan = size_[node.level] / size_[below];

@@ -62,11 +62,36 @@ bool ReadNumber(std::string_view field, double& value, int& decimals) {
 
 } // namespace
 
+namespace {
+
+// The narrowest width from `from` on that holds every code in low..high; Real when none does.
+RecordingColumn::Width NarrowestFrom(RecordingColumn::Width from, std::int64_t low,
+                                     std::int64_t high) {
+    using Width = RecordingColumn::Width;
+    const auto holds = [low, high](std::int64_t lowest, std::int64_t highest) {
+        return low >= lowest && high <= highest;
+    };
+    if (from == Width::Short &&
+        holds(std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()))
+        return Width::Short;
+    if (from <= Width::Medium && holds(-(1 << 23), (1 << 23) - 1))
+        return Width::Medium;
+    if (from <= Width::Long &&
+        holds(std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()))
+        return Width::Long;
+    return Width::Real;
+}
+
+} // namespace
+
 void RecordingColumn::Reserve(std::size_t rows) {
     reserved_ = rows;
     switch (width_) {
     case Width::Short:
         shorts_.values.reserve(rows);
+        break;
+    case Width::Medium:
+        mediums_.values.reserve(rows);
         break;
     case Width::Long:
         longs_.values.reserve(rows);
@@ -77,16 +102,18 @@ void RecordingColumn::Reserve(std::size_t rows) {
     }
 }
 
-std::size_t RecordingColumn::Rows() const {
+std::int64_t RecordingColumn::Code(std::size_t row) const {
     switch (width_) {
     case Width::Short:
-        return shorts_.values.size();
+        return shorts_.values[row];
+    case Width::Medium:
+        return mediums_.values[row];
     case Width::Long:
-        return longs_.values.size();
+        return longs_.values[row];
     case Width::Real:
         break;
     }
-    return reals_.values.size();
+    return 0;
 }
 
 bool RecordingColumn::NegativeZero(std::size_t row) const {
@@ -129,6 +156,7 @@ bool RecordingColumn::Append(std::string_view field) {
             decimals_ = written < 0 ? -1 : std::max(decimals_, written);
         MakeReal();
         reals_.values.push_back(value);
+        ++rows_;
         return true;
     }
     const int written = std::max(after, 0);
@@ -139,15 +167,29 @@ bool RecordingColumn::Append(std::string_view field) {
     MakeReal();
     const double value = static_cast<double>(code) / kExactTens[static_cast<std::size_t>(written)];
     reals_.values.push_back(negative ? -value : value);
+    ++rows_;
     return true;
 }
 
-template <class T> void RecordingColumn::Push(Store<T>& store, std::int64_t code) {
-    if (store.values.empty() || code < lowestCode_)
+void RecordingColumn::Push(std::int64_t code) {
+    if (rows_ == 0 || code < lowestCode_)
         lowestCode_ = code;
-    if (store.values.empty() || code > highestCode_)
+    if (rows_ == 0 || code > highestCode_)
         highestCode_ = code;
-    store.values.push_back(static_cast<T>(code));
+    ++rows_;
+    switch (width_) {
+    case Width::Short:
+        shorts_.values.push_back(static_cast<std::int16_t>(code));
+        break;
+    case Width::Medium:
+        mediums_.values.push_back(static_cast<std::int32_t>(code));
+        break;
+    case Width::Long:
+        longs_.values.push_back(static_cast<std::int32_t>(code));
+        break;
+    case Width::Real:
+        break;
+    }
 }
 
 bool RecordingColumn::AppendCode(std::int64_t code, int digits, bool negative) {
@@ -156,19 +198,15 @@ bool RecordingColumn::AppendCode(std::int64_t code, int digits, bool negative) {
     if (digits < scale_ &&
         __builtin_mul_overflow(code, kTens[static_cast<std::size_t>(scale_ - digits)], &code))
         return false;
-    if (width_ == Width::Short && !Fits<std::int16_t>(code)) {
-        if (!Fits<std::int32_t>(code))
+    // Every code kept fits the width: only the new one can ask for more.
+    if (const Width width = NarrowestFrom(width_, code, code); width != width_) {
+        if (width == Width::Real)
             return false;
-        Widen();
+        Widen(width);
     }
-    if (width_ == Width::Long && !Fits<std::int32_t>(code))
-        return false;
     if (negative && code == 0)
         negativeZeros_.push_back(Rows());
-    if (width_ == Width::Short)
-        Push(shorts_, code);
-    else
-        Push(longs_, code);
+    Push(code);
     return true;
 }
 
@@ -176,17 +214,29 @@ bool RecordingColumn::Rescale(int digits) {
     const std::int64_t ten = kTens[static_cast<std::size_t>(digits - scale_)];
     std::int64_t low = 0, high = 0;
     if (__builtin_mul_overflow(lowestCode_, ten, &low) ||
-        __builtin_mul_overflow(highestCode_, ten, &high) || !Fits<std::int32_t>(low) ||
-        !Fits<std::int32_t>(high))
+        __builtin_mul_overflow(highestCode_, ten, &high))
         return false;
-    if (width_ == Width::Short && !(Fits<std::int16_t>(low) && Fits<std::int16_t>(high)))
-        Widen();
-    if (width_ == Width::Short)
+    const Width width = NarrowestFrom(width_, low, high);
+    if (width == Width::Real)
+        return false;
+    if (width != width_)
+        Widen(width);
+    switch (width_) {
+    case Width::Short:
         for (auto& code : shorts_.values)
             code = static_cast<std::int16_t>(code * ten);
-    else
+        break;
+    case Width::Medium:
+        for (std::size_t row = 0; row < mediums_.values.size(); ++row)
+            mediums_.values.set(row, static_cast<std::int32_t>(mediums_.values[row] * ten));
+        break;
+    case Width::Long:
         for (auto& code : longs_.values)
             code = static_cast<std::int32_t>(code * ten);
+        break;
+    case Width::Real:
+        break;
+    }
     lowestCode_ = low;
     highestCode_ = high;
     scale_ = digits;
@@ -194,13 +244,27 @@ bool RecordingColumn::Rescale(int digits) {
     return true;
 }
 
-void RecordingColumn::Widen() {
-    std::vector<std::int32_t> wide;
-    wide.reserve(std::max(reserved_, shorts_.values.size()));
-    wide.assign(shorts_.values.begin(), shorts_.values.end());
-    longs_.values.swap(wide);
-    std::vector<std::int16_t>().swap(shorts_.values);
-    width_ = Width::Long;
+void RecordingColumn::Widen(Width width) {
+    const std::size_t rows = Rows();
+    const std::size_t room = std::max(reserved_, rows);
+    if (width == Width::Medium) {
+        Codes24 wide;
+        wide.reserve(room);
+        for (std::size_t row = 0; row < rows; ++row)
+            wide.push_back(static_cast<std::int32_t>(Code(row)));
+        mediums_.values = std::move(wide);
+    } else {
+        std::vector<std::int32_t> wide;
+        wide.reserve(room);
+        for (std::size_t row = 0; row < rows; ++row)
+            wide.push_back(static_cast<std::int32_t>(Code(row)));
+        longs_.values.swap(wide);
+    }
+    if (width_ == Width::Short)
+        std::vector<std::int16_t>().swap(shorts_.values);
+    if (width_ == Width::Medium)
+        mediums_.values = Codes24();
+    width_ = width;
 }
 
 void RecordingColumn::MakeReal() {
@@ -212,6 +276,7 @@ void RecordingColumn::MakeReal() {
         reals.push_back(Value(row));
     reals_.values.swap(reals);
     std::vector<std::int16_t>().swap(shorts_.values);
+    mediums_.values = Codes24();
     std::vector<std::int32_t>().swap(longs_.values);
     std::vector<std::size_t>().swap(negativeZeros_);
     width_ = Width::Real;
@@ -221,6 +286,9 @@ void RecordingColumn::Seal() {
     switch (width_) {
     case Width::Short:
         shorts_.extremes.Build(shorts_.values);
+        break;
+    case Width::Medium:
+        mediums_.extremes.Build(mediums_.values);
         break;
     case Width::Long:
         longs_.extremes.Build(longs_.values);
@@ -236,6 +304,8 @@ std::pair<std::size_t, std::size_t> RecordingColumn::Extremes(std::size_t first,
     switch (width_) {
     case Width::Short:
         return shorts_.extremes.Extremes(shorts_.values, first, last);
+    case Width::Medium:
+        return mediums_.extremes.Extremes(mediums_.values, first, last);
     case Width::Long:
         return longs_.extremes.Extremes(longs_.values, first, last);
     case Width::Real:
@@ -246,6 +316,7 @@ std::pair<std::size_t, std::size_t> RecordingColumn::Extremes(std::size_t first,
 
 std::size_t RecordingColumn::Bytes() const {
     return shorts_.values.capacity() * sizeof(std::int16_t) + shorts_.extremes.Bytes() +
+           mediums_.values.capacity() * 3 + mediums_.extremes.Bytes() +
            longs_.values.capacity() * sizeof(std::int32_t) + longs_.extremes.Bytes() +
            reals_.values.capacity() * sizeof(double) + reals_.extremes.Bytes() +
            negativeZeros_.capacity() * sizeof(std::size_t);

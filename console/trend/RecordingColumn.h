@@ -12,10 +12,10 @@ namespace console {
 
 // One column of a recording, kept small: the logger writes each value with a fixed count of
 // decimals, so a value is kept as a whole number of its column's last digit, in 16 bits while
-// every one fits and in 32 bits from the first that does not; only a column with a number that
-// has no such form (an exponent, too many digits) keeps doubles. Each value reads back as the
-// very double its text reads as: an exact whole number divided by an exact power of ten is
-// rounded once, as the text is.
+// every one fits, widened to 24 bits and then to 32 at the first that does not; only a column
+// with a number that has no such form (an exponent, too many digits) keeps doubles. Each value
+// reads back as the very double its text reads as: an exact whole number divided by an exact power
+// of ten is rounded once, as the text is.
 class RecordingColumn {
 public:
     // Room for `rows` values, so that reading them in copies nothing.
@@ -26,11 +26,13 @@ public:
     // Builds the extremes over what was appended.
     void Seal();
 
-    std::size_t Rows() const;
+    std::size_t Rows() const { return rows_; }
     double Value(std::size_t row) const {
         switch (width_) {
         case Width::Short:
             return Decode(shorts_.values[row], row);
+        case Width::Medium:
+            return Decode(mediums_.values[row], row);
         case Width::Long:
             return Decode(longs_.values[row], row);
         case Width::Real:
@@ -46,12 +48,41 @@ public:
     // What the values and their extremes take.
     std::size_t Bytes() const;
 
-    enum class Width { Short, Long, Real };
+    enum class Width { Short, Medium, Long, Real };
     Width Kind() const { return width_; }
 
 private:
-    template <class T> struct Store {
-        std::vector<T> values;
+    // Codes of 24 bits, three bytes each: a day of values up to ±83 886.07 in 3/4 of 32 bits.
+    class Codes24 {
+    public:
+        std::size_t size() const { return bytes_.size() / 3; }
+        std::size_t capacity() const { return bytes_.capacity() / 3; }
+        void reserve(std::size_t n) { bytes_.reserve(3 * n); }
+        std::int32_t operator[](std::size_t i) const {
+            const std::uint8_t* b = bytes_.data() + 3 * i;
+            const std::uint32_t u = b[0] | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16;
+            // The top byte's sign comes down with the shift.
+            return static_cast<std::int32_t>(u << 8) >> 8;
+        }
+        void push_back(std::int32_t code) {
+            const auto u = static_cast<std::uint32_t>(code);
+            bytes_.insert(bytes_.end(),
+                          {static_cast<std::uint8_t>(u), static_cast<std::uint8_t>(u >> 8),
+                           static_cast<std::uint8_t>(u >> 16)});
+        }
+        void set(std::size_t i, std::int32_t code) {
+            const auto u = static_cast<std::uint32_t>(code);
+            bytes_[3 * i] = static_cast<std::uint8_t>(u);
+            bytes_[3 * i + 1] = static_cast<std::uint8_t>(u >> 8);
+            bytes_[3 * i + 2] = static_cast<std::uint8_t>(u >> 16);
+        }
+
+    private:
+        std::vector<std::uint8_t> bytes_;
+    };
+
+    template <class Codes, class T> struct Store {
+        Codes values;
         MinMaxPyramid<T> extremes;
     };
 
@@ -64,19 +95,23 @@ private:
     // `code` at `digits` decimals onto the end; false when it cannot be coded.
     bool AppendCode(std::int64_t code, int digits, bool negative);
     bool Rescale(int digits);
-    void Widen();
+    // The codes kept so far as codes of `width`, which holds them all.
+    void Widen(Width width);
     void MakeReal();
-    template <class T> void Push(Store<T>& store, std::int64_t code);
+    std::int64_t Code(std::size_t row) const;
+    void Push(std::int64_t code);
 
     Width width_ = Width::Short;
-    Store<std::int16_t> shorts_;
-    Store<std::int32_t> longs_;
-    Store<double> reals_;
+    Store<std::vector<std::int16_t>, std::int16_t> shorts_;
+    Store<Codes24, std::int32_t> mediums_;
+    Store<std::vector<std::int32_t>, std::int32_t> longs_;
+    Store<std::vector<double>, double> reals_;
     // The coded values' decimals and the exact power of ten they are divided by.
     int scale_ = 0;
     double divisor_ = 1;
     int decimals_ = 0;
     std::size_t reserved_ = 0;
+    std::size_t rows_ = 0;
     // The lowest and highest code kept, to know whether a rescaled column still fits.
     std::int64_t lowestCode_ = 0;
     std::int64_t highestCode_ = 0;

@@ -79,7 +79,11 @@ TEST(RecordingColumns, EveryValueReadsAsItsText) {
         {{"0", "1", "-1", "32767", "-32768", "12", "  7  "}, RecordingColumn::Width::Short},
         {{"0,1", "0.2", "0,3", "-327,68", "327.67", "1.", "-.5"}, RecordingColumn::Width::Short},
         {{"-0", "-0,00", "0,00", "-0.5", "0", "-0"}, RecordingColumn::Width::Short},
+        {{"1", "32768", "-32769", "8388607", "-8388608"}, RecordingColumn::Width::Medium},
+        {{"1", "40000", "8388608", "-7"}, RecordingColumn::Width::Long},
         {{"1", "32768", "-32769", "2147483647", "-2147483648"}, RecordingColumn::Width::Long},
+        {{"40000", "0,5", "-838,86"}, RecordingColumn::Width::Medium},
+        {{"4000000", "0,5"}, RecordingColumn::Width::Long},
         {{"1,5", "1,25", "1,125", "-3276,8", "0.0001", "99999.9999"}, RecordingColumn::Width::Long},
         {{"1", "2147483648"}, RecordingColumn::Width::Real},
         {{"2000000000", "0,5"}, RecordingColumn::Width::Real},
@@ -109,9 +113,9 @@ TEST(RecordingColumns, EveryValueReadsAsItsText) {
     }
     // The decimals, as before: the most written, -1 once an exponent came.
     EXPECT_EQ(recording.Decimals(1), 2);
-    EXPECT_EQ(recording.Decimals(4), 4);
-    EXPECT_EQ(recording.Decimals(7), -1);
-    EXPECT_EQ(recording.Decimals(10), 9);
+    EXPECT_EQ(recording.Decimals(8), 4);
+    EXPECT_EQ(recording.Decimals(11), -1);
+    EXPECT_EQ(recording.Decimals(14), 9);
 }
 
 // Values as the data logger writes them (fixed decimals, its own formatting), a file long
@@ -120,9 +124,9 @@ TEST(RecordingColumns, EveryValueReadsAsItsText) {
 TEST(RecordingColumns, ALongFileReadInPiecesAsItsText) {
     platform::Formats().decimalSeparator = ',';
     std::mt19937 random(7);
-    const int decimals[] = {0, 1, 2, 3, 2, 6};
-    const double scale[] = {16000, 3000, 300, 1.5, 40000, 0.01};
-    std::vector<std::vector<std::string>> columns(6);
+    const int decimals[] = {0, 1, 2, 3, 2, 6, 3};
+    const double scale[] = {16000, 3000, 300, 1.5, 40000, 0.01, 1e6};
+    std::vector<std::vector<std::string>> columns(7);
     for (int r = 0; r < 60000; ++r)
         for (std::size_t c = 0; c < columns.size(); ++c) {
             std::string text;
@@ -140,7 +144,8 @@ TEST(RecordingColumns, ALongFileReadInPiecesAsItsText) {
     ASSERT_EQ(read.Rows(), columns[0].size());
     ASSERT_EQ(parsed.Rows(), columns[0].size());
     EXPECT_EQ(read.Column(0).Kind(), RecordingColumn::Width::Short);
-    EXPECT_EQ(read.Column(4).Kind(), RecordingColumn::Width::Long);
+    EXPECT_EQ(read.Column(4).Kind(), RecordingColumn::Width::Medium);
+    EXPECT_EQ(read.Column(6).Kind(), RecordingColumn::Width::Long);
     for (std::size_t c = 0; c < columns.size(); ++c) {
         EXPECT_EQ(read.Decimals(static_cast<int>(c)), decimals[c]);
         for (std::size_t r = 0; r < read.Rows(); ++r) {
@@ -157,19 +162,21 @@ TEST(RecordingColumns, ALongFileReadInPiecesAsItsText) {
 TEST(RecordingColumns, ExtremesOfAnyRangeAsAWalkFindsThem) {
     std::mt19937 random(11);
     const std::size_t rows = 70000;
-    std::vector<std::vector<std::string>> columns(3);
+    std::vector<std::vector<std::string>> columns(4);
     for (std::size_t r = 0; r < rows; ++r) {
         // Few distinct values, so that ties are everywhere.
         const int v = std::uniform_int_distribution<int>(-20, 20)(random);
         columns[0].push_back(std::to_string(v));
         columns[1].push_back(std::to_string(v * 10000));
         columns[2].push_back(std::to_string(v) + "e2");
+        columns[3].push_back(std::to_string(v * 1000000));
     }
     const Recording recording = Recording::Parse(Table(columns), Recording::Kind::PerFrame);
     ASSERT_EQ(recording.Rows(), rows);
     EXPECT_EQ(recording.Column(0).Kind(), RecordingColumn::Width::Short);
-    EXPECT_EQ(recording.Column(1).Kind(), RecordingColumn::Width::Long);
+    EXPECT_EQ(recording.Column(1).Kind(), RecordingColumn::Width::Medium);
     EXPECT_EQ(recording.Column(2).Kind(), RecordingColumn::Width::Real);
+    EXPECT_EQ(recording.Column(3).Kind(), RecordingColumn::Width::Long);
     std::vector<std::pair<std::size_t, std::size_t>> ranges = {
         {0, rows},     {0, 1},           {5, 6},      {63, 65},     {64, 128},
         {1, 512},      {511, 513},       {512, 4096}, {4095, 4097}, {100, 40000},
@@ -179,7 +186,7 @@ TEST(RecordingColumns, ExtremesOfAnyRangeAsAWalkFindsThem) {
         std::size_t b = std::uniform_int_distribution<std::size_t>(0, rows)(random);
         ranges.emplace_back(std::min(a, b), std::max(a, b));
     }
-    for (int c = 0; c < 3; ++c)
+    for (int c = 0; c < 4; ++c)
         for (const auto& [first, last] : ranges) {
             std::size_t low = last, high = last;
             for (std::size_t r = first; r < last; ++r) {
