@@ -33,10 +33,6 @@ constexpr std::array<double, kMostDigits + 1> kExactTens = [] {
     return tens;
 }();
 
-template <class T> bool Fits(std::int64_t code) {
-    return code >= std::numeric_limits<T>::min() && code <= std::numeric_limits<T>::max();
-}
-
 // Any number from_chars reads, with the digits after the separator (-1 for an exponent form).
 bool ReadNumber(std::string_view field, double& value, int& decimals) {
     char text[64];
@@ -59,10 +55,6 @@ bool ReadNumber(std::string_view field, double& value, int& decimals) {
                                                  : static_cast<int>(n - point - 1);
     return true;
 }
-
-} // namespace
-
-namespace {
 
 // The narrowest width from `from` on that holds every code in low..high; Real when none does.
 RecordingColumn::Width NarrowestFrom(RecordingColumn::Width from, std::int64_t low,
