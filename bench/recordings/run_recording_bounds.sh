@@ -4,7 +4,7 @@
 # (the viewer's own reading, without a window), with its outcome, time and peak resident set:
 #   bench/recordings/run_recording_bounds.sh [BUILD_FOLDER]
 # Goal: every refusal under 1 s and 64 MB; a recording within the bounds is read and written
-# out whole.
+# out whole (a day's recording at 50 frames/s of 12 quantities among them).
 set -eu
 
 build=${1:-build}
@@ -45,8 +45,12 @@ echo '|---|---|---|---|---|---|'
 make 511 1000 12.5 >"$work/c511.tut"; row "511 columns, 1000 lines" c511
 make 512 1 12.5 >"$work/c512.tut"; row "512 columns" c512
 make 5000 1000 12.5 >"$work/c5000.tut"; row "5000 columns, 1000 lines" c5000
-make 10 419430 1 >"$work/v4m.tut"; row "10 columns, 419430 lines (4194300 values)" v4m
-make 10 419431 1 >"$work/v4m1.tut"; row "10 columns, 419431 lines" v4m1
-make 1 8000000 1 >"$work/v8m.tut"; row "1 column, 8000000 lines" v8m
+make 10 6710886 1 >"$work/v64m.tut"; row "10 columns, 6710886 lines (67108860 values)" v64m
+make 10 6710887 1 >"$work/v64m1.tut"; row "10 columns, 6710887 lines" v64m1
+make 1 100000000 1 >"$work/v100m.tut"; row "1 column, 100000000 lines" v100m
 make 12 250000 1234.56 >"$work/s24.tut"; row "12 columns of 1234.56, 250000 lines" s24
-make 12 1500000 1234.56 >"$work/s100.tut"; row "12 columns of 1234.56, 1500000 lines" s100
+make 12 4320000 1234.56 >"$work/day.tut"; row "12 columns of 1234.56, 4320000 lines (a day at 50 frames/s)" day
+make 1 34000000 1234567890.123 >"$work/size.tut"; row "1 column of 1234567890.123, 34000000 lines" size
+# One line of 2 MiB: a line longer than a device file's 511 columns can make.
+awk 'BEGIN { printf "a\tb\r\n1"; for (i = 0; i < 2097152; i++) printf " "; printf "\t2\r\n" }' \
+    >"$work/line.tut"; row "a line of 2 MiB" line

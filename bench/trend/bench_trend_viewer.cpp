@@ -1,10 +1,11 @@
-// The recordings viewer on a recording of one hour at 50 frames/s with 12 columns (a .tut as
+// The recordings viewer on a recording of some hours at 50 frames/s with 12 columns (a .tut as
 // the data logger writes it, ',' as decimal separator): the time to read the file and show it
-// drawn, the time of a zoom or pan redraw, and the peak resident memory.
+// drawn, the time of a zoom or pan redraw, and the peak resident memory; beside them, as the
+// reference of the same run, the time `wc -l` takes to read the same file.
 //
-//   bench_trend_viewer [FILE]
-// Without FILE the recording is written into a temporary folder first (by a child process, so
-// that its memory does not count).
+//   bench_trend_viewer [--hours H] [FILE]
+// A recording of H hours (1 unless told) is written first (by a child process, so that its
+// memory does not count): into a temporary folder without FILE, into FILE when there is none.
 
 #include "bench/startup/StartupProbe.h"
 #include "console/display/RecordingViewer.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,22 +37,21 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRows = 3600 * 50;
 constexpr int kColumns = 12;
 
-void WriteRecording(const std::string& path) {
+void WriteRecording(const std::string& path, long kRows) {
     Formats().decimalSeparator = ',';
     std::ofstream out(path, std::ios::binary);
     std::string line;
     for (int c = 0; c < kColumns; ++c)
         line += "Quantity " + std::to_string(c + 1) + " [u" + std::to_string(c) + "]\t";
     out << line << "\r\n";
-    for (int r = 0; r < kRows; ++r) {
+    for (long r = 0; r < kRows; ++r) {
         line.clear();
         for (int c = 0; c < kColumns; ++c) {
             if (c > 0)
                 line += '\t';
-            const double t = r / 50.0;
+            const double t = static_cast<double>(r) / 50.0;
             AppendFixed(line, 100 * (c + 1) * std::sin(t / (5 + c)) + 3 * std::sin(t * 7), 10, 2);
         }
         out << line << "\r\n";
@@ -64,32 +65,64 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// Milliseconds `wc -l` takes to read the file: what reading it costs on this machine now.
+double WcMs(const std::string& file) {
+    const auto start = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::execlp("wc", "wc", "-l", file.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return Ms(Clock::now() - start);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string file = argc > 1 ? argv[1] : "";
+    double hours = 1;
+    std::string file;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--hours" && i + 1 < argc)
+            hours = std::atof(argv[++i]);
+        else
+            file = arg;
+    }
+    const long rows = std::lround(hours * 3600 * 50);
     fs::path folder;
     if (file.empty()) {
         std::string pattern = (fs::temp_directory_path() / "dravina-viewer-XXXXXX").string();
         if (!::mkdtemp(pattern.data()))
             return 1;
         folder = pattern;
-        // Named as the data logger names a recording started an hour ago.
-        const std::time_t started = std::time(nullptr) - 3600;
+        // Named as the data logger names a recording started that long ago.
+        const std::time_t started = std::time(nullptr) - static_cast<std::time_t>(hours * 3600);
         std::tm local{};
         localtime_r(&started, &local);
         char stem[32];
         std::strftime(stem, sizeof stem, "_Data%d%m%Y%H%M%S.tut", &local);
         file = (folder / stem).string();
+    }
+    if (!fs::exists(file)) {
         const pid_t child = ::fork();
         if (child == 0) {
-            WriteRecording(file);
+            WriteRecording(file, rows);
             std::_Exit(0);
         }
         ::waitpid(child, nullptr, 0);
     }
     std::printf("recording: %s, %.1f MB\n", file.c_str(),
                 static_cast<double>(fs::file_size(file)) / 1e6);
+    // Read once before, so that both the reference and the viewer find it in the page cache.
+    WcMs(file);
+    double wcMs = WcMs(file);
+    for (int k = 0; k < 2; ++k)
+        wcMs = std::min(wcMs, WcMs(file));
+    std::printf("reference, wc -l of the file: %.0f ms\n", wcMs);
 
     int qtArgc = 1;
     char name[] = "bench_trend_viewer";
@@ -109,8 +142,8 @@ int main(int argc, char** argv) {
     while (!painted)
         QApplication::processEvents();
     const double openMs = Ms(Clock::now() - start);
-    std::printf("open, read and first drawing: %.0f ms (%d columns x %zu lines)\n", openMs,
-                viewer->Data().Columns(), viewer->Data().Rows());
+    std::printf("open, read and first drawing: %.0f ms (%d columns x %zu lines), %.2f x wc -l\n",
+                openMs, viewer->Data().Columns(), viewer->Data().Rows(), openMs / wcMs);
 
     // Zooms and pans as the wheel and a drag make them: the redraw of the series and a paint.
     std::vector<double> redraws;
@@ -140,8 +173,9 @@ int main(int argc, char** argv) {
         for (double ms : redraws)
             std::printf("%.1f ", ms);
     std::sort(redraws.begin(), redraws.end());
-    std::printf("zoom/pan redraw and paint: median %.1f ms, max %.1f ms (%zu steps)\n",
-                redraws[redraws.size() / 2], redraws.back(), redraws.size());
+    std::printf("zoom/pan redraw and paint: median %.1f ms, max %.1f ms (%zu steps); "
+                "max %.3f x wc -l\n",
+                redraws[redraws.size() / 2], redraws.back(), redraws.size(), redraws.back() / wcMs);
     std::printf("peak resident memory: %.1f MB (%.1f MB before the viewer opened)\n",
                 probe::PeakKb() / 1024.0, peakBefore / 1024.0);
     delete viewer;

@@ -154,14 +154,12 @@ TRecordingViewer::TRecordingViewer(QWidget* parent, const MessageList& messages,
 
     // Each column's axis spans what the recording holds.
     for (int c = 0; c < recording_.Columns(); ++c) {
-        double low = std::numeric_limits<double>::infinity();
-        double high = -low;
-        for (std::size_t r = 0; r < recording_.Rows(); ++r) {
-            low = std::min(low, recording_.Value(c, r));
-            high = std::max(high, recording_.Value(c, r));
+        double low = 0, high = 0;
+        if (const auto [lowest, highest] = recording_.Extremes(c, 0, recording_.Rows());
+            lowest < recording_.Rows()) {
+            low = recording_.Value(c, lowest);
+            high = recording_.Value(c, highest);
         }
-        if (!(low <= high))
-            low = high = 0;
         if (low == high) {
             low -= 1;
             high += 1;
@@ -278,9 +276,10 @@ void TRecordingViewer::Redraw() {
     const std::vector<PlotPoint> none;
     for (std::size_t s = 0; s < plotted_.size(); ++s) {
         const int c = plotted_[s];
-        Decimator::MinMax(
-            time, [&data, c](std::size_t i) { return data.Value(c, i); }, first, last, t0_, t1_,
-            chart_->Columns(), points);
+        Decimator::MinMaxOf(
+            time, [&data, c](std::size_t i) { return data.Value(c, i); },
+            [&data, c](std::size_t i, std::size_t j) { return data.Extremes(c, i, j); }, first,
+            last, t0_, t1_, chart_->Columns(), points);
         chart_->SetPoints(static_cast<int>(s), points, none);
     }
 }

@@ -72,6 +72,47 @@ public:
         }
     }
 
+    // The same drawing from a source that tells the extremes of any run of samples at once
+    // (`extremes(i, j)`: the first sample of the lowest and the first of the highest value among
+    // [i, j), or {j, j} when none is a number), so that it costs the pixel columns, not the
+    // samples: each column's samples are found by their times.
+    template <class TimeAt, class ValueAt, class Extremes>
+    static void MinMaxOf(TimeAt time, ValueAt value, Extremes extremes, std::size_t first,
+                         std::size_t last, double t0, double t1, int columns,
+                         std::vector<PlotPoint>& out) {
+        out.clear();
+        if (last <= first)
+            return;
+        if (columns < 1)
+            columns = 1;
+        if (last - first <= 2 * static_cast<std::size_t>(columns) || !(t1 > t0)) {
+            for (std::size_t i = first; i < last; ++i)
+                if (const double v = value(i); !std::isnan(v))
+                    out.push_back({time(i), v});
+            return;
+        }
+        const double width = (t1 - t0) / columns;
+        for (std::size_t i = first; i < last;) {
+            double end = t0 + (std::floor((time(i) - t0) / width) + 1) * width;
+            if (!(end > time(i)))
+                end = std::nextafter(time(i), HUGE_VAL);
+            const std::size_t next = LowerBound(time, i + 1, last, end);
+            const auto [low, high] = extremes(i, next);
+            i = next;
+            if (low >= next)
+                continue;
+            if (low == high) {
+                out.push_back({time(low), value(low)});
+            } else if (low < high) {
+                out.push_back({time(low), value(low)});
+                out.push_back({time(high), value(high)});
+            } else {
+                out.push_back({time(high), value(high)});
+                out.push_back({time(low), value(low)});
+            }
+        }
+    }
+
     // The index of the first sample whose time is not below t, in [first, last).
     template <class TimeAt>
     static std::size_t LowerBound(TimeAt time, std::size_t first, std::size_t last, double t) {

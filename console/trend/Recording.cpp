@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -21,36 +22,6 @@ namespace {
 
 using Cause = RecordingError::Cause;
 
-// One field as a number: '.' or ',' as the decimal separator, blanks around it allowed. The
-// digits after the separator go to `decimals`, -1 for a number in exponent form.
-bool ReadNumber(std::string_view field, double& value, int& decimals) {
-    while (!field.empty() && field.front() == ' ')
-        field.remove_prefix(1);
-    while (!field.empty() && field.back() == ' ')
-        field.remove_suffix(1);
-    if (field.empty() || field.size() > 64)
-        return false;
-    char text[64];
-    std::size_t n = 0;
-    std::size_t point = std::string_view::npos;
-    bool exponent = false;
-    for (char c : field) {
-        if (c == ',' && point == std::string_view::npos)
-            c = '.';
-        if (c == '.' && point == std::string_view::npos)
-            point = n;
-        exponent = exponent || c == 'e' || c == 'E';
-        text[n++] = c;
-    }
-    const auto [end, error] = std::from_chars(text, text + n, value);
-    if (error != std::errc() || end != text + n || !std::isfinite(value))
-        return false;
-    decimals = exponent                          ? -1
-               : point == std::string_view::npos ? 0
-                                                 : static_cast<int>(n - point - 1);
-    return true;
-}
-
 std::string_view NextLine(std::string_view& rest) {
     const std::size_t end = rest.find('\n');
     std::string_view line = rest.substr(0, end);
@@ -60,27 +31,45 @@ std::string_view NextLine(std::string_view& rest) {
     return line;
 }
 
-// Up to `limit` bytes of the file; `whole` tells whether that was all of it.
-std::string ReadUpTo(const std::string& path, std::size_t limit, bool& whole) {
-    RegularFile file(path);
+void Refuse(const RegularFile& file) {
     if (file.Refused() == RegularFile::Refusal::CannotOpen)
         throw RecordingError(Cause::CannotRead, 0, "", file.Error());
     if (file.Refused() != RegularFile::Refusal::None)
         throw RecordingError(Cause::CannotRead, 0, "", EINVAL);
-    std::string bytes(static_cast<std::size_t>(std::min<std::uintmax_t>(file.Size(), limit)), '\0');
+}
+
+// The file in pieces, up to `limit` bytes, each handed to `take`; false when the file holds more.
+template <class Take> bool ReadPieces(RegularFile& file, std::size_t limit, Take take) {
+    std::vector<char> buffer(Recording::kPiece);
     std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = file.Read(bytes.data() + got, bytes.size() - got);
+    while (got < limit) {
+        const ssize_t n = file.Read(buffer.data(), std::min(buffer.size(), limit - got));
         if (n < 0)
             throw RecordingError(Cause::CannotRead, 0, "", file.Error());
         if (n == 0)
-            break;
+            return true;
+        take(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
         got += static_cast<std::size_t>(n);
     }
-    bytes.resize(got);
     char probe;
-    whole = got < limit || file.Read(&probe, 1) == 0;
-    return bytes;
+    return file.Read(&probe, 1) == 0;
+}
+
+// A file's line ends within the first `limit` bytes, and the lines after the first.
+struct LineCount {
+    std::size_t ends = 0;
+    bool whole = true;
+    bool endsWithLineEnd = true;
+    std::size_t LinesAfterFirst() const { return ends == 0 ? 0 : ends - 1 + !endsWithLineEnd; }
+};
+
+LineCount CountLines(RegularFile& file, std::size_t limit) {
+    LineCount count;
+    count.whole = ReadPieces(file, limit, [&count](std::string_view piece) {
+        count.ends += static_cast<std::size_t>(std::count(piece.begin(), piece.end(), '\n'));
+        count.endsWithLineEnd = piece.back() == '\n';
+    });
+    return count;
 }
 
 // The path with another extension in the same case as its own (".tut" -> ".med", ".TUT" ->
@@ -127,106 +116,199 @@ void AppendNumber(std::string& out, double value, int decimals) {
 
 } // namespace
 
-Recording Recording::Parse(const std::string& bytes, Kind kind) {
-    Recording recording;
-    recording.kind_ = kind;
-    if (kind == Kind::Averaged) {
-        recording.period_ = kAveragingPeriod;
-        recording.timing_ = Timing::AveragingPeriod;
+// The lines of a recording as they come, in pieces of any size: a line may cross pieces.
+class RecordingReader {
+public:
+    // `lines`: the lines after the header, as counted before.
+    RecordingReader(Recording::Kind kind, std::size_t lines) : lines_(lines) {
+        recording_.kind_ = kind;
+        if (kind == Recording::Kind::Averaged) {
+            recording_.period_ = Recording::kAveragingPeriod;
+            recording_.timing_ = Recording::Timing::AveragingPeriod;
+        }
     }
-    std::string_view rest = bytes;
-    std::string_view header = NextLine(rest);
-    for (std::size_t at = 0; at < header.size();) {
-        const std::size_t tab = std::min(header.find('\t', at), header.size());
-        if (recording.names_.size() == static_cast<std::size_t>(kMostColumns))
-            throw RecordingError(Cause::TooManyColumns, 1, "");
-        recording.names_.emplace_back(header.substr(at, tab - at));
-        at = tab + 1;
+
+    void Feed(std::string_view piece) {
+        while (!piece.empty()) {
+            const auto* end =
+                static_cast<const char*>(std::memchr(piece.data(), '\n', piece.size()));
+            const std::size_t n = end ? static_cast<std::size_t>(end - piece.data()) : piece.size();
+            if (carry_.size() + n > Recording::kLongestLine)
+                throw RecordingError(Cause::TooBig, ends_ + 1, "");
+            if (!end) {
+                carry_.append(piece);
+                return;
+            }
+            if (carry_.empty()) {
+                Complete(piece.substr(0, n));
+            } else {
+                carry_.append(piece.data(), n);
+                Complete(carry_);
+                carry_.clear();
+            }
+            piece.remove_prefix(n + 1);
+        }
     }
-    if (recording.names_.empty())
-        throw RecordingError(Cause::Empty, 1, "");
-    const std::size_t columns = recording.names_.size();
-    // Every line holds `columns` values or is refused: the line that would pass the bound is
-    // known before a value is read.
-    const std::size_t lines = static_cast<std::size_t>(std::count(rest.begin(), rest.end(), '\n')) +
-                              (rest.empty() || rest.back() == '\n' ? 0 : 1);
-    const std::size_t mostLines = kMostValues / columns;
-    if (lines > mostLines)
-        throw RecordingError(Cause::TooBig, mostLines + 2, "");
-    recording.values_.reserve(lines * columns);
-    recording.decimals_.assign(columns, 0);
-    std::size_t line = 1;
-    while (!rest.empty()) {
-        ++line;
-        const std::string_view text = NextLine(rest);
-        // The file ends with a line end: nothing after it is a line.
-        if (rest.empty() && text.empty())
-            break;
+
+    // The line ends read so far.
+    std::size_t Ends() const { return ends_; }
+
+    Recording Finish() {
+        // What follows the last line end is a line, unless it is empty.
+        if (ends_ == 0) {
+            Header(WithoutReturn(carry_));
+        } else if (!carry_.empty()) {
+            TakePending();
+            if (const std::string_view text = WithoutReturn(carry_); !text.empty())
+                Values(text);
+        }
+        for (RecordingColumn& column : recording_.columns_)
+            column.Seal();
+        return std::move(recording_);
+    }
+
+private:
+    static std::string_view WithoutReturn(std::string_view line) {
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        return line;
+    }
+
+    void Complete(std::string_view line) {
+        ++ends_;
+        const std::string_view text = WithoutReturn(line);
+        if (ends_ == 1) {
+            Header(text);
+            return;
+        }
+        TakePending();
+        // An empty line is one only when another follows: the file may end with a line end.
+        if (text.empty())
+            pending_ = true;
+        else
+            Values(text);
+    }
+
+    void TakePending() {
+        if (pending_) {
+            pending_ = false;
+            Values({});
+        }
+    }
+
+    void Header(std::string_view header) {
+        auto& names = recording_.names_;
+        for (std::size_t at = 0; at < header.size();) {
+            const std::size_t tab = std::min(header.find('\t', at), header.size());
+            if (names.size() == static_cast<std::size_t>(Recording::kMostColumns))
+                throw RecordingError(Cause::TooManyColumns, 1, "");
+            names.emplace_back(header.substr(at, tab - at));
+            at = tab + 1;
+        }
+        if (names.empty())
+            throw RecordingError(Cause::Empty, 1, "");
+        // Every line holds a value a column or is refused: the line that would pass the bound
+        // is known before a value is read.
+        mostLines_ = Recording::kMostValues / names.size();
+        if (lines_ > mostLines_)
+            throw RecordingError(Cause::TooBig, mostLines_ + 2, "");
+        recording_.columns_.resize(names.size());
+        for (RecordingColumn& column : recording_.columns_)
+            column.Reserve(lines_);
+    }
+
+    void Values(std::string_view text) {
+        const std::size_t line = recording_.rows_ + 2;
+        // A file that grew since it was counted is held to the same bound.
+        if (recording_.rows_ == mostLines_)
+            throw RecordingError(Cause::TooBig, line, "");
+        auto& columns = recording_.columns_;
         std::size_t column = 0;
         for (std::size_t at = 0;; ++column) {
-            const std::size_t tab = std::min(text.find('\t', at), text.size());
-            if (column >= columns)
+            const auto* found = at < text.size() ? static_cast<const char*>(std::memchr(
+                                                       text.data() + at, '\t', text.size() - at))
+                                                 : nullptr;
+            const std::size_t tab =
+                found ? static_cast<std::size_t>(found - text.data()) : text.size();
+            if (column >= columns.size())
                 throw RecordingError(Cause::LongLine, line, "");
             const std::string_view field = text.substr(at, tab - at);
-            double value = 0;
-            int decimals = 0;
-            if (!ReadNumber(field, value, decimals)) {
-                if (field.empty() && tab == text.size() && column + 1 < columns)
+            if (!columns[column].Append(field)) {
+                if (field.empty() && tab == text.size() && column + 1 < columns.size())
                     throw RecordingError(Cause::ShortLine, line, "");
                 throw RecordingError(Cause::NotANumber, line, std::string(field));
             }
-            int& kept = recording.decimals_[column];
-            if (kept >= 0)
-                kept = decimals < 0 ? -1 : std::max(kept, decimals);
-            recording.values_.push_back(value);
             if (tab == text.size())
                 break;
             at = tab + 1;
         }
-        if (column + 1 < columns)
+        if (column + 1 < columns.size())
             throw RecordingError(Cause::ShortLine, line, "");
+        ++recording_.rows_;
     }
-    return recording;
+
+    Recording recording_;
+    std::string carry_;
+    std::size_t ends_ = 0;
+    std::size_t lines_;
+    std::size_t mostLines_ = 0;
+    bool pending_ = false;
+};
+
+Recording Recording::Parse(const std::string& bytes, Kind kind) {
+    LineCount count;
+    count.ends = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+    count.endsWithLineEnd = bytes.empty() || bytes.back() == '\n';
+    RecordingReader reader(kind, count.LinesAfterFirst());
+    reader.Feed(bytes);
+    return reader.Finish();
 }
 
 Recording Recording::Read(const std::string& path) {
     const bool averaged = HasExtension(path, ".med");
-    bool whole = false;
-    const std::string bytes = ReadUpTo(path, kLargestFile, whole);
-    if (!whole)
-        throw RecordingError(
-            Cause::TooBig,
-            static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1, "");
-    Recording recording = Parse(bytes, averaged ? Kind::Averaged : Kind::PerFrame);
+    const Kind kind = averaged ? Kind::Averaged : Kind::PerFrame;
+    // Counted first, so that a file past a bound is refused before a value is kept, and the
+    // columns take their room once.
+    RegularFile counted(path);
+    Refuse(counted);
+    const LineCount count = CountLines(counted, kLargestFile);
+    if (!count.whole)
+        throw RecordingError(Cause::TooBig, count.ends + 1, "");
+    RegularFile file(path);
+    Refuse(file);
+    RecordingReader reader(kind, count.LinesAfterFirst());
+    if (!ReadPieces(file, kLargestFile, [&reader](std::string_view piece) { reader.Feed(piece); }))
+        throw RecordingError(Cause::TooBig, reader.Ends() + 1, "");
+    Recording recording = reader.Finish();
     if (averaged)
         return recording;
     // The period comes from the run itself, never from the files' times, which a copy changes.
-    const auto small = [](const std::string& file,
-                          std::size_t limit) -> std::optional<std::string> {
-        try {
-            bool all = false;
-            std::string text = ReadUpTo(file, limit, all);
-            if (all)
-                return text;
-        } catch (const RecordingError&) {
+    try {
+        RegularFile index(Beside(path, ".idx"));
+        std::string text;
+        if (index.Refused() == RegularFile::Refusal::None &&
+            ReadPieces(index, 4096, [&text](std::string_view piece) { text += piece; })) {
+            if (const auto period = IndexPeriod(text, recording.Rows())) {
+                recording.period_ = period;
+                recording.timing_ = Timing::Index;
+                return recording;
+            }
         }
-        return std::nullopt;
-    };
-    if (const auto index = small(Beside(path, ".idx"), 4096)) {
-        if (const auto period = IndexPeriod(*index, recording.Rows())) {
-            recording.period_ = period;
-            recording.timing_ = Timing::Index;
-            return recording;
-        }
+    } catch (const RecordingError&) {
     }
     // The .med's lines only: a .med as big as the viewer takes.
-    if (const auto med = small(Beside(path, ".med"), kLargestFile)) {
-        const auto lines = static_cast<std::size_t>(std::count(med->begin(), med->end(), '\n')) +
-                           (med->empty() || med->back() == '\n' ? 0 : 1);
-        if (const auto period = AveragesPeriod(lines > 0 ? lines - 1 : 0, recording.Rows())) {
-            recording.period_ = period;
-            recording.timing_ = Timing::Averages;
+    try {
+        RegularFile med(Beside(path, ".med"));
+        if (med.Refused() == RegularFile::Refusal::None) {
+            const LineCount lines = CountLines(med, kLargestFile);
+            const std::size_t averages = lines.LinesAfterFirst();
+            if (lines.whole)
+                if (const auto period = AveragesPeriod(averages, recording.Rows())) {
+                    recording.period_ = period;
+                    recording.timing_ = Timing::Averages;
+                }
         }
+    } catch (const RecordingError&) {
     }
     return recording;
 }

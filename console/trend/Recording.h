@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/trend/RecordingColumn.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -10,7 +12,9 @@ namespace console {
 
 // A recording of the data logger read back: the .tut (a line per accepted frame) or the .med
 // (a line per averaging period of 100 ms), its column names and its values, with a time per
-// line. Values are read with either decimal separator, whatever the locale that wrote them.
+// line. Values are read with either decimal separator, whatever the locale that wrote them. The
+// file is read in pieces into compact columns (RecordingColumn), so a day's recording takes
+// about a quarter of its bytes.
 class Recording {
 public:
     enum class Kind { PerFrame, Averaged };
@@ -29,10 +33,15 @@ public:
     };
     static constexpr double kAveragingPeriod = 0.1;
     // Bounds on what the viewer takes in, each refused before it costs more than 64 MB or a
-    // second: the device file's quantities, the file's bytes and the values they hold.
+    // second: the device file's quantities, the file's bytes and the values they hold, and the
+    // length of one line. A day at 50 frames/s of 12 quantities is 52 million values in about
+    // 400 MB.
     static constexpr int kMostColumns = 511;
-    static constexpr std::size_t kLargestFile = 24u * 1024 * 1024;
-    static constexpr std::size_t kMostValues = 4u * 1024 * 1024;
+    static constexpr std::size_t kLargestFile = 512u * 1024 * 1024;
+    static constexpr std::size_t kMostValues = 64u * 1024 * 1024;
+    static constexpr std::size_t kLongestLine = 1024 * 1024;
+    // What the file is read by at a time.
+    static constexpr std::size_t kPiece = 1024 * 1024;
 
     // Raises RecordingError naming the line that cannot be read. A .tut takes its period from
     // the index or the .med beside it.
@@ -43,13 +52,22 @@ public:
     Kind Type() const { return kind_; }
     const std::vector<std::string>& Names() const { return names_; }
     int Columns() const { return static_cast<int>(names_.size()); }
-    std::size_t Rows() const { return names_.empty() ? 0 : values_.size() / names_.size(); }
+    std::size_t Rows() const { return rows_; }
     double Value(int column, std::size_t row) const {
-        return values_[row * names_.size() + static_cast<std::size_t>(column)];
+        return columns_[static_cast<std::size_t>(column)].Value(row);
     }
     // The digits after the decimal separator that the column's values were written with; -1
     // when some are in exponent form.
-    int Decimals(int column) const { return decimals_[static_cast<std::size_t>(column)]; }
+    int Decimals(int column) const { return columns_[static_cast<std::size_t>(column)].Decimals(); }
+    // The first row of the column's lowest and the first of its highest value among the lines
+    // [first, last), at the same cost whatever their number.
+    std::pair<std::size_t, std::size_t> Extremes(int column, std::size_t first,
+                                                 std::size_t last) const {
+        return columns_[static_cast<std::size_t>(column)].Extremes(first, last);
+    }
+    const RecordingColumn& Column(int column) const {
+        return columns_[static_cast<std::size_t>(column)];
+    }
 
     // Seconds between two lines; none when the recording does not tell it.
     std::optional<double> Period() const { return period_; }
@@ -86,6 +104,8 @@ public:
     static std::string WithCsvSuffix(const std::string& path);
 
 private:
+    friend class RecordingReader;
+
     static constexpr std::size_t kCsvChunk = 256 * 1024;
     // The CSV into `out`, handed to `flush` whenever it holds a chunk and at the end; false as
     // soon as `flush` is.
@@ -95,8 +115,8 @@ private:
 
     Kind kind_ = Kind::PerFrame;
     std::vector<std::string> names_;
-    std::vector<double> values_;
-    std::vector<int> decimals_;
+    std::vector<RecordingColumn> columns_;
+    std::size_t rows_ = 0;
     std::optional<double> period_;
     Timing timing_ = Timing::Frames;
 };

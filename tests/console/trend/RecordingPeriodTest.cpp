@@ -8,9 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 using namespace console;
@@ -127,6 +132,51 @@ TEST(RecordingPeriod, AnIndexThatDoesNotFitItsRecordingIsNotBelieved) {
         if (period && row.known) {
             EXPECT_DOUBLE_EQ(*period, 0.02);
         }
+    }
+}
+
+// What the logger's own code writes reads back as the very doubles its texts read as (the
+// separator taken as the point): quantities of several scales and decimals, the .tut and the
+// .med of averages beside it.
+TEST(RecordingPeriod, TheLoggersValuesReadBackAsTheirTexts) {
+    TempFolder start;
+    PacchettoCons packet({0, 0, 0, 0}, {0, 0, 0, 0}, {"A", "B [bar]", "C", "D [rpm]"},
+                         {0, -500, 0, -30000}, {255, 500, 6.5, 30000}, {1, 2, 3, 4}, {0, 2, 3, 1});
+    DataLogger logger(start.Path());
+    const Clock::time_point t0 = Clock::now();
+    ASSERT_TRUE(logger.Start(packet, 0, t0));
+    for (long i = 1; i < 3000; ++i) {
+        for (int q = 0; q < 4; ++q)
+            packet.QuantityAt(q)->SetRaw(static_cast<double>((i * (q + 3)) % 256));
+        ASSERT_TRUE(logger.Add(packet, static_cast<std::uint32_t>(i / 5),
+                               t0 + std::chrono::milliseconds(20 * i)));
+    }
+    logger.Stop();
+    for (const std::string& file : {logger.TutPath(), logger.MedPath()}) {
+        SCOPED_TRACE(file);
+        const Recording recording = Recording::Read(file);
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        std::getline(in, line);
+        std::size_t row = 0;
+        for (; std::getline(in, line); ++row) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            std::replace(line.begin(), line.end(), ',', '.');
+            std::stringstream fields(line);
+            int column = 0;
+            for (std::string field; std::getline(fields, field, '\t'); ++column) {
+                double expected = 0;
+                std::from_chars(field.data(), field.data() + field.size(), expected);
+                ASSERT_LT(row, recording.Rows());
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(recording.Value(column, row)),
+                          std::bit_cast<std::uint64_t>(expected))
+                    << field << " at " << row << ", " << column;
+            }
+            EXPECT_EQ(column, recording.Columns());
+        }
+        EXPECT_EQ(row, recording.Rows());
+        EXPECT_GT(row, 500u);
     }
 }
 

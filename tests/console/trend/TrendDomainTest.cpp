@@ -505,7 +505,7 @@ TEST(Recording, CsvNameFromTheRecordingAndTheSuffixAdded) {
 }
 
 // Each bound refused with its line before the cost: columns past the device file's 511, values
-// past what 64 MB hold, a file past what a second reads.
+// past a day's recording and some, a file past what a second reads.
 TEST(Recording, BoundsRefusedWithTheLine) {
     std::string wide;
     for (int c = 0; c < 512; ++c)
@@ -540,10 +540,16 @@ TEST(Recording, BoundsRefusedWithTheLine) {
     }
     // A file past the largest is refused at the line where it passes it.
     TempFolder folder;
-    std::string big = "a\t\r\n";
-    while (big.size() <= Recording::kLargestFile)
-        big += "1234567\r\n";
-    WriteAll(folder / "big.tut", big);
+    {
+        // Written in pieces: the test need not hold the file.
+        std::ofstream out(folder / "big.tut", std::ios::binary);
+        out << "a\t\r\n";
+        std::string lines;
+        for (int i = 0; i < 100000; ++i)
+            lines += "1234567\r\n";
+        for (std::size_t size = 4; size <= Recording::kLargestFile; size += lines.size())
+            out << lines;
+    }
     try {
         Recording::Read(folder / "big.tut");
         ADD_FAILURE() << "read";
