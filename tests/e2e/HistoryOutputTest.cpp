@@ -1,0 +1,212 @@
+// The exact bytes `dravina history` prints of a store holding awkward values, written into it
+// by the sqlite3 tool: quotes, commas, line ends, control characters, formula starts, text that
+// is not UTF-8, NULLs, numbers of every size and kind, JSON that is no object, and rows that are
+// no record.
+#include "tests/e2e/Station.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kRows = R"sql(
+INSERT INTO production_record (uuid, recorded_at, station, operator, program, program_version,
+  operation, port_device, ecu_code_d, ecu_code_q, ecu_code_v, frame_number, engine_number,
+  program_file, program_sha256, cpu, result, failure_text, failure_detail, kernel_source,
+  kernel_label, kernel_sha256, flash_state, image_crc32, blocks_done, blocks_total,
+  failed_block_address, eol_before, eol_after, message_number, duration_ms, trouble_codes)
+VALUES
+('a-001', '2026-12-24T09:00:00.000Z', 'EOL,1', 'anna "the" tech', 'fessolt', '1.4.0',
+  'download', '/dev/ttyUSB0', 'D100', 'Q20', 'V3', '=HYPERLINK("x")', '+39 055',
+  '/srv/programs/M4A_001.kpg', 'ab12', 'H8S2345', 'failed',
+  'The ECU did not answer:' || char(10) || 'line "closed", again',
+  'block 0x8000' || char(13) || char(10) || 'tab' || char(9) || 'end', 'built-in', 'K1', 'cd',
+  'erased', '1A2B3C4D', 3, 9223372036854775807, 4294967296, NULL, NULL, 71, 48123, NULL),
+('b-002', '2026-12-24T08:00:00.000Z', '-2', 'Jürgen Ölçü 日本 😀', 'dravina', '2.0',
+  'eol_write', '  spaced  ', char(127), 'C1' || char(133), 'back\slash',
+  'ZFA' || char(27) || '[31mX' || char(7), '@SUM(A1)', NULL, NULL, NULL, 'ok', NULL, NULL,
+  NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+  '{"z": 1.50, "a": "x\u00e9\"", "m": [1, 2e3, true, null], "n": {"y": -0}, "big": 9007199254740993}',
+  '{"engine_number":"M4A","day":1}', NULL, 700,
+  '{"read":["P0100","P0200"],"after_clear":[]}'),
+('c-003', '2026-12-24T07:00:00.000Z', '', '', 'dravina', '', 'identify', NULL, NULL, NULL,
+  NULL, NULL, NULL, NULL, NULL, NULL, 'started', NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+  NULL, NULL, NULL, NULL, NULL, NULL, 0, NULL),
+('d-004', '2026-12-23T23:59:59.999Z', 42, 'x', 'fessolt', '1.4.0', 'download', NULL, 1.5,
+  NULL, NULL, NULL, NULL, 'C:\progs\x.kpg', NULL, NULL, 'interrupted', NULL, NULL, NULL, NULL,
+  NULL, 'programmed', NULL, -1, '12', 2.75, '[1,2]', '{oops', 4294967296, 'abc', '{}'),
+('e-005', '2026-12-23T20:00:00.000Z', 'S', 'o', 'fessolt', '1', 'download', NULL, NULL, NULL,
+  NULL, NULL, NULL, 'M4A.kpg', NULL, 'H8', 'failed',
+  CAST(X'41FF42C3' AS TEXT), 'nul' || char(0) || 'in', NULL, NULL, NULL, 'untouched', NULL,
+  0, 5, NULL, NULL, NULL, -2147483648, -9223372036854775808, NULL),
+('', '2026-12-24T10:00:00.000Z', 'S', 'o', 'p', '1', 'identify', NULL, NULL, NULL, NULL, NULL,
+  NULL, NULL, NULL, NULL, 'ok', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+  NULL, NULL, NULL, 1, NULL),
+('f-006', '', 'S', 'o', 'p', '1', 'identify', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+  NULL, 'ok', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, 1,
+  NULL);
+)sql";
+
+std::string Lines(const std::vector<std::string>& lines, const std::string& end) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + end;
+    return text;
+}
+
+class HistoryOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The first history makes the store and its schema; the rows go in beside dravina.
+        ASSERT_EQ(station.Run(DRAVINA_PATH, {"history"}).status, 0);
+        WriteWholeFile(station.folder / "rows.sql", kRows);
+        const ProgramRun fill = RunProgram(
+            {SQLITE3_PATH, "-bail", station.Store(), ".read " + (station.folder / "rows.sql")},
+            {.folder = station.folder.Path()});
+        ASSERT_EQ(fill.status, 0) << fill.err;
+    }
+
+    ProgramRun History(std::vector<std::string> args) const {
+        args.insert(args.begin(), "history");
+        const ProgramRun run = station.Run(DRAVINA_PATH, args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run;
+    }
+
+    Station station;
+};
+
+TEST_F(HistoryOutput, Text) {
+    EXPECT_EQ(History({}).out,
+              Lines(
+                  {
+                      "recorded_at (UTC)        operation           result          engine         "
+                      "       frame                 station         program",
+                      "2026-12-24T09:00:00.000Z download            failed          +39 055        "
+                      "       =HYPERLINK(\"x\")       EOL,1           fessolt 1.4.0, M4A_001.kpg "
+                      "H8S2345: The ECU did not answer: line \"closed\", again [flash erased, 3 of "
+                      "9223372036854775807 blocks]",
+                      "2026-12-24T08:00:00.000Z eol_write           ok              @SUM(A1)       "
+                      "       ZFA\\x1B[31mX\\x07      -2              dravina 2.0",
+                      "2026-12-24T07:00:00.000Z identify            did not finish                 "
+                      "                                             dravina ",
+                      "2026-12-23T23:59:59.999Z download            interrupted                    "
+                      "                             42              fessolt 1.4.0, x.kpg  [flash "
+                      "programmed, -1 of 12 blocks]",
+                      "2026-12-23T20:00:00.000Z download            failed                         "
+                      "                             S               fessolt 1, M4A.kpg H8: A�B� "
+                      "[flash untouched]",
+                  },
+                  "\n"));
+}
+
+TEST_F(HistoryOutput, Csv) {
+    EXPECT_EQ(
+        History({"--csv"}).out,
+        Lines(
+            {
+                "uuid,recorded_at,station,operator,program,program_version,operation,port_device,"
+                "ecu_code_d,ecu_code_q,ecu_code_v,frame_number,engine_number,program_file,program_"
+                "sha256,cpu,result,failure_text,failure_detail,kernel_source,kernel_label,kernel_"
+                "sha256,flash_state,image_crc32,blocks_done,blocks_total,failed_block_address,eol_"
+                "before,eol_after,message_number,duration_ms,trouble_codes",
+                "a-001,2026-12-24T09:00:00.000Z,\"EOL,1\",\"anna \"\"the\"\" "
+                "tech\",fessolt,1.4.0,download,/dev/"
+                "ttyUSB0,D100,Q20,V3,\"'=HYPERLINK(\"\"x\"\")\",'+39 "
+                "055,/srv/programs/M4A_001.kpg,ab12,H8S2345,failed,\"The ECU did not "
+                "answer:\\x0Aline \"\"closed\"\", again\",block "
+                "0x8000\\x0D\\x0Atab\\x09end,built-in,K1,cd,erased,1A2B3C4D,3,9223372036854775807,"
+                "4294967296,,,71,48123,",
+                "b-002,2026-12-24T08:00:00.000Z,'-2,Jürgen Ölçü 日本 😀,dravina,2.0,eol_write,  "
+                "spaced  "
+                ",\\x7F,C1\\xC2\\x85,back\\\\slash,ZFA\\x1B[31mX\\x07,'@SUM(A1),,,,ok,,,,,,,,,,,\"{"
+                "\"\"a\"\":\"\"xé\\\\\"\"\"\",\"\"big\"\":9007199254740993,\"\"m\"\":[1,2000,true,"
+                "null],\"\"n\"\":{\"\"y\"\":0},\"\"z\"\":1.5}\",\"{\"\"day\"\":1,\"\"engine_"
+                "number\"\":\"\"M4A\"\"}\",,700,\"{\"\"after_clear\"\":[],\"\"read\"\":["
+                "\"\"P0100\"\",\"\"P0200\"\"]}\"",
+                "c-003,2026-12-24T07:00:00.000Z,,,dravina,,identify,,,,,,,,,,started,,,,,,,,,,,,,,"
+                "0,",
+                "d-004,2026-12-23T23:59:59.999Z,42,x,fessolt,1.4.0,download,,1.5,,,,,C:"
+                "\\\\progs\\\\x.kpg,,,interrupted,,,,,,programmed,,'-1,12,3,,,0,0,",
+                "e-005,2026-12-23T20:00:00.000Z,S,o,fessolt,1,download,,,,,,,M4A.kpg,,H8,failed,"
+                "A�B�,nul\\x00in,,,,untouched,,0,5,,,,'-2147483648,'-9223372036854775808,",
+            },
+            "\r\n"));
+}
+
+TEST_F(HistoryOutput, Json) {
+    EXPECT_EQ(
+        History({"--json"}).out,
+        Lines(
+            {
+                "{\"command\":\"history\",\"format\":1,\"store\":\"" + station.Store() +
+                    "\",\"records\":[",
+                "{\"blocks_done\":3,\"blocks_total\":9223372036854775807,\"cpu\":\"H8S2345\","
+                "\"duration_ms\":48123,\"ecu_code_d\":\"D100\",\"ecu_code_q\":\"Q20\",\"ecu_code_"
+                "v\":\"V3\",\"engine_number\":\"+39 "
+                "055\",\"eol_after\":null,\"eol_before\":null,\"failed_block_address\":4294967296,"
+                "\"failure_detail\":\"block 0x8000\\r\\ntab\\tend\",\"failure_text\":\"The ECU did "
+                "not answer:\\nline \\\"closed\\\", "
+                "again\",\"flash_state\":\"erased\",\"frame_number\":\"=HYPERLINK(\\\"x\\\")\","
+                "\"image_crc32\":\"1A2B3C4D\",\"kernel_label\":\"K1\",\"kernel_sha256\":\"cd\","
+                "\"kernel_source\":\"built-in\",\"message_number\":71,\"operation\":\"download\","
+                "\"operator\":\"anna \\\"the\\\" "
+                "tech\",\"port_device\":\"/dev/"
+                "ttyUSB0\",\"program\":\"fessolt\",\"program_file\":\"/srv/programs/"
+                "M4A_001.kpg\",\"program_sha256\":\"ab12\",\"program_version\":\"1.4.0\","
+                "\"recorded_at\":\"2026-12-24T09:00:00.000Z\",\"result\":\"failed\",\"station\":"
+                "\"EOL,1\",\"trouble_codes\":null,\"uuid\":\"a-001\"},",
+                "{\"blocks_done\":null,\"blocks_total\":null,\"cpu\":\"\",\"duration_ms\":700,"
+                "\"ecu_code_d\":\"\177\",\"ecu_code_q\":\"C1\302\205\",\"ecu_code_v\":"
+                "\"back\\\\slash\",\"engine_number\":\"@SUM(A1)\",\"eol_after\":{\"day\":1,"
+                "\"engine_number\":\"M4A\"},\"eol_before\":{\"a\":\"xé\\\"\",\"big\":"
+                "9007199254740993,\"m\":[1,2000,true,null],\"n\":{\"y\":0},\"z\":1.5},\"failed_"
+                "block_address\":null,\"failure_detail\":\"\",\"failure_text\":\"\",\"flash_"
+                "state\":\"\",\"frame_number\":\"ZFA\\u001b[31mX\\u0007\",\"image_crc32\":\"\","
+                "\"kernel_label\":\"\",\"kernel_sha256\":\"\",\"kernel_source\":\"\",\"message_"
+                "number\":null,\"operation\":\"eol_write\",\"operator\":\"Jürgen Ölçü 日本 "
+                "😀\",\"port_device\":\"  spaced  "
+                "\",\"program\":\"dravina\",\"program_file\":\"\",\"program_sha256\":\"\","
+                "\"program_version\":\"2.0\",\"recorded_at\":\"2026-12-24T08:00:00.000Z\","
+                "\"result\":\"ok\",\"station\":\"-2\",\"trouble_codes\":{\"after_clear\":[],"
+                "\"read\":[\"P0100\",\"P0200\"]},\"uuid\":\"b-002\"},",
+                "{\"blocks_done\":null,\"blocks_total\":null,\"cpu\":\"\",\"duration_ms\":0,\"ecu_"
+                "code_d\":\"\",\"ecu_code_q\":\"\",\"ecu_code_v\":\"\",\"engine_number\":\"\","
+                "\"eol_after\":null,\"eol_before\":null,\"failed_block_address\":null,\"failure_"
+                "detail\":\"\",\"failure_text\":\"\",\"flash_state\":\"\",\"frame_number\":\"\","
+                "\"image_crc32\":\"\",\"kernel_label\":\"\",\"kernel_sha256\":\"\",\"kernel_"
+                "source\":\"\",\"message_number\":null,\"operation\":\"identify\",\"operator\":"
+                "\"\",\"port_device\":\"\",\"program\":\"dravina\",\"program_file\":\"\",\"program_"
+                "sha256\":\"\",\"program_version\":\"\",\"recorded_at\":\"2026-12-24T07:00:00."
+                "000Z\",\"result\":\"started\",\"station\":\"\",\"trouble_codes\":null,\"uuid\":"
+                "\"c-003\"},",
+                "{\"blocks_done\":-1,\"blocks_total\":12,\"cpu\":\"\",\"duration_ms\":0,\"ecu_code_"
+                "d\":\"1.5\",\"ecu_code_q\":\"\",\"ecu_code_v\":\"\",\"engine_number\":\"\",\"eol_"
+                "after\":null,\"eol_before\":null,\"failed_block_address\":3,\"failure_detail\":"
+                "\"\",\"failure_text\":\"\",\"flash_state\":\"programmed\",\"frame_number\":\"\","
+                "\"image_crc32\":\"\",\"kernel_label\":\"\",\"kernel_sha256\":\"\",\"kernel_"
+                "source\":\"\",\"message_number\":0,\"operation\":\"download\",\"operator\":\"x\","
+                "\"port_device\":\"\",\"program\":\"fessolt\",\"program_file\":\"C:\\\\progs\\\\x."
+                "kpg\",\"program_sha256\":\"\",\"program_version\":\"1.4.0\",\"recorded_at\":"
+                "\"2026-12-23T23:59:59.999Z\",\"result\":\"interrupted\",\"station\":\"42\","
+                "\"trouble_codes\":null,\"uuid\":\"d-004\"},",
+                "{\"blocks_done\":0,\"blocks_total\":5,\"cpu\":\"H8\",\"duration_ms\":-"
+                "9223372036854775808,\"ecu_code_d\":\"\",\"ecu_code_q\":\"\",\"ecu_code_v\":\"\","
+                "\"engine_number\":\"\",\"eol_after\":null,\"eol_before\":null,\"failed_block_"
+                "address\":null,\"failure_detail\":\"nul\\u0000in\",\"failure_text\":\"A�B�\","
+                "\"flash_state\":\"untouched\",\"frame_number\":\"\",\"image_crc32\":\"\",\"kernel_"
+                "label\":\"\",\"kernel_sha256\":\"\",\"kernel_source\":\"\",\"message_number\":-"
+                "2147483648,\"operation\":\"download\",\"operator\":\"o\",\"port_device\":\"\","
+                "\"program\":\"fessolt\",\"program_file\":\"M4A.kpg\",\"program_sha256\":\"\","
+                "\"program_version\":\"1\",\"recorded_at\":\"2026-12-23T20:00:00.000Z\",\"result\":"
+                "\"failed\",\"station\":\"S\",\"trouble_codes\":null,\"uuid\":\"e-005\"}",
+                "],\"count\":5,\"ok\":true}",
+            },
+            "\n"));
+}
+
+} // namespace
