@@ -12,6 +12,8 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -46,14 +48,42 @@ QVariant Bound(const QJsonValue& value) {
     return QVariant(QMetaType(QMetaType::QString));
 }
 
-QJsonValue Read(const QVariant& value, const std::string& column) {
-    if (value.isNull())
-        return QJsonValue();
-    if (column == "eol_before" || column == "eol_after" || column == "trouble_codes")
-        return QJsonDocument::fromJson(value.toString().toUtf8()).object();
-    if (ProductionRecord::IsNumberColumn(column))
-        return QJsonValue(value.toLongLong());
-    return value.toString();
+// How a row's column is taken.
+enum class Kind { Text, Number, MessageNumber, Duration, Object };
+
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = [] {
+        std::vector<Kind> all;
+        for (const std::string& column : ProductionRecord::Columns()) {
+            if (column == "eol_before" || column == "eol_after" || column == "trouble_codes")
+                all.push_back(Kind::Object);
+            else if (column == "message_number")
+                all.push_back(Kind::MessageNumber);
+            else if (column == "duration_ms")
+                all.push_back(Kind::Duration);
+            else
+                all.push_back(ProductionRecord::IsNumberColumn(column) ? Kind::Number : Kind::Text);
+        }
+        return all;
+    }();
+    return kinds;
+}
+
+// `text` as UTF-8 into `to`, as QString::toUtf8 gives it, without a copy of its own for the
+// usual text that is ASCII only.
+void Utf8Into(const QString& text, std::string& to) {
+    const auto size = static_cast<std::size_t>(text.size());
+    to.resize(size);
+    const QChar* from = text.constData();
+    for (std::size_t i = 0; i < size; ++i) {
+        const char16_t unit = from[i].unicode();
+        if (unit >= 0x80) {
+            const QByteArray utf8 = text.toUtf8();
+            to.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+            return;
+        }
+        to[i] = static_cast<char>(unit);
+    }
 }
 
 } // namespace
@@ -262,8 +292,107 @@ int ProductionStore::Insert(const std::vector<ProductionRecord>& records) {
     return added;
 }
 
-void ProductionStore::History(const Filter& filter,
-                              const std::function<void(const ProductionRecord&)>& each) {
+ProductionStore::Row::Row(const QSqlQuery& query)
+    : query_(query), texts_(ProductionRecord::Columns().size()) {}
+
+bool ProductionStore::Row::IsRecord() const {
+    static const std::size_t uuid = Index("uuid");
+    static const std::size_t recordedAt = Index("recorded_at");
+    return !Text(uuid).empty() && !Text(recordedAt).empty();
+}
+
+std::string_view ProductionStore::Row::Text(std::size_t column) const {
+    std::string& text = texts_[column];
+    const QVariant value = query_.value(static_cast<int>(column));
+    if (value.isNull())
+        text.clear();
+    else
+        Utf8Into(value.toString(), text);
+    return text;
+}
+
+std::optional<std::int64_t> ProductionStore::Row::Number(std::size_t column) const {
+    const Kind kind = Kinds()[column];
+    const QVariant value = query_.value(static_cast<int>(column));
+    if (value.isNull())
+        return kind == Kind::Duration ? std::optional<std::int64_t>(0) : std::nullopt;
+    const qint64 number = value.toLongLong();
+    // A record keeps its message number as an int.
+    if (kind == Kind::MessageNumber && static_cast<qint64>(static_cast<int>(number)) != number)
+        return 0;
+    return number;
+}
+
+QJsonObject ProductionStore::Row::Object(std::size_t column) const {
+    const QVariant value = query_.value(static_cast<int>(column));
+    if (value.isNull())
+        return {};
+    return QJsonDocument::fromJson(value.toString().toUtf8()).object();
+}
+
+std::string_view ProductionStore::Row::ObjectText(std::size_t column) const {
+    std::string& text = texts_[column];
+    text.clear();
+    const QJsonObject object = Object(column);
+    if (!object.isEmpty()) {
+        const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        text.assign(json.constData(), static_cast<std::size_t>(json.size()));
+    }
+    return text;
+}
+
+std::string_view ProductionStore::Row::Cell(std::size_t column) const {
+    switch (Kinds()[column]) {
+    case Kind::Text:
+        return Text(column);
+    case Kind::Object:
+        return ObjectText(column);
+    case Kind::Number:
+    case Kind::MessageNumber:
+    case Kind::Duration:
+        break;
+    }
+    std::string& text = texts_[column];
+    text.clear();
+    if (const auto number = Number(column)) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, *number).ptr;
+        text.assign(digits, end);
+    }
+    return text;
+}
+
+std::size_t ProductionStore::Row::Index(const std::string& column) {
+    const auto& columns = ProductionRecord::Columns();
+    return static_cast<std::size_t>(std::find(columns.begin(), columns.end(), column) -
+                                    columns.begin());
+}
+
+bool ProductionStore::Row::IsText(std::size_t column) {
+    return Kinds()[column] == Kind::Text;
+}
+
+ProductionRecord ProductionStore::Row::Record() const {
+    const auto& columns = ProductionRecord::Columns();
+    const auto& kinds = Kinds();
+    QJsonObject json;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        QJsonValue value;
+        if (kinds[i] == Kind::Text) {
+            const std::string_view text = Text(i);
+            value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        } else if (kinds[i] == Kind::Object) {
+            value = Object(i);
+        } else if (const auto number = Number(i)) {
+            value = static_cast<qint64>(*number);
+        }
+        json[Q(columns[i])] = value;
+    }
+    return ProductionRecord::FromJson(json).value_or(ProductionRecord{});
+}
+
+void ProductionStore::HistoryRows(const Filter& filter,
+                                  const std::function<void(const Row&)>& each) {
     QStringList conditions;
     QVariantList values;
     if (!filter.engineNumber.empty()) {
@@ -289,16 +418,18 @@ void ProductionStore::History(const Filter& filter,
         query.addBindValue(value);
     if (!query.exec())
         Fail("cannot read the records", query.lastError().text());
-    const auto& columns = ProductionRecord::Columns();
+    const Row row(query);
     while (query.next()) {
-        QJsonObject json;
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            json[Q(columns[i])] = Read(query.value(static_cast<int>(i)), columns[i]);
-        if (const auto record = ProductionRecord::FromJson(json))
-            each(*record);
+        if (row.IsRecord())
+            each(row);
     }
     if (query.lastError().isValid())
         Fail("cannot read the records", query.lastError().text());
+}
+
+void ProductionStore::History(const Filter& filter,
+                              const std::function<void(const ProductionRecord&)>& each) {
+    HistoryRows(filter, [&](const Row& row) { each(row.Record()); });
 }
 
 } // namespace platform
