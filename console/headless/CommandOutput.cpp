@@ -36,10 +36,16 @@ std::string CommandOutput::Padded(std::string text, std::size_t width) {
 std::string CommandOutput::CsvField(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos)
         return text;
-    std::string quoted = "\"";
-    for (char c : text)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
+    std::string quoted;
+    quoted.reserve(text.size() + 8);
+    quoted += '"';
+    for (char c : text) {
+        if (c == '"')
+            quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
 }
 
 void CommandOutput::Row(const std::string& label, const std::string& value) {

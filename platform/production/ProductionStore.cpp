@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <fcntl.h>
 #include <filesystem>
 #include <thread>
@@ -68,6 +70,142 @@ const std::vector<Kind>& Kinds() {
     }();
     return kinds;
 }
+
+// Whether a JSON text is an object as QJsonDocument writes one compact, within what it can
+// tell cheaply: no blanks, keys in order without escapes, whole numbers, texts in ASCII with
+// only the escapes the writer uses. Read back and written again such a text comes out as it
+// stands, so it need not be.
+class Canonical {
+public:
+    static bool Object(std::string_view text) {
+        Canonical check(text);
+        return text.size() > 2 && check.ObjectAt() && check.at_ == text.size();
+    }
+
+private:
+    explicit Canonical(std::string_view text) : text_(text) {}
+
+    bool Take(char c) {
+        if (at_ >= text_.size() || text_[at_] != c)
+            return false;
+        ++at_;
+        return true;
+    }
+    char Next() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+
+    bool ValueAt() {
+        switch (Next()) {
+        case '{':
+            return ObjectAt();
+        case '[':
+            return ArrayAt();
+        case '"':
+            return StringAt(nullptr);
+        case 't':
+            return Word("true");
+        case 'f':
+            return Word("false");
+        case 'n':
+            return Word("null");
+        default:
+            return NumberAt();
+        }
+    }
+    bool Word(std::string_view word) {
+        if (text_.substr(at_, word.size()) != word)
+            return false;
+        at_ += word.size();
+        return true;
+    }
+    bool ObjectAt() {
+        if (!Take('{') || ++depth_ > kDepth)
+            return false;
+        std::string_view last;
+        for (bool first = true; !Take('}'); first = false) {
+            std::string_view key;
+            if ((!first && !Take(',')) || !StringAt(&key) || (!first && !(last < key)) ||
+                key.find('\\') != std::string_view::npos || !Take(':') || !ValueAt())
+                return false;
+            last = key;
+        }
+        --depth_;
+        return true;
+    }
+    bool ArrayAt() {
+        if (!Take('[') || ++depth_ > kDepth)
+            return false;
+        for (bool first = true; !Take(']'); first = false)
+            if ((!first && !Take(',')) || !ValueAt())
+                return false;
+        --depth_;
+        return true;
+    }
+    bool StringAt(std::string_view* inside) {
+        if (!Take('"'))
+            return false;
+        const std::size_t start = at_;
+        while (at_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[at_++]);
+            if (c == '"') {
+                if (inside)
+                    *inside = text_.substr(start, at_ - 1 - start);
+                return true;
+            }
+            if (c < 0x20 || c >= 0x80)
+                return false;
+            if (c != '\\')
+                continue;
+            const char e = Next();
+            ++at_;
+            if (std::string_view("\"\\bfnrt").find(e) != std::string_view::npos)
+                continue;
+            // Only the other controls are written as \u00XX, in lower-case hex.
+            static constexpr std::string_view kHex = "0123456789abcdef";
+            if (e != 'u' || text_.substr(at_, 2) != "00" || at_ + 4 > text_.size())
+                return false;
+            const std::size_t high = kHex.find(text_[at_ + 2]), low = kHex.find(text_[at_ + 3]);
+            if (high > 1 || low == std::string_view::npos)
+                return false;
+            const char control = static_cast<char>(high * 16 + low);
+            if (std::string_view("\b\f\n\r\t").find(control) != std::string_view::npos)
+                return false;
+            at_ += 4;
+        }
+        return false;
+    }
+    bool NumberAt() {
+        const std::size_t token = at_;
+        const bool negative = Take('-');
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
+            ++at_;
+        const std::size_t digits = at_ - start;
+        if (digits == 0 || (text_[start] == '0' && digits > 1))
+            return false;
+        const char after = Next();
+        if (after != '.' && after != 'e' && after != 'E')
+            // Whole numbers well within an int64, and no minus zero.
+            return digits <= 15 && !(negative && text_[start] == '0');
+        // Any other number as the writer gives a double: its shortest form.
+        while (at_ < text_.size() &&
+               std::string_view("0123456789.eE+-").find(text_[at_]) != std::string_view::npos)
+            ++at_;
+        const std::string_view number = text_.substr(token, at_ - token);
+        double value = 0;
+        const auto read = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (read.ec != std::errc() || read.ptr != number.data() + number.size() ||
+            !std::isfinite(value))
+            return false;
+        const QByteArray written = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+        return std::string_view(written.constData(), static_cast<std::size_t>(written.size())) ==
+               number;
+    }
+
+    static constexpr int kDepth = 32;
+    std::string_view text_;
+    std::size_t at_ = 0;
+    int depth_ = 0;
+};
 
 // `text` as UTF-8 into `to`, as QString::toUtf8 gives it, without a copy of its own for the
 // usual text that is ASCII only.
@@ -332,6 +470,14 @@ QJsonObject ProductionStore::Row::Object(std::size_t column) const {
 
 std::string_view ProductionStore::Row::ObjectText(std::size_t column) const {
     std::string& text = texts_[column];
+    text.clear();
+    // What the programs store is as the writer made it: it passes as it is.
+    const QVariant value = query_.value(static_cast<int>(column));
+    if (value.isNull())
+        return text;
+    Utf8Into(value.toString(), text);
+    if (Canonical::Object(text))
+        return text;
     text.clear();
     const QJsonObject object = Object(column);
     if (!object.isEmpty()) {

@@ -1,7 +1,7 @@
 // The exact bytes `dravina history` prints of a store holding awkward values, written into it
 // by the sqlite3 tool: quotes, commas, line ends, control characters, formula starts, text that
 // is not UTF-8, NULLs, numbers of every size and kind, JSON that is no object, and rows that are
-// no record.
+// no record; and JSON objects as the programs write them beside ones that only look alike.
 #include "tests/e2e/Station.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
@@ -43,6 +43,20 @@ VALUES
   NULL, NULL, NULL, 'M4A.kpg', NULL, 'H8', 'failed',
   CAST(X'41FF42C3' AS TEXT), 'nul' || char(0) || 'in', NULL, NULL, NULL, 'untouched', NULL,
   0, 5, NULL, NULL, NULL, -2147483648, -9223372036854775808, NULL),
+('g-007', '2026-12-23T19:00:00.000Z', 'S', 'o', 'dravina', '1', 'eol_write', NULL, NULL, NULL,
+  NULL, NULL, NULL, NULL, NULL, NULL, 'ok', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+  NULL, '{"a":1,"b":[true,false,null,{"c":"x\u001f\n\"q"}],"d":{},"e":[],"f":-12,"g":"s/t","h":-49.92,"i":0.008,"j":1e-07,"k":1e+21}',
+  '{"b":1,"a":2}', NULL, 1, '{"a":1,"a":2}'),
+('h-008', '2026-12-23T18:00:00.000Z', 'S', 'o', 'dravina', '1', 'eol_write', NULL, NULL, NULL,
+  NULL, NULL, NULL, NULL, NULL, NULL, 'ok', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+  NULL, '{"k":"\u00e9"}', '{"k":"\/"}', NULL, 1, '{"n":1.0,"o":0.1e1,"p":1E-7,"q":-0.0,"r":1.50}'),
+('i-009', '2026-12-23T17:00:00.000Z', 'S', 'o', 'dravina', '1', 'eol_write', NULL, NULL, NULL,
+  NULL, NULL, NULL, NULL, NULL, NULL, 'ok', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+  NULL, '{"k":"é"}', '{"m":-0,"n":0}', NULL, 1, '{"x":"\u0008","y":"\u001F"}'),
+('j-010', '2026-12-23T16:00:00.000Z', 'S', 'o', 'dravina', '1', 'eol_write', NULL, NULL, NULL,
+  NULL, NULL, NULL, NULL, NULL, NULL, 'ok', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
+  NULL, '{"d":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}', '{"n":1234567890123456,"p":123456789012345}', NULL, 1,
+  '{"a\"":1,"a#":2,"e":"\u0000"}'),
 ('', '2026-12-24T10:00:00.000Z', 'S', 'o', 'p', '1', 'identify', NULL, NULL, NULL, NULL, NULL,
   NULL, NULL, NULL, NULL, 'ok', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL,
   NULL, NULL, NULL, 1, NULL),
@@ -100,6 +114,14 @@ TEST_F(HistoryOutput, Text) {
                       "2026-12-23T20:00:00.000Z download            failed                         "
                       "                             S               fessolt 1, M4A.kpg H8: A�B� "
                       "[flash untouched]",
+                      "2026-12-23T19:00:00.000Z eol_write           ok                             "
+                      "                             S               dravina 1",
+                      "2026-12-23T18:00:00.000Z eol_write           ok                             "
+                      "                             S               dravina 1",
+                      "2026-12-23T17:00:00.000Z eol_write           ok                             "
+                      "                             S               dravina 1",
+                      "2026-12-23T16:00:00.000Z eol_write           ok                             "
+                      "                             S               dravina 1",
                   },
                   "\n"));
 }
@@ -134,6 +156,23 @@ TEST_F(HistoryOutput, Csv) {
                 "\\\\progs\\\\x.kpg,,,interrupted,,,,,,programmed,,'-1,12,3,,,0,0,",
                 "e-005,2026-12-23T20:00:00.000Z,S,o,fessolt,1,download,,,,,,,M4A.kpg,,H8,failed,"
                 "A�B�,nul\\x00in,,,,untouched,,0,5,,,,'-2147483648,'-9223372036854775808,",
+                "g-007,2026-12-23T19:00:00.000Z,S,o,dravina,1,eol_write,,,,,,,,,,ok,,,,,,,,,,,\"{"
+                "\"\"a\"\":1,\"\"b\"\":[true,false,null,{\"\"c\"\":"
+                "\"\"x\\\\u001f\\\\n\\\\\"\"q\"\"}],\"\"d\"\":{},\"\"e\"\":[],\"\"f\"\":-12,"
+                "\"\"g\"\":\"\"s/"
+                "t\"\",\"\"h\"\":-49.92,\"\"i\"\":0.008,\"\"j\"\":1e-07,\"\"k\"\":1e+21}\",\"{"
+                "\"\"a\"\":2,\"\"b\"\":1}\",,1,\"{\"\"a\"\":2}\"",
+                "h-008,2026-12-23T18:00:00.000Z,S,o,dravina,1,eol_write,,,,,,,,,,ok,,,,,,,,,,,\"{"
+                "\"\"k\"\":\"\"é\"\"}\",\"{\"\"k\"\":\"\"/"
+                "\"\"}\",,1,\"{\"\"n\"\":1,\"\"o\"\":1,\"\"p\"\":1e-07,\"\"q\"\":0,\"\"r\"\":1.5}"
+                "\"",
+                "i-009,2026-12-23T17:00:00.000Z,S,o,dravina,1,eol_write,,,,,,,,,,ok,,,,,,,,,,,\"{"
+                "\"\"k\"\":\"\"é\"\"}\",\"{\"\"m\"\":0,\"\"n\"\":0}\",,1,\"{\"\"x\"\":"
+                "\"\"\\\\b\"\",\"\"y\"\":\"\"\\\\u001f\"\"}\"",
+                "j-010,2026-12-23T16:00:00.000Z,S,o,dravina,1,eol_write,,,,,,,,,,ok,,,,,,,,,,,\"{"
+                "\"\"d\"\":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"
+                "]]]]]]]]}\",\"{\"\"n\"\":1234567890123456,\"\"p\"\":123456789012345}\",,1,\"{"
+                "\"\"a\\\\\"\"\"\":1,\"\"a#\"\":2,\"\"e\"\":\"\"\\\\u0000\"\"}\"",
             },
             "\r\n"));
 }
@@ -203,8 +242,53 @@ TEST_F(HistoryOutput, Json) {
                 "2147483648,\"operation\":\"download\",\"operator\":\"o\",\"port_device\":\"\","
                 "\"program\":\"fessolt\",\"program_file\":\"M4A.kpg\",\"program_sha256\":\"\","
                 "\"program_version\":\"1\",\"recorded_at\":\"2026-12-23T20:00:00.000Z\",\"result\":"
-                "\"failed\",\"station\":\"S\",\"trouble_codes\":null,\"uuid\":\"e-005\"}",
-                "],\"count\":5,\"ok\":true}",
+                "\"failed\",\"station\":\"S\",\"trouble_codes\":null,\"uuid\":\"e-005\"},",
+                "{\"blocks_done\":null,\"blocks_total\":null,\"cpu\":\"\",\"duration_ms\":1,\"ecu_"
+                "code_d\":\"\",\"ecu_code_q\":\"\",\"ecu_code_v\":\"\",\"engine_number\":\"\","
+                "\"eol_after\":{\"a\":2,\"b\":1},\"eol_before\":{\"a\":1,\"b\":[true,false,null,{"
+                "\"c\":\"x\\u001f\\n\\\"q\"}],\"d\":{},\"e\":[],\"f\":-12,\"g\":\"s/"
+                "t\",\"h\":-49.92,\"i\":0.008,\"j\":1e-07,\"k\":1e+21},\"failed_block_address\":"
+                "null,\"failure_detail\":\"\",\"failure_text\":\"\",\"flash_state\":\"\",\"frame_"
+                "number\":\"\",\"image_crc32\":\"\",\"kernel_label\":\"\",\"kernel_sha256\":\"\","
+                "\"kernel_source\":\"\",\"message_number\":null,\"operation\":\"eol_write\","
+                "\"operator\":\"o\",\"port_device\":\"\",\"program\":\"dravina\",\"program_file\":"
+                "\"\",\"program_sha256\":\"\",\"program_version\":\"1\",\"recorded_at\":\"2026-12-"
+                "23T19:00:00.000Z\",\"result\":\"ok\",\"station\":\"S\",\"trouble_codes\":{\"a\":2}"
+                ",\"uuid\":\"g-007\"},",
+                "{\"blocks_done\":null,\"blocks_total\":null,\"cpu\":\"\",\"duration_ms\":1,\"ecu_"
+                "code_d\":\"\",\"ecu_code_q\":\"\",\"ecu_code_v\":\"\",\"engine_number\":\"\","
+                "\"eol_after\":{\"k\":\"/"
+                "\"},\"eol_before\":{\"k\":\"é\"},\"failed_block_address\":null,\"failure_detail\":"
+                "\"\",\"failure_text\":\"\",\"flash_state\":\"\",\"frame_number\":\"\",\"image_"
+                "crc32\":\"\",\"kernel_label\":\"\",\"kernel_sha256\":\"\",\"kernel_source\":\"\","
+                "\"message_number\":null,\"operation\":\"eol_write\",\"operator\":\"o\",\"port_"
+                "device\":\"\",\"program\":\"dravina\",\"program_file\":\"\",\"program_sha256\":"
+                "\"\",\"program_version\":\"1\",\"recorded_at\":\"2026-12-23T18:00:00.000Z\","
+                "\"result\":\"ok\",\"station\":\"S\",\"trouble_codes\":{\"n\":1,\"o\":1,\"p\":1e-"
+                "07,\"q\":0,\"r\":1.5},\"uuid\":\"h-008\"},",
+                "{\"blocks_done\":null,\"blocks_total\":null,\"cpu\":\"\",\"duration_ms\":1,\"ecu_"
+                "code_d\":\"\",\"ecu_code_q\":\"\",\"ecu_code_v\":\"\",\"engine_number\":\"\","
+                "\"eol_after\":{\"m\":0,\"n\":0},\"eol_before\":{\"k\":\"é\"},\"failed_block_"
+                "address\":null,\"failure_detail\":\"\",\"failure_text\":\"\",\"flash_state\":\"\","
+                "\"frame_number\":\"\",\"image_crc32\":\"\",\"kernel_label\":\"\",\"kernel_"
+                "sha256\":\"\",\"kernel_source\":\"\",\"message_number\":null,\"operation\":\"eol_"
+                "write\",\"operator\":\"o\",\"port_device\":\"\",\"program\":\"dravina\",\"program_"
+                "file\":\"\",\"program_sha256\":\"\",\"program_version\":\"1\",\"recorded_at\":"
+                "\"2026-12-23T17:00:00.000Z\",\"result\":\"ok\",\"station\":\"S\",\"trouble_"
+                "codes\":{\"x\":\"\\b\",\"y\":\"\\u001f\"},\"uuid\":\"i-009\"},",
+                "{\"blocks_done\":null,\"blocks_total\":null,\"cpu\":\"\",\"duration_ms\":1,\"ecu_"
+                "code_d\":\"\",\"ecu_code_q\":\"\",\"ecu_code_v\":\"\",\"engine_number\":\"\","
+                "\"eol_after\":{\"n\":1234567890123456,\"p\":123456789012345},\"eol_before\":{"
+                "\"d\":[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"
+                "]]]]},\"failed_block_address\":null,\"failure_detail\":\"\",\"failure_text\":\"\","
+                "\"flash_state\":\"\",\"frame_number\":\"\",\"image_crc32\":\"\",\"kernel_label\":"
+                "\"\",\"kernel_sha256\":\"\",\"kernel_source\":\"\",\"message_number\":null,"
+                "\"operation\":\"eol_write\",\"operator\":\"o\",\"port_device\":\"\",\"program\":"
+                "\"dravina\",\"program_file\":\"\",\"program_sha256\":\"\",\"program_version\":"
+                "\"1\",\"recorded_at\":\"2026-12-23T16:00:00.000Z\",\"result\":\"ok\",\"station\":"
+                "\"S\",\"trouble_codes\":{\"a\\\"\":1,\"a#\":2,\"e\":\"\\u0000\"},\"uuid\":\"j-"
+                "010\"}",
+                "],\"count\":9,\"ok\":true}",
             },
             "\n"));
 }
