@@ -54,20 +54,21 @@ private:
 };
 
 // A CSV cell that a spreadsheet takes as text: control characters escaped, and a leading
-// apostrophe where the first character would start a formula.
-void CsvCell(std::string_view text, std::string& to) {
-    std::string cell = EscapeControls(text);
-    if (!cell.empty() && std::string_view("=+-@").find(cell.front()) != std::string_view::npos)
-        cell.insert(cell.begin(), '\'');
-    to += CommandOutput::CsvField(cell);
+// apostrophe where the first character would start a formula (an escape never starts with one).
+void CsvCell(std::string_view text, std::string& cell, std::string& to) {
+    cell.clear();
+    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos)
+        cell += '\'';
+    AppendEscapedControls(cell, text);
+    CommandOutput::AppendCsvField(to, cell);
 }
 
-void CsvLine(const Row& row, std::string& to) {
+void CsvLine(const Row& row, std::string& cell, std::string& to) {
     const std::size_t columns = ProductionRecord::Columns().size();
     for (std::size_t i = 0; i < columns; ++i) {
         if (i)
             to += ',';
-        CsvCell(row.Cell(i), to);
+        CsvCell(row.Cell(i), cell, to);
     }
     to += "\r\n";
 }
@@ -107,7 +108,6 @@ void JsonLine(const Row& row, std::string& to) {
 
 // One line of the text listing, whatever the failure's text holds.
 void TextLine(const Row& row, std::string& to) {
-    using Out = CommandOutput;
     static const std::size_t program = Row::Index("program"),
                              programVersion = Row::Index("program_version"),
                              programFile = Row::Index("program_file"), cpu = Row::Index("cpu"),
@@ -119,8 +119,12 @@ void TextLine(const Row& row, std::string& to) {
                              operation = Row::Index("operation"),
                              engine = Row::Index("engine_number"),
                              frame = Row::Index("frame_number"), station = Row::Index("station");
+    // As CommandOutput::Padded pads them.
     const auto cell = [&](std::string_view text, std::size_t width) {
-        to += Out::Padded(EscapeControls(text), width);
+        const std::size_t start = to.size();
+        AppendEscapedControls(to, text);
+        if (to.size() - start < width)
+            to.append(width - (to.size() - start), ' ');
     };
     const std::string_view ending = row.Text(result);
     cell(row.Text(recordedAt), 25);
@@ -152,7 +156,7 @@ void TextLine(const Row& row, std::string& to) {
         what += "]";
     }
     std::replace(what.begin(), what.end(), '\n', ' ');
-    to += EscapeControls(what);
+    AppendEscapedControls(to, what);
     to += '\n';
 }
 
@@ -210,6 +214,7 @@ int HistoryCommand::Run(const ShellOptions& options, CommandOutput& output) {
     JsonStream* records = nullptr;
     bool headOut = false;
     Output text(out);
+    std::string cell;
     try {
         // Reading never makes a store: a name mistyped is no empty store.
         ProductionStore store(settings.store, settings.named ? ProductionStore::Missing::Refuse
@@ -236,7 +241,7 @@ int HistoryCommand::Run(const ShellOptions& options, CommandOutput& output) {
                 text.Text() += JsonStream::ElementStart(count == 0);
                 JsonLine(row, text.Text());
             } else if (options.csv) {
-                CsvLine(row, text.Text());
+                CsvLine(row, cell, text.Text());
             } else {
                 TextLine(row, text.Text());
             }

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace platform {
 
@@ -72,9 +73,9 @@ const std::vector<Kind>& Kinds() {
 }
 
 // Whether a JSON text is an object as QJsonDocument writes one compact, within what it can
-// tell cheaply: no blanks, keys in order without escapes, whole numbers, texts in ASCII with
-// only the escapes the writer uses. Read back and written again such a text comes out as it
-// stands, so it need not be.
+// tell cheaply: no blanks, keys in order without escapes, numbers in the writer's form, texts in
+// ASCII with only the escapes the writer uses. Read back and written again such a text comes out
+// as it stands, so it need not be.
 class Canonical {
 public:
     static bool Object(std::string_view text) {
@@ -190,7 +191,26 @@ private:
         while (at_ < text_.size() &&
                std::string_view("0123456789.eE+-").find(text_[at_]) != std::string_view::npos)
             ++at_;
-        const std::string_view number = text_.substr(token, at_ - token);
+        return ShortestForm(text_.substr(token, at_ - token));
+    }
+
+    // Whether a number is as the writer gives its double. The stores' numbers come from
+    // bytes and repeat, so what each text came to is kept, up to a bound.
+    static bool ShortestForm(std::string_view number) {
+        struct Hash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view text) const {
+                return std::hash<std::string_view>()(text);
+            }
+        };
+        thread_local std::unordered_map<std::string, bool, Hash, std::equal_to<>> known;
+        if (const auto found = known.find(number); found != known.end())
+            return found->second;
+        if (known.size() >= 4096)
+            known.clear();
+        return known.emplace(number, WrittenSo(number)).first->second;
+    }
+    static bool WrittenSo(std::string_view number) {
         double value = 0;
         const auto read = std::from_chars(number.data(), number.data() + number.size(), value);
         if (read.ec != std::errc() || read.ptr != number.data() + number.size() ||
@@ -211,17 +231,17 @@ private:
 // usual text that is ASCII only.
 void Utf8Into(const QString& text, std::string& to) {
     const auto size = static_cast<std::size_t>(text.size());
-    to.resize(size);
-    const QChar* from = text.constData();
-    for (std::size_t i = 0; i < size; ++i) {
-        const char16_t unit = from[i].unicode();
-        if (unit >= 0x80) {
-            const QByteArray utf8 = text.toUtf8();
-            to.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
-            return;
-        }
-        to[i] = static_cast<char>(unit);
+    const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
+    char16_t any = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        any |= from[i];
+    if (any >= 0x80) {
+        const QByteArray utf8 = text.toUtf8();
+        to.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        return;
     }
+    to.resize(size);
+    std::copy(from, from + size, to.begin());
 }
 
 } // namespace
