@@ -38,7 +38,7 @@ public:
 
     std::string& Text() { return text_; }
     // Hands on what is there once it makes a piece.
-    void Row() {
+    void EndRow() {
         if (text_.size() >= kPiece)
             Flush();
     }
@@ -245,7 +245,7 @@ int HistoryCommand::Run(const ShellOptions& options, CommandOutput& output) {
             } else {
                 TextLine(row, text.Text());
             }
-            text.Row();
+            text.EndRow();
             ++count;
         });
         text.Flush();
