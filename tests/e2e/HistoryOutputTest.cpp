@@ -6,9 +6,15 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -291,6 +297,92 @@ TEST_F(HistoryOutput, Json) {
                 "],\"count\":9,\"ok\":true}",
             },
             "\n"));
+}
+
+// A store whose oldest rows lie on a page that reads as garbage: the listing stops there in
+// every form, and the JSON document still ends whole, saying so.
+class HistoryOfABrokenStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(station.Run(DRAVINA_PATH, {"history"}).status, 0);
+        ASSERT_EQ(
+            Sqlite("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                   "300) INSERT INTO production_record (uuid, recorded_at, station, operator, "
+                   "program, program_version, operation, result, duration_ms, failure_text) "
+                   "SELECT printf('r-%04d', i), printf('2026-12-%02dT%02d:00:00.000Z', 1 + "
+                   "i / 24, i % 24), 'S', 'o', 'dravina', '1', 'identify', 'ok', i, "
+                   "printf('%.400c', 'x') FROM n"),
+            "");
+        std::filesystem::copy_file(station.Store(), station.folder / "whole.sqlite");
+        // The table's first leaf holds the oldest rows, which come last.
+        const std::string page = Sqlite("SELECT min(pageno) FROM dbstat WHERE name = "
+                                        "'production_record' AND pagetype = 'leaf'");
+        const std::string size = Sqlite("PRAGMA page_size");
+        ASSERT_FALSE(page.empty());
+        std::fstream file(station.Store(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((std::stol(page) - 1) * std::stol(size));
+        file << std::string(static_cast<std::size_t>(std::stol(size)), '\0');
+    }
+
+    std::string Sqlite(const std::string& sql) const {
+        const ProgramRun run = RunProgram({SQLITE3_PATH, "-bail", station.Store(), sql},
+                                          {.folder = station.folder.Path()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out.substr(0, run.out.find('\n'));
+    }
+
+    std::string Failure() const {
+        return station.Store() +
+               ": cannot read the records: database disk image is malformed Unable to fetch row";
+    }
+
+    Station station;
+};
+
+TEST_F(HistoryOfABrokenStore, JsonEndsWithTheFailureAfterTheRecordsBeforeIt) {
+    const ProgramRun run = station.Run(DRAVINA_PATH, {"history", "--json"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "dravina history: " + Failure() + "\n");
+    const QJsonObject document = Json(run.out);
+    const int count = document["count"].toInt();
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, 300);
+    EXPECT_EQ(document["records"].toArray().size(), count);
+    const std::string end = "\n],\"count\":" + std::to_string(count) +
+                            ",\"ok\":false,\"status\":1,\"error\":{\"text\":\"" + Failure() +
+                            "\"}}\n";
+    ASSERT_TRUE(run.out.ends_with(end)) << run.out.substr(run.out.size() - end.size() - 40);
+
+    // What came before the failure is the whole store's listing up to that record.
+    const ProgramRun whole = station.Run(
+        DRAVINA_PATH, {"history", "--json", "--record-db", station.folder / "whole.sqlite"});
+    const std::string uuid = S(document["records"].toArray().last().toObject()["uuid"]);
+    const std::string last = "\"uuid\":\"" + uuid + "\"}";
+    // The two documents name their own store; from the records on they are the same.
+    const std::string records = "\"records\":[";
+    const std::size_t from = whole.out.find(records), upTo = whole.out.find(last);
+    ASSERT_NE(upTo, std::string::npos);
+    const std::string streamed = run.out.substr(0, run.out.size() - end.size());
+    EXPECT_TRUE(streamed.substr(streamed.find(records)) ==
+                whole.out.substr(from, upTo + last.size() - from));
+}
+
+TEST_F(HistoryOfABrokenStore, TextAndCsvStopWithTheFailureSaid) {
+    const int count = Json(station.Run(DRAVINA_PATH, {"history", "--json"}).out)["count"].toInt();
+    const std::vector<std::pair<std::vector<std::string>, std::string>> forms = {
+        {{"history"}, "\n"}, {{"history", "--csv"}, "\r\n"}};
+    for (const auto& [args, end] : forms) {
+        const ProgramRun run = station.Run(DRAVINA_PATH, args);
+        EXPECT_EQ(run.status, 1) << args.back();
+        EXPECT_EQ(run.err, "dravina history: " + Failure() + "\n") << args.back();
+        std::size_t lines = 0;
+        for (std::size_t at = run.out.find(end); at != std::string::npos;
+             at = run.out.find(end, at + end.size()))
+            ++lines;
+        // The heading, then each record read before the broken page.
+        EXPECT_EQ(lines, static_cast<std::size_t>(count) + 1) << args.back();
+        EXPECT_TRUE(run.out.ends_with(end)) << args.back();
+    }
 }
 
 } // namespace
