@@ -49,25 +49,38 @@ bool Control(unsigned char c) {
 std::string EscapeControls(std::string_view text) {
     std::string shown;
     shown.reserve(text.size());
+    AppendEscapedControls(shown, text);
+    return shown;
+}
+
+void AppendEscapedControls(std::string& to, std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+        // A run of plain ASCII goes over whole.
+        std::size_t plain = i;
+        while (plain < text.size()) {
+            const auto c = static_cast<unsigned char>(text[plain]);
+            if (c >= 0x80 || Control(c) || c == '\\')
+                break;
+            ++plain;
+        }
+        to.append(text.substr(i, plain - i));
+        i = plain;
+        if (i == text.size())
+            break;
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '\\') {
-            shown += "\\\\";
-            ++i;
-        } else if (c < 0x80 && !Control(c)) {
-            shown += static_cast<char>(c);
+            to += "\\\\";
             ++i;
         } else if (const std::size_t length = c < 0x80 ? 0 : PrintableSequence(text, i)) {
-            shown.append(text.substr(i, length));
+            to.append(text.substr(i, length));
             i += length;
         } else {
             char escaped[5];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            shown += escaped;
+            to += escaped;
             ++i;
         }
     }
-    return shown;
 }
 
 bool HasControlCharacters(std::string_view text) {

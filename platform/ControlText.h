@@ -12,6 +12,8 @@ namespace platform {
 // are not UTF-8 come out as "\xNN" too, so nothing unprintable passes and the original bytes can
 // be told from the result.
 std::string EscapeControls(std::string_view text);
+// The same onto the end of `to`.
+void AppendEscapedControls(std::string& to, std::string_view text);
 
 // Whether `text` holds a control character (C0, DEL or a UTF-8 encoded C1).
 bool HasControlCharacters(std::string_view text);

@@ -7,7 +7,11 @@
 //                                            the insert
 //   bench_production insert ADDRESS COUNT    COUNT records in one ProductionStore::Insert
 //   bench_production fill ADDRESS COUNT      COUNT records over 100 days, 10 000 a transaction
-//   bench_production history ADDRESS COUNT   `dravina history` over a store filled with COUNT
+//   bench_production history ADDRESS COUNT   `dravina history` over a store filled with COUNT,
+//                                            beside the store's own tool (sqlite3, psql)
+//                                            running the same SELECT; DRAVINA_BEFORE names
+//                                            another dravina to run beside it, HISTORY_RUNS
+//                                            how many runs of each to take the best of
 //
 // ADDRESS is an SQLite file or a postgresql:// address, as --record-db takes it. Each mode
 // reports the peak resident set of its own process (VmHWM); `history` runs dravina as a child
@@ -266,24 +270,19 @@ struct Run {
     long lines = 0;
 };
 
-// dravina history with `arguments`, its output into `output`.
-Run History(const std::string& store, const std::vector<std::string>& arguments,
-            const std::string& output) {
-    std::vector<std::string> all = {DRAVINA_PATH, "history"};
-    all.insert(all.end(), arguments.begin(), arguments.end());
-    all.push_back("--record-db");
-    all.push_back(store);
+// `argv` as a child, its output into `output`.
+Run Child(std::vector<std::string> argv, const std::string& output) {
     std::fflush(stdout);
     const auto start = Clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, STDOUT_FILENO);
-        std::vector<char*> argv;
-        for (std::string& argument : all)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        std::vector<char*> args;
+        for (std::string& argument : argv)
+            args.push_back(argument.data());
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
         ::_exit(127);
     }
     int status = 0;
@@ -302,37 +301,98 @@ Run History(const std::string& store, const std::vector<std::string>& arguments,
     return run;
 }
 
+// The best (shortest) of `times` runs.
+Run Best(const std::vector<std::string>& argv, const std::string& output, int times) {
+    Run best;
+    for (int i = 0; i < times; ++i) {
+        const Run run = Child(argv, output);
+        if (i == 0 || run.status != 0 || run.seconds < best.seconds)
+            best = run;
+        if (run.status != 0)
+            break;
+    }
+    return best;
+}
+
+struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string output;
+    // The SELECT's condition, as history makes it for the arguments.
+    std::string where;
+};
+
+// The reference: the store's own command-line tool running history's SELECT, into CSV with a
+// header line.
+std::vector<std::string> ReferenceTool(const StoreAddress& address, const Case& c) {
+    std::string sql = "SELECT ";
+    const auto& columns = ProductionRecord::Columns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        sql += (i ? ", " : "") + columns[i];
+    sql += " FROM production_record" + c.where + " ORDER BY recorded_at DESC, uuid DESC";
+    if (address.kind == StoreAddress::Kind::SQLite)
+        return {"sqlite3", "-csv", "-header", address.path, sql};
+    return {
+        "psql", "-X",         "-q", "-h",         address.host, "-p", std::to_string(address.port),
+        "-U",   address.user, "-d", address.path, "--csv",      "-c", sql};
+}
+
 int HistoryRuns(const std::string& store, long count) {
     const char* folder = std::getenv("TMPDIR");
     const std::string listing = std::string(folder ? folder : "/tmp") + "/bench-production-" +
                                 std::to_string(::getpid()) + ".txt";
     const std::string engine = Numbered("M4A", count / kRecordsAnEngine / 2, 9);
-    struct Case {
-        const char* name;
-        std::vector<std::string> arguments;
-        std::string output;
-    };
+    const std::string since = ProductionStore::SinceTime(kLastDay).value();
+    // Another build of dravina to measure beside this one, e.g. the one before a change.
+    const char* before = std::getenv("DRAVINA_BEFORE");
+    const char* given = std::getenv("HISTORY_RUNS");
+    const int times = given ? std::max(1, std::atoi(given)) : 1;
+    const std::string byEngine = " WHERE engine_number = '" + engine + "'";
+    const std::string bySince = " WHERE recorded_at >= '" + since + "'";
     const std::vector<Case> cases = {
-        {"--engine (3 records)", {"--engine", engine}, listing},
-        {"--engine, --json", {"--engine", engine, "--json"}, listing},
-        {"--engine, unknown engine", {"--engine", "NO-SUCH-ENGINE"}, listing},
-        {"--since, last of 100 days (1 %)", {"--since", kLastDay}, listing},
-        {"--since, --json", {"--since", kLastDay, "--json"}, listing},
-        {"all, text", {}, "/dev/null"},
-        {"all, --csv", {"--csv"}, "/dev/null"},
-        {"all, --json", {"--json"}, "/dev/null"},
+        {"--engine (3 records)", {"--engine", engine}, listing, byEngine},
+        {"--engine, --csv", {"--engine", engine, "--csv"}, listing, byEngine},
+        {"--engine, --json", {"--engine", engine, "--json"}, listing, byEngine},
+        {"--engine, unknown engine",
+         {"--engine", "NO-SUCH-ENGINE"},
+         listing,
+         " WHERE engine_number = 'NO-SUCH-ENGINE'"},
+        {"--since, last of 100 days (1 %)", {"--since", kLastDay}, listing, bySince},
+        {"--since, --csv", {"--since", kLastDay, "--csv"}, listing, bySince},
+        {"--since, --json", {"--since", kLastDay, "--json"}, listing, bySince},
+        {"all, text", {}, "/dev/null", ""},
+        {"all, --csv", {"--csv"}, "/dev/null", ""},
+        {"all, --json", {"--json"}, "/dev/null", ""},
     };
-    std::printf("dravina history over %ld records in %s\n", count,
-                StoreAddress::Parse(store).Shown().c_str());
-    std::printf("| case | exit | output lines | wall time | peak RSS |\n|---|---|---|---|---|\n");
+    const StoreAddress address = StoreAddress::Parse(store);
+    const std::string tool =
+        address.kind == StoreAddress::Kind::SQLite ? "sqlite3 -csv -header" : "psql --csv";
+    std::printf("dravina history over %ld records in %s, beside %s on the same SELECT (best of "
+                "%d)\n",
+                count, address.Shown().c_str(), tool.c_str(), times);
+    std::printf("| case | exit | output lines | wall time | peak RSS | %s | ratio |%s\n",
+                tool.c_str(), before ? " before | before ratio | before RSS |" : "");
+    std::printf("|---|---|---|---|---|---|---|%s\n", before ? "---|---|---|" : "");
     int failed = 0;
     for (const Case& c : cases) {
-        const Run run = History(store, c.arguments, c.output);
-        std::printf("| %s | %d | %s | %.3f s | %.1f MB |\n", c.name, run.status,
+        std::vector<std::string> argv = {DRAVINA_PATH, "history"};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        argv.insert(argv.end(), {"--record-db", store});
+        const Run run = Best(argv, c.output, times);
+        const Run reference = Best(ReferenceTool(address, c), c.output, times);
+        std::printf("| %s | %d | %s | %.3f s | %.1f MB | %.3f s | %.2f |", c.name, run.status,
                     c.output == "/dev/null" ? "" : std::to_string(run.lines).c_str(), run.seconds,
-                    MB(run.peakKiB));
+                    MB(run.peakKiB), reference.seconds, run.seconds / reference.seconds);
+        if (before) {
+            argv[0] = before;
+            const Run old = Best(argv, c.output, times);
+            std::printf(" %.3f s | %.2f | %.1f MB |", old.seconds, old.seconds / reference.seconds,
+                        MB(old.peakKiB));
+            failed += old.status != 0;
+        }
+        std::printf("\n");
         std::fflush(stdout);
-        failed += run.status != 0;
+        failed += run.status != 0 || reference.status != 0;
     }
     std::remove(listing.c_str());
     return failed ? 1 : 0;

@@ -1,6 +1,8 @@
 #!/bin/sh
 # Runs bench_production on SQLite files and on a throwaway PostgreSQL cluster of its own:
 #   bench/production/run_production.sh [BUILD_FOLDER] [WRITES] [HISTORY_RECORDS] [sqlite|postgresql|both]
+# history runs beside sqlite3 / psql on the same SELECT; DRAVINA_BEFORE=PATH runs another dravina
+# beside them too, HISTORY_RUNS=N takes the best of N runs of each.
 # The cluster keeps fsync on (its default); initdb's --no-sync only skips syncing initdb's own
 # files. As root the server runs as nobody.
 set -eu
@@ -48,6 +50,8 @@ if [ "$stores" != sqlite ]; then
     as_server "$pgbin/pg_ctl" -D "$pg/data" -l "$pg/log" -w \
         -o "-c listen_addresses='' -c unix_socket_directories='$pg' -p $port" start >/dev/null
     at="postgresql://postgres@localhost:$port"
+    # The reference for history: this server's own psql, not the wrapper that picks one.
+    export PSQL="$pgbin/psql"
     for db in write insert history; do
         "$pgbin/createdb" -h "$pg" -p "$port" -U postgres "bench_$db"
     done

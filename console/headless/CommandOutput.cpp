@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <ostream>
 
 namespace console {
@@ -34,12 +35,30 @@ std::string CommandOutput::Padded(std::string text, std::size_t width) {
 }
 
 std::string CommandOutput::CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos)
-        return text;
-    std::string quoted = "\"";
-    for (char c : text)
-        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
+    std::string field;
+    AppendCsvField(field, text);
+    return field;
+}
+
+void CommandOutput::AppendCsvField(std::string& to, std::string_view text) {
+    const auto special = [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; };
+    if (std::none_of(text.begin(), text.end(), special)) {
+        to.append(text);
+        return;
+    }
+    to += '"';
+    // Each quote doubled: the text up to and with it, then the quote again.
+    for (std::size_t at = 0;;) {
+        const std::size_t quote = text.find('"', at);
+        if (quote == std::string_view::npos) {
+            to.append(text.substr(at));
+            break;
+        }
+        to.append(text.substr(at, quote + 1 - at));
+        to += '"';
+        at = quote + 1;
+    }
+    to += '"';
 }
 
 void CommandOutput::Row(const std::string& label, const std::string& value) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -52,6 +53,8 @@ public:
     static std::string Padded(std::string text, std::size_t width);
     // A CSV field as RFC 4180 writes it.
     static std::string CsvField(const std::string& text);
+    // The same onto the end of `to`.
+    static void AppendCsvField(std::string& to, std::string_view text);
 
 private:
     const std::string command_;

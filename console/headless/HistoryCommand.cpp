@@ -13,11 +13,10 @@
 #include "platform/production/ProductionStore.h"
 #include "platform/production/RecordQueue.h"
 
-#include <QJsonDocument>
-
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,48 +26,138 @@ using namespace platform;
 
 namespace {
 
-std::string JsonText(const QJsonValue& value) {
-    if (value.isObject())
-        return QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact).toStdString();
-    if (value.isDouble())
-        return std::to_string(value.toInteger());
-    return value.toString().toStdString();
-}
+using Row = ProductionStore::Row;
+
+// The output as it is made, handed on in large pieces.
+class Output {
+public:
+    explicit Output(std::ostream& out) : out_(out) { text_.reserve(kPiece + kPiece / 4); }
+    ~Output() { Flush(); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    std::string& Text() { return text_; }
+    // Hands on what is there once it makes a piece.
+    void EndRow() {
+        if (text_.size() >= kPiece)
+            Flush();
+    }
+    void Flush() {
+        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 256 * 1024;
+    std::ostream& out_;
+    std::string text_;
+};
 
 // A CSV cell that a spreadsheet takes as text: control characters escaped, and a leading
-// apostrophe where the first character would start a formula.
-std::string CsvCell(const std::string& text) {
-    std::string cell = EscapeControls(text);
-    if (!cell.empty() && std::string_view("=+-@").find(cell.front()) != std::string_view::npos)
-        cell.insert(cell.begin(), '\'');
-    return CommandOutput::CsvField(cell);
+// apostrophe where the first character would start a formula (an escape never starts with one).
+void CsvCell(std::string_view text, std::string& cell, std::string& to) {
+    cell.clear();
+    if (!text.empty() && std::string_view("=+-@").find(text.front()) != std::string_view::npos)
+        cell += '\'';
+    AppendEscapedControls(cell, text);
+    CommandOutput::AppendCsvField(to, cell);
+}
+
+void CsvLine(const Row& row, std::string& cell, std::string& to) {
+    const std::size_t columns = ProductionRecord::Columns().size();
+    for (std::size_t i = 0; i < columns; ++i) {
+        if (i)
+            to += ',';
+        CsvCell(row.Cell(i), cell, to);
+    }
+    to += "\r\n";
+}
+
+// One record as one compact JSON object, its keys in the order QJsonObject keeps them.
+void JsonLine(const Row& row, std::string& to) {
+    struct Key {
+        std::size_t column;
+        std::string quoted;
+    };
+    static const std::vector<Key> keys = [] {
+        const auto& columns = ProductionRecord::Columns();
+        std::vector<Key> all;
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            std::string quoted;
+            JsonStream::AppendQuoted(quoted, columns[i]);
+            all.push_back({i, quoted + ":"});
+        }
+        std::sort(all.begin(), all.end(), [&](const Key& a, const Key& b) {
+            return columns[a.column] < columns[b.column];
+        });
+        return all;
+    }();
+    to += '{';
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (i)
+            to += ',';
+        to += keys[i].quoted;
+        const std::string_view value = row.Cell(keys[i].column);
+        if (Row::IsText(keys[i].column))
+            JsonStream::AppendQuoted(to, value);
+        else
+            to += value.empty() ? std::string_view("null") : value;
+    }
+    to += '}';
 }
 
 // One line of the text listing, whatever the failure's text holds.
-std::string TextLine(const ProductionRecord& record) {
-    using Out = CommandOutput;
-    std::string what = record.program + " " + record.programVersion;
-    if (!record.programFile.empty())
-        what += ", " + FileNamePart(record.programFile) + " " + record.cpu;
-    if (!record.failureText.empty())
-        what += ": " + record.failureText;
+void TextLine(const Row& row, std::string& to) {
+    static const std::size_t program = Row::Index("program"),
+                             programVersion = Row::Index("program_version"),
+                             programFile = Row::Index("program_file"), cpu = Row::Index("cpu"),
+                             failureText = Row::Index("failure_text"),
+                             flashState = Row::Index("flash_state"), result = Row::Index("result"),
+                             blocksDone = Row::Index("blocks_done"),
+                             blocksTotal = Row::Index("blocks_total"),
+                             recordedAt = Row::Index("recorded_at"),
+                             operation = Row::Index("operation"),
+                             engine = Row::Index("engine_number"),
+                             frame = Row::Index("frame_number"), station = Row::Index("station");
+    // As CommandOutput::Padded pads them.
+    const auto cell = [&](std::string_view text, std::size_t width) {
+        const std::size_t start = to.size();
+        AppendEscapedControls(to, text);
+        if (to.size() - start < width)
+            to.append(width - (to.size() - start), ' ');
+    };
+    const std::string_view ending = row.Text(result);
+    cell(row.Text(recordedAt), 25);
+    cell(row.Text(operation), 20);
+    // Begun and never completed: the program was killed or the power went.
+    cell(ending == "started" ? "did not finish" : ending, 16);
+    cell(row.Text(engine), 22);
+    cell(row.Text(frame), 22);
+    cell(row.Text(station), 16);
+
+    std::string what;
+    what.append(row.Text(program)).append(" ").append(row.Text(programVersion));
+    if (const std::string_view file = row.Text(programFile); !file.empty())
+        what.append(", ").append(FileNamePart(std::string(file))).append(" ").append(row.Text(cpu));
+    if (const std::string_view failure = row.Text(failureText); !failure.empty())
+        what.append(": ").append(failure);
     // A download that did not succeed: what it left in the flash.
-    if (!record.flashState.empty() && record.result != "ok") {
-        what += " [flash " + record.flashState;
-        if (record.blocksDone && record.blocksTotal && record.flashState != "untouched")
-            what += ", " + std::to_string(*record.blocksDone) + " of " +
-                    std::to_string(*record.blocksTotal) + " blocks";
+    const std::string_view flash = row.Text(flashState);
+    if (!flash.empty() && ending != "ok") {
+        what.append(" [flash ").append(flash);
+        const auto done = row.Number(blocksDone);
+        const auto total = row.Number(blocksTotal);
+        if (done && total && flash != "untouched")
+            what.append(", ")
+                .append(std::to_string(*done))
+                .append(" of ")
+                .append(std::to_string(*total))
+                .append(" blocks");
         what += "]";
     }
     std::replace(what.begin(), what.end(), '\n', ' ');
-    const auto cell = [](const std::string& text, std::size_t width) {
-        return Out::Padded(EscapeControls(text), width);
-    };
-    // Begun and never completed: the program was killed or the power went.
-    const std::string result = record.Started() ? "did not finish" : record.result;
-    return cell(record.recordedAt, 25) + cell(record.operation, 20) + cell(result, 16) +
-           cell(record.engineNumber, 22) + cell(record.frameNumber, 22) + cell(record.station, 16) +
-           EscapeControls(what) + "\n";
+    AppendEscapedControls(to, what);
+    to += '\n';
 }
 
 // How many records wait, per store: this one's queue first, then every other queue in the data
@@ -124,6 +213,8 @@ int HistoryCommand::Run(const ShellOptions& options, CommandOutput& output) {
     std::size_t count = 0;
     JsonStream* records = nullptr;
     bool headOut = false;
+    Output text(out);
+    std::string cell;
     try {
         // Reading never makes a store: a name mistyped is no empty store.
         ProductionStore store(settings.store, settings.named ? ProductionStore::Missing::Refuse
@@ -135,31 +226,31 @@ int HistoryCommand::Run(const ShellOptions& options, CommandOutput& output) {
             records = &output.StreamArray("records");
         } else if (options.csv) {
             for (std::size_t i = 0; i < columns.size(); ++i)
-                out << (i ? "," : "") << columns[i];
-            out << "\r\n";
+                text.Text().append(i ? "," : "").append(columns[i]);
+            text.Text() += "\r\n";
         } else {
             using Out = CommandOutput;
-            out << Out::Padded("recorded_at (UTC)", 25) << Out::Padded("operation", 20)
-                << Out::Padded("result", 16) << Out::Padded("engine", 22)
-                << Out::Padded("frame", 22) << Out::Padded("station", 16) << "program\n";
+            text.Text() += Out::Padded("recorded_at (UTC)", 25) + Out::Padded("operation", 20) +
+                           Out::Padded("result", 16) + Out::Padded("engine", 22) +
+                           Out::Padded("frame", 22) + Out::Padded("station", 16) + "program\n";
         }
         headOut = true;
-        store.History(filter, [&](const ProductionRecord& record) {
+        // Each row goes straight from the query into its line: no record, no JSON object.
+        store.HistoryRows(filter, [&](const Row& row) {
             if (records) {
-                records->Element(record.ToJson());
+                text.Text() += JsonStream::ElementStart(count == 0);
+                JsonLine(row, text.Text());
             } else if (options.csv) {
-                const QJsonObject json = record.ToJson();
-                for (std::size_t i = 0; i < columns.size(); ++i)
-                    out << (i ? "," : "")
-                        << CsvCell(JsonText(json[QString::fromStdString(columns[i])]));
-                out << "\r\n";
+                CsvLine(row, cell, text.Text());
             } else {
-                // The text listing needs no JSON of the record.
-                out << TextLine(record);
+                TextLine(row, text.Text());
             }
+            text.EndRow();
             ++count;
         });
+        text.Flush();
     } catch (const std::exception& error) {
+        text.Flush();
         if (!headOut || !records)
             return failed(CommandError::kLinkFailed, error.what());
         // The document the records went into ends with the failure.

@@ -14,10 +14,47 @@ namespace console {
 
 namespace {
 
+constexpr char kHex[] = "0123456789abcdef";
+
+// Whether an ASCII character is written escaped in a JSON text.
+bool Escaped(char16_t u) {
+    return u < 0x20 || u == '"' || u == '\\';
+}
+
+// An ASCII character that Escaped picks, as its escape.
+void AppendEscape(std::string& to, char16_t u) {
+    switch (u) {
+    case '"':
+        to += "\\\"";
+        break;
+    case '\\':
+        to += "\\\\";
+        break;
+    case '\b':
+        to += "\\b";
+        break;
+    case '\f':
+        to += "\\f";
+        break;
+    case '\n':
+        to += "\\n";
+        break;
+    case '\r':
+        to += "\\r";
+        break;
+    case '\t':
+        to += "\\t";
+        break;
+    default:
+        to += "\\u00";
+        to += kHex[u >> 4];
+        to += kHex[u & 0xF];
+    }
+}
+
 // A JSON text: '"', '\' and the control characters escaped, everything else in UTF-8; a lone
 // surrogate, which UTF-8 cannot carry, as its \u escape.
 std::string Quoted(const QString& text) {
-    static constexpr char kHex[] = "0123456789abcdef";
     std::string quoted = "\"";
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t u = text[i].unicode();
@@ -32,44 +69,32 @@ std::string Quoted(const QString& text) {
             }
             quoted += QStringView(text).mid(i, pair ? 2 : 1).toUtf8().toStdString();
             i += pair ? 1 : 0;
-            continue;
-        }
-        switch (u) {
-        case '"':
-            quoted += "\\\"";
-            break;
-        case '\\':
-            quoted += "\\\\";
-            break;
-        case '\b':
-            quoted += "\\b";
-            break;
-        case '\f':
-            quoted += "\\f";
-            break;
-        case '\n':
-            quoted += "\\n";
-            break;
-        case '\r':
-            quoted += "\\r";
-            break;
-        case '\t':
-            quoted += "\\t";
-            break;
-        default:
-            if (u < 0x20) {
-                quoted += "\\u00";
-                quoted += kHex[u >> 4];
-                quoted += kHex[u & 0xF];
-            } else {
-                quoted += static_cast<char>(u);
-            }
+        } else if (Escaped(u)) {
+            AppendEscape(quoted, u);
+        } else {
+            quoted += static_cast<char>(u);
         }
     }
     return quoted + "\"";
 }
 
 } // namespace
+
+void JsonStream::AppendQuoted(std::string& to, std::string_view utf8) {
+    to += '"';
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        // Everything from U+0080 on passes as its UTF-8, as in Quoted.
+        if (c >= 0x80 || !Escaped(c))
+            continue;
+        to.append(utf8.substr(plain, i - plain));
+        plain = i + 1;
+        AppendEscape(to, c);
+    }
+    to.append(utf8.substr(plain));
+    to += '"';
+}
 
 JsonStream::JsonStream(std::ostream& out) : out_(out) {
     out_ << '{';
@@ -126,7 +151,7 @@ void JsonStream::OpenArray(const std::string& key) {
 }
 
 void JsonStream::Element(const QJsonValue& element) {
-    out_ << (firstElement_ ? "\n" : ",\n") << Value(element);
+    out_ << ElementStart(firstElement_) << Value(element);
     firstElement_ = false;
 }
 

@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <string_view>
 
 namespace console {
 
@@ -29,6 +30,12 @@ public:
 
     // A value as QJsonDocument writes it inside a compact document.
     static std::string Value(const QJsonValue& value);
+    // A text given in UTF-8 (as QString::toUtf8 makes it), quoted as Value quotes the same
+    // text, onto the end of `to`.
+    static void AppendQuoted(std::string& to, std::string_view utf8);
+    // What comes before an element of the array: the first one's line break, or the comma
+    // after the one before.
+    static std::string_view ElementStart(bool first) { return first ? "\n" : ",\n"; }
 
 private:
     void Key(const std::string& key);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -12,11 +13,15 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <fcntl.h>
 #include <filesystem>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace platform {
 
@@ -46,14 +51,197 @@ QVariant Bound(const QJsonValue& value) {
     return QVariant(QMetaType(QMetaType::QString));
 }
 
-QJsonValue Read(const QVariant& value, const std::string& column) {
-    if (value.isNull())
-        return QJsonValue();
-    if (column == "eol_before" || column == "eol_after" || column == "trouble_codes")
-        return QJsonDocument::fromJson(value.toString().toUtf8()).object();
-    if (ProductionRecord::IsNumberColumn(column))
-        return QJsonValue(value.toLongLong());
-    return value.toString();
+// How a row's column is taken.
+enum class Kind { Text, Number, MessageNumber, Duration, Object };
+
+const std::vector<Kind>& Kinds() {
+    static const std::vector<Kind> kinds = [] {
+        std::vector<Kind> all;
+        for (const std::string& column : ProductionRecord::Columns()) {
+            if (column == "eol_before" || column == "eol_after" || column == "trouble_codes")
+                all.push_back(Kind::Object);
+            else if (column == "message_number")
+                all.push_back(Kind::MessageNumber);
+            else if (column == "duration_ms")
+                all.push_back(Kind::Duration);
+            else
+                all.push_back(ProductionRecord::IsNumberColumn(column) ? Kind::Number : Kind::Text);
+        }
+        return all;
+    }();
+    return kinds;
+}
+
+// Whether a JSON text is an object as QJsonDocument writes one compact, within what it can
+// tell cheaply: no blanks, keys in order without escapes, numbers in the writer's form, texts in
+// ASCII with only the escapes the writer uses. Read back and written again such a text comes out
+// as it stands, so it need not be.
+class Canonical {
+public:
+    static bool Object(std::string_view text) {
+        Canonical check(text);
+        return text.size() > 2 && check.ObjectAt() && check.at_ == text.size();
+    }
+
+private:
+    explicit Canonical(std::string_view text) : text_(text) {}
+
+    bool Take(char c) {
+        if (at_ >= text_.size() || text_[at_] != c)
+            return false;
+        ++at_;
+        return true;
+    }
+    char Next() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+
+    bool ValueAt() {
+        switch (Next()) {
+        case '{':
+            return ObjectAt();
+        case '[':
+            return ArrayAt();
+        case '"':
+            return StringAt(nullptr);
+        case 't':
+            return Word("true");
+        case 'f':
+            return Word("false");
+        case 'n':
+            return Word("null");
+        default:
+            return NumberAt();
+        }
+    }
+    bool Word(std::string_view word) {
+        if (text_.substr(at_, word.size()) != word)
+            return false;
+        at_ += word.size();
+        return true;
+    }
+    bool ObjectAt() {
+        if (!Take('{') || ++depth_ > kDepth)
+            return false;
+        std::string_view last;
+        for (bool first = true; !Take('}'); first = false) {
+            std::string_view key;
+            if ((!first && !Take(',')) || !StringAt(&key) || (!first && !(last < key)) ||
+                key.find('\\') != std::string_view::npos || !Take(':') || !ValueAt())
+                return false;
+            last = key;
+        }
+        --depth_;
+        return true;
+    }
+    bool ArrayAt() {
+        if (!Take('[') || ++depth_ > kDepth)
+            return false;
+        for (bool first = true; !Take(']'); first = false)
+            if ((!first && !Take(',')) || !ValueAt())
+                return false;
+        --depth_;
+        return true;
+    }
+    bool StringAt(std::string_view* inside) {
+        if (!Take('"'))
+            return false;
+        const std::size_t start = at_;
+        while (at_ < text_.size()) {
+            const auto c = static_cast<unsigned char>(text_[at_++]);
+            if (c == '"') {
+                if (inside)
+                    *inside = text_.substr(start, at_ - 1 - start);
+                return true;
+            }
+            if (c < 0x20 || c >= 0x80)
+                return false;
+            if (c != '\\')
+                continue;
+            const char e = Next();
+            ++at_;
+            if (std::string_view("\"\\bfnrt").find(e) != std::string_view::npos)
+                continue;
+            // Only the other controls are written as \u00XX, in lower-case hex.
+            static constexpr std::string_view kHex = "0123456789abcdef";
+            if (e != 'u' || text_.substr(at_, 2) != "00" || at_ + 4 > text_.size())
+                return false;
+            const std::size_t high = kHex.find(text_[at_ + 2]), low = kHex.find(text_[at_ + 3]);
+            if (high > 1 || low == std::string_view::npos)
+                return false;
+            const char control = static_cast<char>(high * 16 + low);
+            if (std::string_view("\b\f\n\r\t").find(control) != std::string_view::npos)
+                return false;
+            at_ += 4;
+        }
+        return false;
+    }
+    bool NumberAt() {
+        const std::size_t token = at_;
+        const bool negative = Take('-');
+        const std::size_t start = at_;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9')
+            ++at_;
+        const std::size_t digits = at_ - start;
+        if (digits == 0 || (text_[start] == '0' && digits > 1))
+            return false;
+        const char after = Next();
+        if (after != '.' && after != 'e' && after != 'E')
+            // Whole numbers well within an int64, and no minus zero.
+            return digits <= 15 && !(negative && text_[start] == '0');
+        // Any other number as the writer gives a double: its shortest form.
+        while (at_ < text_.size() &&
+               std::string_view("0123456789.eE+-").find(text_[at_]) != std::string_view::npos)
+            ++at_;
+        return ShortestForm(text_.substr(token, at_ - token));
+    }
+
+    // Whether a number is as the writer gives its double. The stores' numbers come from
+    // bytes and repeat, so what each text came to is kept, up to a bound.
+    static bool ShortestForm(std::string_view number) {
+        struct Hash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view text) const {
+                return std::hash<std::string_view>()(text);
+            }
+        };
+        thread_local std::unordered_map<std::string, bool, Hash, std::equal_to<>> known;
+        if (const auto found = known.find(number); found != known.end())
+            return found->second;
+        if (known.size() >= 4096)
+            known.clear();
+        return known.emplace(number, WrittenSo(number)).first->second;
+    }
+    static bool WrittenSo(std::string_view number) {
+        double value = 0;
+        const auto read = std::from_chars(number.data(), number.data() + number.size(), value);
+        if (read.ec != std::errc() || read.ptr != number.data() + number.size() ||
+            !std::isfinite(value))
+            return false;
+        const QByteArray written = QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+        return std::string_view(written.constData(), static_cast<std::size_t>(written.size())) ==
+               number;
+    }
+
+    static constexpr int kDepth = 32;
+    std::string_view text_;
+    std::size_t at_ = 0;
+    int depth_ = 0;
+};
+
+// `text` as UTF-8 into `to`, as QString::toUtf8 gives it, without a copy of its own for the
+// usual text that is ASCII only.
+void Utf8Into(const QString& text, std::string& to) {
+    const auto size = static_cast<std::size_t>(text.size());
+    const char16_t* from = reinterpret_cast<const char16_t*>(text.constData());
+    char16_t any = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        any |= from[i];
+    if (any >= 0x80) {
+        const QByteArray utf8 = text.toUtf8();
+        to.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        return;
+    }
+    to.resize(size);
+    std::copy(from, from + size, to.begin());
 }
 
 } // namespace
@@ -262,8 +450,115 @@ int ProductionStore::Insert(const std::vector<ProductionRecord>& records) {
     return added;
 }
 
-void ProductionStore::History(const Filter& filter,
-                              const std::function<void(const ProductionRecord&)>& each) {
+ProductionStore::Row::Row(const QSqlQuery& query)
+    : query_(query), texts_(ProductionRecord::Columns().size()) {}
+
+bool ProductionStore::Row::IsRecord() const {
+    static const std::size_t uuid = Index("uuid");
+    static const std::size_t recordedAt = Index("recorded_at");
+    return !Text(uuid).empty() && !Text(recordedAt).empty();
+}
+
+std::string_view ProductionStore::Row::Text(std::size_t column) const {
+    std::string& text = texts_[column];
+    const QVariant value = query_.value(static_cast<int>(column));
+    if (value.isNull())
+        text.clear();
+    else
+        Utf8Into(value.toString(), text);
+    return text;
+}
+
+std::optional<std::int64_t> ProductionStore::Row::Number(std::size_t column) const {
+    const Kind kind = Kinds()[column];
+    const QVariant value = query_.value(static_cast<int>(column));
+    if (value.isNull())
+        return kind == Kind::Duration ? std::optional<std::int64_t>(0) : std::nullopt;
+    const qint64 number = value.toLongLong();
+    // A record keeps its message number as an int.
+    if (kind == Kind::MessageNumber && static_cast<qint64>(static_cast<int>(number)) != number)
+        return 0;
+    return number;
+}
+
+QJsonObject ProductionStore::Row::Object(std::size_t column) const {
+    const QVariant value = query_.value(static_cast<int>(column));
+    if (value.isNull())
+        return {};
+    return QJsonDocument::fromJson(value.toString().toUtf8()).object();
+}
+
+std::string_view ProductionStore::Row::ObjectText(std::size_t column) const {
+    std::string& text = texts_[column];
+    text.clear();
+    // What the programs store is as the writer made it: it passes as it is.
+    const QVariant value = query_.value(static_cast<int>(column));
+    if (value.isNull())
+        return text;
+    Utf8Into(value.toString(), text);
+    if (Canonical::Object(text))
+        return text;
+    text.clear();
+    const QJsonObject object = Object(column);
+    if (!object.isEmpty()) {
+        const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        text.assign(json.constData(), static_cast<std::size_t>(json.size()));
+    }
+    return text;
+}
+
+std::string_view ProductionStore::Row::Cell(std::size_t column) const {
+    switch (Kinds()[column]) {
+    case Kind::Text:
+        return Text(column);
+    case Kind::Object:
+        return ObjectText(column);
+    case Kind::Number:
+    case Kind::MessageNumber:
+    case Kind::Duration:
+        break;
+    }
+    std::string& text = texts_[column];
+    text.clear();
+    if (const auto number = Number(column)) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, *number).ptr;
+        text.assign(digits, end);
+    }
+    return text;
+}
+
+std::size_t ProductionStore::Row::Index(const std::string& column) {
+    const auto& columns = ProductionRecord::Columns();
+    return static_cast<std::size_t>(std::find(columns.begin(), columns.end(), column) -
+                                    columns.begin());
+}
+
+bool ProductionStore::Row::IsText(std::size_t column) {
+    return Kinds()[column] == Kind::Text;
+}
+
+ProductionRecord ProductionStore::Row::Record() const {
+    const auto& columns = ProductionRecord::Columns();
+    const auto& kinds = Kinds();
+    QJsonObject json;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        QJsonValue value;
+        if (kinds[i] == Kind::Text) {
+            const std::string_view text = Text(i);
+            value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        } else if (kinds[i] == Kind::Object) {
+            value = Object(i);
+        } else if (const auto number = Number(i)) {
+            value = static_cast<qint64>(*number);
+        }
+        json[Q(columns[i])] = value;
+    }
+    return ProductionRecord::FromJson(json).value_or(ProductionRecord{});
+}
+
+void ProductionStore::HistoryRows(const Filter& filter,
+                                  const std::function<void(const Row&)>& each) {
     QStringList conditions;
     QVariantList values;
     if (!filter.engineNumber.empty()) {
@@ -289,16 +584,18 @@ void ProductionStore::History(const Filter& filter,
         query.addBindValue(value);
     if (!query.exec())
         Fail("cannot read the records", query.lastError().text());
-    const auto& columns = ProductionRecord::Columns();
+    const Row row(query);
     while (query.next()) {
-        QJsonObject json;
-        for (std::size_t i = 0; i < columns.size(); ++i)
-            json[Q(columns[i])] = Read(query.value(static_cast<int>(i)), columns[i]);
-        if (const auto record = ProductionRecord::FromJson(json))
-            each(*record);
+        if (row.IsRecord())
+            each(row);
     }
     if (query.lastError().isValid())
         Fail("cannot read the records", query.lastError().text());
+}
+
+void ProductionStore::History(const Filter& filter,
+                              const std::function<void(const ProductionRecord&)>& each) {
+    HistoryRows(filter, [&](const Row& row) { each(row.Record()); });
 }
 
 } // namespace platform

@@ -5,12 +5,17 @@
 #include "platform/production/StoreAddress.h"
 #include "platform/production/StoreSchema.h"
 
+#include <QJsonObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+class QSqlQuery;
 
 namespace platform {
 
@@ -51,7 +56,42 @@ public:
     // Stores, in one transaction, the records whose uuid the store does not hold yet, and the
     // ends of those it holds as `started`; how many rows that added or completed.
     int Insert(const std::vector<ProductionRecord>& records);
-    // The records the filter picks, newest first, each handed over as it is read.
+    // One row of the history query, read where it lies: the values of the columns of
+    // ProductionRecord::Columns(), by their index there, taken as a record takes them. Views
+    // stay valid until the next row.
+    class Row {
+    public:
+        explicit Row(const QSqlQuery& query);
+        // Whether the row is a record: it has a uuid and a time.
+        bool IsRecord() const;
+        // A text column, UTF-8; empty for NULL.
+        std::string_view Text(std::size_t column) const;
+        // A number column; none for NULL, except duration_ms, which is 0 then. A
+        // message_number beyond an int is 0.
+        std::optional<std::int64_t> Number(std::size_t column) const;
+        // A JSON column: its object, empty for NULL, for anything else than an object and for
+        // an empty one; and the same compact, as QJsonDocument writes it, or nothing.
+        QJsonObject Object(std::size_t column) const;
+        std::string_view ObjectText(std::size_t column) const;
+        // Any column as its record's JSON gives it as text: a text, a number in decimal, an
+        // object compact; empty for none.
+        std::string_view Cell(std::size_t column) const;
+        // The index of a column, by its name.
+        static std::size_t Index(const std::string& column);
+        // Whether a column holds text; the others hold numbers or objects, or null.
+        static bool IsText(std::size_t column);
+        // The record the row holds.
+        ProductionRecord Record() const;
+
+    private:
+        const QSqlQuery& query_;
+        mutable std::vector<std::string> texts_;
+    };
+
+    // The records the filter picks, newest first, each row handed over as it is read; rows
+    // that are no record are left out.
+    void HistoryRows(const Filter& filter, const std::function<void(const Row&)>& each);
+    // The same, each as a record.
     void History(const Filter& filter, const std::function<void(const ProductionRecord&)>& each);
 
 private:

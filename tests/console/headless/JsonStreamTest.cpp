@@ -11,6 +11,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 using namespace console;
 
@@ -102,6 +103,31 @@ TEST(JsonStream, AnArrayThatComesAsItGoesMakesOneDocumentWithItsMembers) {
                  "\n";
         EXPECT_EQ(out.str(), lines);
     }
+}
+
+// A text that comes as UTF-8 is quoted as QJsonDocument quotes the same text: every character
+// of the BMP and one of each plane beyond, alone and between plain letters.
+TEST(JsonStream, UTF8TextIsQuotedAsQtQuotesTheSameText) {
+    const auto qt = [](const QString& text) {
+        const std::string array =
+            QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).toStdString();
+        return array.substr(1, array.size() - 2);
+    };
+    int checked = 0;
+    for (char32_t point = 0; point <= 0x10FFFF; point += point < 0x10000 ? 1 : 0x10000) {
+        if (point >= 0xD800 && point <= 0xDFFF)
+            continue;
+        for (const QString& text :
+             {QString::fromUcs4(&point, 1), "a" + QString::fromUcs4(&point, 1) + "b\"c"}) {
+            const QByteArray utf8 = text.toUtf8();
+            std::string quoted = "before ";
+            JsonStream::AppendQuoted(quoted, std::string_view(utf8.constData(), utf8.size()));
+            ASSERT_EQ(quoted, "before " + qt(text))
+                << "U+" << std::hex << static_cast<unsigned>(point);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2 * (0x10000 - 0x800 + 16));
 }
 
 } // namespace
