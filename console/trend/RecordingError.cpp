@@ -20,7 +20,7 @@ std::string Describe(RecordingError::Cause cause, std::size_t line, const std::s
     case RecordingError::Cause::TooManyColumns:
         return where + "more than 511 columns";
     case RecordingError::Cause::TooBig:
-        return where + "too big for the viewer (64 MB)";
+        return where + "too big for the viewer";
     }
     return where;
 }
