@@ -1,11 +1,14 @@
 #include "console/link/ComPort.h"
 #include "platform/serial/PortNames.h"
 #include "tests/console/link/EcuSimLine.h"
+#include "tests/support/ShorterTimeouts.h"
 
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
 #include <termios.h>
 #include <unistd.h>
 
@@ -150,6 +153,43 @@ TEST(ComPortRawLink, ReceiveOfFiveWhenThreeArriveRetriesFiveTimesAndFails) {
     EXPECT_LT(elapsed, std::chrono::seconds(4));
     EXPECT_EQ(port.WriteCounters().purges, 5);
 }
+
+struct SilentCase {
+    const char* what;
+    const char* scale; // nullptr: the described time-outs
+    int atLeastMs;
+    int atMostMs;
+};
+
+// Named in the test list by its row, not by its bytes.
+void PrintTo(const SilentCase& row, std::ostream* out) {
+    *out << row.what;
+}
+
+class ComPortSilentEcu : public ::testing::TestWithParam<SilentCase> {};
+
+// Five presence checks, each reading 5 bytes within 100 * 5 + 1000 ms, before the ECU counts as
+// silent; shorter only when the test asks for it.
+TEST_P(ComPortSilentEcu, APresenceCheckWaitsOutFiveReads) {
+    const SilentCase& c = GetParam();
+    std::optional<ShorterTimeouts> shorter;
+    if (c.scale)
+        shorter.emplace(c.scale);
+    EcuSimLine line({"--no-answer", "?"});
+    ComPort port(line.Settings());
+    ASSERT_EQ(port.Status(), 0);
+    const auto start = Clock::now();
+    EXPECT_FALSE(port.Ping());
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(c.atLeastMs));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(c.atMostMs));
+    EXPECT_EQ(line.Ecu().FrameCount('?'), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, ComPortSilentEcu,
+                         ::testing::Values(SilentCase{"Described", nullptr, 7500, 20000},
+                                           SilentCase{"Tenth", "0.1", 750, 7500}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ComPortVanishedLine, EveryOperationFailsPromptlyOnceTheLineHangsUp) {
     EcuSimLine line({"--close-after", "3", "--frame-interval", "5"});
