@@ -7,6 +7,7 @@
 #include "tests/support/OptionsCase.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ShortMessageFile.h"
+#include "tests/support/ShorterTimeouts.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TraceLines.h"
 #include "tools/ecusim/ConsoleSim.h"
@@ -128,6 +129,8 @@ struct CommandRow {
 };
 
 TEST(HeadlessCommand, CommandsAgainstEcuStates) {
+    // The failing rows wait out the link's time-outs; the programs run inherit the setting.
+    const ShorterTimeouts shorter;
     using Line = Station::Line;
     auto fault = [](auto set) { return std::function<void(ConsoleOptions&)>(set); };
     const std::vector<std::string> kSetFlags = {"P0118", "P0119", "P1501", "P1231"};
