@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <termios.h>
 #include <unistd.h>
 
@@ -154,9 +155,15 @@ TEST(ComPortRawLink, ReceiveOfFiveWhenThreeArriveRetriesFiveTimesAndFails) {
     EXPECT_EQ(port.WriteCounters().purges, 5);
 }
 
+// One operation against an ECU that leaves its command unanswered.
+using Silenced = bool (*)(ComPort&);
+
 struct SilentCase {
     const char* what;
+    const char* letter; // the command left unanswered
+    Silenced use;
     const char* scale; // nullptr: the described time-outs
+    // Five attempts, each waiting out the read's total time-out.
     int atLeastMs;
     int atMostMs;
 };
@@ -168,28 +175,45 @@ void PrintTo(const SilentCase& row, std::ostream* out) {
 
 class ComPortSilentEcu : public ::testing::TestWithParam<SilentCase> {};
 
-// Five presence checks, each reading 5 bytes within 100 * 5 + 1000 ms, before the ECU counts as
-// silent; shorter only when the test asks for it.
-TEST_P(ComPortSilentEcu, APresenceCheckWaitsOutFiveReads) {
+TEST_P(ComPortSilentEcu, AnOperationWaitsOutFiveReads) {
     const SilentCase& c = GetParam();
     std::optional<ShorterTimeouts> shorter;
     if (c.scale)
         shorter.emplace(c.scale);
-    EcuSimLine line({"--no-answer", "?"});
+    EcuSimLine line({"--no-answer", c.letter});
     ComPort port(line.Settings());
     ASSERT_EQ(port.Status(), 0);
     const auto start = Clock::now();
-    EXPECT_FALSE(port.Ping());
+    EXPECT_FALSE(c.use(port));
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, std::chrono::milliseconds(c.atLeastMs));
     EXPECT_LT(elapsed, std::chrono::milliseconds(c.atMostMs));
-    EXPECT_EQ(line.Ecu().FrameCount('?'), 5);
+    EXPECT_EQ(line.Ecu().FrameCount(c.letter[0]), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Timeouts, ComPortSilentEcu,
-                         ::testing::Values(SilentCase{"Described", nullptr, 7500, 20000},
-                                           SilentCase{"Tenth", "0.1", 750, 7500}),
-                         [](const auto& info) { return std::string(info.param.what); });
+bool Ping(ComPort& port) {
+    return port.Ping();
+}
+bool CodeQuery(ComPort& port) {
+    std::string code;
+    return port.ReadCalibrationCode(code);
+}
+bool BlockWrite(ComPort& port) {
+    const std::uint8_t data[] = {0x5A, 0x01};
+    return port.WriteBlock(0x00020004, 2, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, ComPortSilentEcu,
+    ::testing::Values(
+        // 100 * 5 + 1000 ms each.
+        SilentCase{"PresenceCheckDescribed", "?", Ping, nullptr, 7500, 20000},
+        SilentCase{"PresenceCheckTenth", "?", Ping, "0.1", 750, 7500},
+        // The standing time-outs: 100 * 13 + 3000 ms each.
+        SilentCase{"CodeQueryDescribed", "D", CodeQuery, nullptr, 21500, 45000},
+        // 100 * 5 + 1000 ms each.
+        SilentCase{"BlockWriteDescribed", "W", BlockWrite, nullptr, 7500, 20000}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ComPortVanishedLine, EveryOperationFailsPromptlyOnceTheLineHangsUp) {
     EcuSimLine line({"--close-after", "3", "--frame-interval", "5"});
