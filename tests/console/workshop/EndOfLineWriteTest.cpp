@@ -40,7 +40,11 @@ std::ostream& operator<<(std::ostream& out, const WriteRow& row) {
     return out << row.name;
 }
 
-class EndOfLineWriteRows : public ::testing::TestWithParam<WriteRow> {};
+class EndOfLineWriteRows : public ::testing::TestWithParam<WriteRow> {
+protected:
+    // A refused write or read back is seen only once five reads have waited out their time-outs.
+    ShorterTimeouts shorter;
+};
 
 TEST_P(EndOfLineWriteRows, WritesTheBlockReadsItBackAndNamesWhatDiffers) {
     const WriteRow& row = GetParam();
