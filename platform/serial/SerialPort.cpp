@@ -3,6 +3,7 @@
 #include "platform/serial/PortHolders.h"
 #include "platform/serial/PortNames.h"
 #include "platform/serial/SerialTrace.h"
+#include "platform/serial/TimeScale.h"
 
 #include <algorithm>
 #include <atomic>
@@ -157,6 +158,7 @@ bool SerialPort::OpenDevice(const std::string& name) {
     lowLatencyError_ = AskLowLatency(fd);
     fd_ = fd;
     timeouts_ = {};
+    scale_ = TimeScale::FromEnvironment();
     return true;
 }
 
@@ -371,8 +373,10 @@ bool SerialPort::ReadBytes(void* buffer, std::size_t count, std::size_t& done,
     auto* bytes = static_cast<unsigned char*>(buffer);
     const auto start = Clock::now();
     const bool hasTotal = timeouts_.readMultiplier != 0 || timeouts_.readConstant != 0;
-    const auto total = std::chrono::milliseconds(
-        static_cast<std::uint64_t>(timeouts_.readMultiplier) * count + timeouts_.readConstant);
+    const auto total = TimeScale::Scaled(
+        std::chrono::milliseconds(static_cast<std::uint64_t>(timeouts_.readMultiplier) * count +
+                                  timeouts_.readConstant),
+        scale_);
     const auto interval = std::chrono::milliseconds(timeouts_.readInterval);
     auto lastByte = start;
     if (count == 0)
@@ -463,8 +467,10 @@ bool SerialPort::WriteBytes(const void* buffer, std::size_t count, std::size_t& 
     const auto* bytes = static_cast<const unsigned char*>(buffer);
     const auto start = Clock::now();
     const bool hasTotal = timeouts_.writeMultiplier != 0 || timeouts_.writeConstant != 0;
-    const auto total = std::chrono::milliseconds(
-        static_cast<std::uint64_t>(timeouts_.writeMultiplier) * count + timeouts_.writeConstant);
+    const auto total = TimeScale::Scaled(
+        std::chrono::milliseconds(static_cast<std::uint64_t>(timeouts_.writeMultiplier) * count +
+                                  timeouts_.writeConstant),
+        scale_);
     while (done < count) {
         const ssize_t put = ::write(fd_, bytes + done, count - done);
         if (put > 0) {

@@ -96,6 +96,8 @@ private:
     int fd_ = -1;
     const StopRequest* stop_ = nullptr;
     PortTimeouts timeouts_{};
+    // Shortens the total time-outs of reads and writes (see TimeScale); taken at each opening.
+    double scale_ = 1;
     PortOpenError openError_{};
     int lowLatencyError_ = 0;
     PortTrace trace_;

@@ -1,4 +1,5 @@
 #include "flasher/FlashDownload.h"
+#include "flasher/ComPort.h"
 #include "flasher/ProgramFile.h"
 #include "flasher/kernels/Kernels.h"
 #include "platform/digest/Digest.h"
@@ -6,14 +7,17 @@
 #include "tests/flasher/GeneratedImage.h"
 #include "tests/flasher/RecordingObserver.h"
 #include "tests/flasher/SRecordText.h"
+#include "tests/support/ShorterTimeouts.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ecusim/FlashSim.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -381,5 +385,43 @@ TEST_F(FlashDownloadTest, ErrorAfterABlockReportClearsTheReportLines) {
     EXPECT_EQ(outcome.observer.statEver, std::vector<std::string>{"BAdrr: 000100 : 5"});
     ExpectAborted(outcome, kRetry0006, "Block 000120: The kernel refused it with F1");
 }
+
+struct SilentReceiveCase {
+    const char* name;
+    const char* scale; // nullptr: the described time-outs
+    int atLeastMs;
+    int atMostMs;
+};
+
+void PrintTo(const SilentReceiveCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SilentLineReceive : public ::testing::TestWithParam<SilentReceiveCase> {};
+
+// A byte that never comes is read five times, each within 50 * 1 + 800 ms; shorter only when
+// the test asks for it.
+TEST_P(SilentLineReceive, WaitsOutFiveReads) {
+    const SilentReceiveCase& c = GetParam();
+    std::optional<ShorterTimeouts> shorter;
+    if (c.scale)
+        shorter.emplace(c.scale);
+    PtyPair pty;
+    SerialSettings settings;
+    settings.portName = pty.SlavePath();
+    ComPort port(settings);
+    ASSERT_EQ(port.Status(), 0);
+    unsigned char byte = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(port.Receive(&byte, 1));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(c.atLeastMs));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(c.atMostMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, SilentLineReceive,
+                         ::testing::Values(SilentReceiveCase{"Described", nullptr, 4250, 12000},
+                                           SilentReceiveCase{"Tenth", "0.1", 425, 4250}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "console/shell/ConsoleSettings.h"
 #include "console/shell/LoadMessages.h"
 #include "platform/serial/SerialPort.h"
+#include "platform/serial/TimeScale.h"
 #include "tests/support/OptionsCase.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/ShortMessageFile.h"
@@ -70,7 +71,7 @@ public:
         setting.folder = folder.Path();
         setting.unset = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
         // Qt names every plugin it loads: a window system's would show.
-        setting.set = {{"QT_DEBUG_PLUGINS", "1"}};
+        setting.set.emplace_back("QT_DEBUG_PLUGINS", "1");
         return RunProgram(args, setting);
     }
 
@@ -374,7 +375,11 @@ TEST(HeadlessCommand, CommandsAgainstEcuStates) {
     for (std::size_t i = 0; i < table.size(); ++i)
         runs.push_back(std::async(std::launch::async, [&, i] {
             stations[i] = std::make_unique<Station>(table[i].ecu, table[i].line);
-            results[i] = stations[i]->Dravina(table[i].args);
+            // A failure waits out the link's time-outs; a stream keeps the described ones.
+            RunSetting setting;
+            if (table[i].status != 0)
+                setting.set = {{platform::TimeScale::kVariable, "0.1"}};
+            results[i] = stations[i]->Dravina(table[i].args, setting);
         }));
     for (auto& run : runs)
         run.get();

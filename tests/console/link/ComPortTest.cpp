@@ -1,11 +1,15 @@
 #include "console/link/ComPort.h"
 #include "platform/serial/PortNames.h"
 #include "tests/console/link/EcuSimLine.h"
+#include "tests/support/ShorterTimeouts.h"
 
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <termios.h>
 #include <unistd.h>
 
@@ -150,6 +154,66 @@ TEST(ComPortRawLink, ReceiveOfFiveWhenThreeArriveRetriesFiveTimesAndFails) {
     EXPECT_LT(elapsed, std::chrono::seconds(4));
     EXPECT_EQ(port.WriteCounters().purges, 5);
 }
+
+// One operation against an ECU that leaves its command unanswered.
+using Silenced = bool (*)(ComPort&);
+
+struct SilentCase {
+    const char* what;
+    const char* letter; // the command left unanswered
+    Silenced use;
+    const char* scale; // nullptr: the described time-outs
+    // Five attempts, each waiting out the read's total time-out.
+    int atLeastMs;
+    int atMostMs;
+};
+
+// Named in the test list by its row, not by its bytes.
+void PrintTo(const SilentCase& row, std::ostream* out) {
+    *out << row.what;
+}
+
+class ComPortSilentEcu : public ::testing::TestWithParam<SilentCase> {};
+
+TEST_P(ComPortSilentEcu, AnOperationWaitsOutFiveReads) {
+    const SilentCase& c = GetParam();
+    std::optional<ShorterTimeouts> shorter;
+    if (c.scale)
+        shorter.emplace(c.scale);
+    EcuSimLine line({"--no-answer", c.letter});
+    ComPort port(line.Settings());
+    ASSERT_EQ(port.Status(), 0);
+    const auto start = Clock::now();
+    EXPECT_FALSE(c.use(port));
+    const auto elapsed = Clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(c.atLeastMs));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(c.atMostMs));
+    EXPECT_EQ(line.Ecu().FrameCount(c.letter[0]), 5);
+}
+
+bool Ping(ComPort& port) {
+    return port.Ping();
+}
+bool CodeQuery(ComPort& port) {
+    std::string code;
+    return port.ReadCalibrationCode(code);
+}
+bool BlockWrite(ComPort& port) {
+    const std::uint8_t data[] = {0x5A, 0x01};
+    return port.WriteBlock(0x00020004, 2, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timeouts, ComPortSilentEcu,
+    ::testing::Values(
+        // 100 * 5 + 1000 ms each.
+        SilentCase{"PresenceCheckDescribed", "?", Ping, nullptr, 7500, 20000},
+        SilentCase{"PresenceCheckTenth", "?", Ping, "0.1", 750, 7500},
+        // The standing time-outs: 100 * 13 + 3000 ms each.
+        SilentCase{"CodeQueryDescribed", "D", CodeQuery, nullptr, 21500, 45000},
+        // 100 * 5 + 1000 ms each.
+        SilentCase{"BlockWriteDescribed", "W", BlockWrite, nullptr, 7500, 20000}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST(ComPortVanishedLine, EveryOperationFailsPromptlyOnceTheLineHangsUp) {
     EcuSimLine line({"--close-after", "3", "--frame-interval", "5"});

@@ -4,8 +4,11 @@
 #include "console/link/LinkProtocol.h"
 #include "tests/console/link/EcuSimLine.h"
 #include "tests/console/link/RewritingEcu.h"
+#include "tests/support/RowName.h"
+#include "tests/support/ShorterTimeouts.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <functional>
 #include <optional>
@@ -82,31 +85,44 @@ struct FaultCase {
     int tries;
 };
 
-TEST(WorkshopLink, AReplyThatFailsIsTriedAgainUpToFiveTimes) {
-    const std::vector<FaultCase> cases = {
-        {"refused reads", {"--nak-for", "R"}, kReadFour, 'R', std::nullopt, 5},
-        {"writes answered with a wrong checksum",
-         {"--bad-checksum-for", "W"},
-         kWriteTwo,
-         'W',
-         "no",
-         5},
-        {"lower-case replies", {"--lower-case"}, kReadFour, 'R', std::nullopt, 5},
-        {"one stray byte before the first reply",
-         {"--stale-byte", "1", "--poke", "00020000=12AB00FF"},
-         kReadFour,
-         'R',
-         "12AB00FF",
-         2},
-    };
-    for (const auto& c : cases) {
-        EcuSimLine line(c.flags);
-        ComPort port(line.Settings());
-        WorkshopLink link(port);
-        EXPECT_EQ(c.use(link), c.result) << c.what;
-        EXPECT_EQ(line.Ecu().FrameCount(c.letter), c.tries) << c.what;
-    }
+// Named in the test list by its row, not by its bytes.
+void PrintTo(const FaultCase& row, std::ostream* out) {
+    *out << RowName(row.what);
 }
+
+class FailingReply : public ::testing::TestWithParam<FaultCase> {
+protected:
+    // A refused reply is seen only once its read has waited out the time-outs.
+    ShorterTimeouts shorter;
+};
+
+TEST_P(FailingReply, IsTriedAgainUpToFiveTimes) {
+    const FaultCase& c = GetParam();
+    EcuSimLine line(c.flags);
+    ComPort port(line.Settings());
+    WorkshopLink link(port);
+    EXPECT_EQ(c.use(link), c.result) << c.what;
+    EXPECT_EQ(line.Ecu().FrameCount(c.letter), c.tries) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkshopLink, FailingReply,
+    ::testing::Values(
+        FaultCase{"refused reads", {"--nak-for", "R"}, kReadFour, 'R', std::nullopt, 5},
+        FaultCase{"writes answered with a wrong checksum",
+                  {"--bad-checksum-for", "W"},
+                  kWriteTwo,
+                  'W',
+                  "no",
+                  5},
+        FaultCase{"lower-case replies", {"--lower-case"}, kReadFour, 'R', std::nullopt, 5},
+        FaultCase{"one stray byte before the first reply",
+                  {"--stale-byte", "1", "--poke", "00020000=12AB00FF"},
+                  kReadFour,
+                  'R',
+                  "12AB00FF",
+                  2}),
+    [](const auto& info) { return RowName(info.param.what); });
 
 std::string Replace(std::string reply, std::size_t at, char c) {
     reply[at] = c;

@@ -11,6 +11,7 @@
 #include "console/shell/LoadMessages.h"
 #include "console/shell/SettingsFields.h"
 #include "platform/files/Files.h"
+#include "tests/support/ShorterTimeouts.h"
 #include "tests/support/TempFolder.h"
 #include "tools/ecusim/ConsoleSim.h"
 
@@ -67,7 +68,11 @@ std::ostream& operator<<(std::ostream& out, const IdentifyRow& row) {
     return out << row.name;
 }
 
-class ConsoleStartIdentify : public ::testing::TestWithParam<IdentifyRow> {};
+class ConsoleStartIdentify : public ::testing::TestWithParam<IdentifyRow> {
+protected:
+    // A failing step waits out the link's time-outs five times over.
+    ShorterTimeouts shorter;
+};
 
 // Each row is a case of its own: a query left unanswered costs its five tries.
 TEST_P(ConsoleStartIdentify, ReadsTheThreeCodesOrSaysWhichStepFailed) {

@@ -8,6 +8,7 @@
 #include "console/live/PacchettoCons.h"
 #include "console/messages/AddedMessages.h"
 #include "tests/support/HeadlessWayland.h"
+#include "tests/support/ShorterTimeouts.h"
 
 #include <QDialog>
 #include <QGroupBox>
@@ -19,6 +20,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <ostream>
 
 using namespace console;
 using namespace platform;
@@ -234,38 +236,48 @@ struct IdentifyFailure {
     int caption;
 };
 
-TEST_F(MainFormConsoleTest, IdentificationFailuresEachShowTheirBox) {
-    const IdentifyFailure table[] = {
-        {"port held elsewhere", "", true, 38, 109},
-        {"no answer to the presence check", "?", false, 40, 109},
-        {"calibration code query fails", "D", false, 42, 32},
-        {"console code query fails", "Q", false, 42, 32},
-        {"third code query fails", "V", false, 42, 32},
-    };
-    for (const IdentifyFailure& c : table) {
-        SCOPED_TRACE(c.name);
-        OpenWithDevice([&](ConsoleOptions& o) { o.faults.noAnswer = c.noAnswer; });
-        std::unique_ptr<ComPort> holder;
-        if (c.portHeld)
-            holder = std::make_unique<ComPort>(form->Session().Fields().SerialSettings);
-        dialogs.asked.clear();
-        Item("AvviaConsole")->trigger();
-
-        EXPECT_FALSE(Running());
-        ASSERT_EQ(dialogs.asked.size(), 1u);
-        // A held port names the device and the cause below message 38.
-        const std::string busy = "\n" + sim->SlavePath() + ": " + english[196];
-        EXPECT_EQ(dialogs.asked[0].text, english[c.text] + (c.portHeld ? busy : ""));
-        EXPECT_EQ(dialogs.asked[0].caption, english[c.caption]);
-        EXPECT_EQ(dialogs.asked[0].icon, Icon::Error);
-        EXPECT_EQ(form->Session().CalibrationFile(), "");
-        // The port is free again afterwards.
-        holder.reset();
-        EXPECT_EQ(ComPort(form->Session().Fields().SerialSettings).Status(), 0);
-        form.reset();
-        sim.reset();
-    }
+// Named in the test list by its row, not by its bytes.
+void PrintTo(const IdentifyFailure& row, std::ostream* out) {
+    *out << row.name;
 }
+
+class IdentificationFailure : public MainFormConsoleTest,
+                              public ::testing::WithParamInterface<IdentifyFailure> {
+protected:
+    // The failures wait out the link's time-outs five times over.
+    ShorterTimeouts shorter;
+};
+
+TEST_P(IdentificationFailure, EachShowsItsBox) {
+    const IdentifyFailure& c = GetParam();
+    OpenWithDevice([&](ConsoleOptions& o) { o.faults.noAnswer = c.noAnswer; });
+    std::unique_ptr<ComPort> holder;
+    if (c.portHeld)
+        holder = std::make_unique<ComPort>(form->Session().Fields().SerialSettings);
+    dialogs.asked.clear();
+    Item("AvviaConsole")->trigger();
+
+    EXPECT_FALSE(Running());
+    ASSERT_EQ(dialogs.asked.size(), 1u);
+    // A held port names the device and the cause below message 38.
+    const std::string busy = "\n" + sim->SlavePath() + ": " + english[196];
+    EXPECT_EQ(dialogs.asked[0].text, english[c.text] + (c.portHeld ? busy : ""));
+    EXPECT_EQ(dialogs.asked[0].caption, english[c.caption]);
+    EXPECT_EQ(dialogs.asked[0].icon, Icon::Error);
+    EXPECT_EQ(form->Session().CalibrationFile(), "");
+    // The port is free again afterwards.
+    holder.reset();
+    EXPECT_EQ(ComPort(form->Session().Fields().SerialSettings).Status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Identification, IdentificationFailure,
+    ::testing::Values(IdentifyFailure{"PortHeldElsewhere", "", true, 38, 109},
+                      IdentifyFailure{"NoAnswerToThePresenceCheck", "?", false, 40, 109},
+                      IdentifyFailure{"CalibrationCodeQueryFails", "D", false, 42, 32},
+                      IdentifyFailure{"ConsoleCodeQueryFails", "Q", false, 42, 32},
+                      IdentifyFailure{"ThirdCodeQueryFails", "V", false, 42, 32}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct StrayByteRow {
     const char* name;

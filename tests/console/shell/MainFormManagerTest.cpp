@@ -1,6 +1,7 @@
 #include "tests/console/shell/MainFormRig.h"
 
 #include "console/messages/MessageNumbers.h"
+#include "tests/support/ShorterTimeouts.h"
 
 #include <QFile>
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QWindow>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,11 +76,14 @@ double ShownShare(QWidget& widget) {
     return static_cast<double>(same) / (static_cast<double>(painted.width()) * painted.height());
 }
 
-// A real click of the pointer, through the X server and the window manager.
+// A real click of the pointer, through the X server and the window manager. A synced move
+// waits for the pointer to move, some 15 s when it is already there: so step beside it first.
 void Click(QPoint global) {
-    ASSERT_EQ(QProcess::execute("xdotool", {"mousemove", "--sync", QString::number(global.x()),
-                                            QString::number(global.y()), "click", "1"}),
-              0);
+    const QString x = QString::number(global.x());
+    ASSERT_EQ(
+        QProcess::execute("xdotool", {"mousemove", x, QString::number(global.y() + 1), "mousemove",
+                                      "--sync", x, QString::number(global.y()), "click", "1"}),
+        0);
 }
 
 void Settle(int ms) {
@@ -153,11 +158,31 @@ private:
     Dialogs* scripted_ = nullptr;
 };
 
+// What a user does while the hourglass shows, through the X server as the checks go on.
+enum class Meanwhile { Waits, ClicksInTheWindow, ClicksTheConsoleMenu, PressesReturn };
+
+struct SilentStartRow {
+    const char* name;
+    Meanwhile user;
+};
+
+// Named in the test list by its row, not by its bytes.
+void PrintTo(const SilentStartRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class SilentEcuStart : public MainFormManagerTest,
+                       public ::testing::WithParamInterface<SilentStartRow> {
+protected:
+    // Five checks at a third of their time-outs still outlast the user's act a second in.
+    ShorterTimeouts shorter{"0.3"};
+};
+
 // Started from the Console menu with the pointer, as a user does, against an ECU that never
-// answers the presence check: every time the box comes once the five checks are done (some
-// 11 s), above the main window, with the focus and drawn on the screen, and the console stays
-// idle until it is answered.
-TEST_F(MainFormManagerTest, StartAgainstASilentEcuShowsItsBoxOnTopEveryTime) {
+// answers the presence check: every time the box comes once the five checks are done, above
+// the main window, with the focus and drawn on the screen, and the console stays idle until it
+// is answered.
+TEST_P(SilentEcuStart, ShowsItsBoxOnTopEveryTime) {
     ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     ASSERT_FALSE(RootWindows("_NET_SUPPORTING_WM_CHECK").empty()) << "no window manager";
     StartEcu([](ConsoleOptions& o) { o.faults.noAnswer = "?"; });
@@ -170,30 +195,33 @@ TEST_F(MainFormManagerTest, StartAgainstASilentEcuShowsItsBoxOnTopEveryTime) {
     QMenu* menu = Menu("ConsoleMenu");
     const QPoint menuTitle = bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center());
     const QPoint middle = form->mapToGlobal(form->rect().center());
-    // What a user does while the hourglass shows, through the X server as the checks go on.
-    const struct {
-        const char* name;
-        QStringList xdotool;
-    } meanwhile[] = {
-        {"waits", {}},
-        {"clicks in the window",
-         {"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click", "1"}},
-        {"clicks the Console menu",
-         {"mousemove", QString::number(menuTitle.x()), QString::number(menuTitle.y()), "click",
-          "1"}},
-        {"presses Return", {"key", "Return"}},
-    };
+    QStringList xdotool;
+    switch (GetParam().user) {
+    case Meanwhile::Waits:
+        break;
+    case Meanwhile::ClicksInTheWindow:
+        xdotool = {"mousemove", QString::number(middle.x()), QString::number(middle.y()), "click",
+                   "1"};
+        break;
+    case Meanwhile::ClicksTheConsoleMenu:
+        xdotool = {"mousemove", QString::number(menuTitle.x()), QString::number(menuTitle.y()),
+                   "click", "1"};
+        break;
+    case Meanwhile::PressesReturn:
+        xdotool = {"key", "Return"};
+        break;
+    }
     BoxWatch watch;
-    const int kTries = 12;
+    const int kTries = 3;
     for (int attempt = 0; attempt < kTries; ++attempt) {
-        const auto& user = meanwhile[attempt % std::size(meanwhile)];
-        SCOPED_TRACE("start " + std::to_string(attempt + 1) + ", the user " + user.name);
+        SCOPED_TRACE("start " + std::to_string(attempt + 1));
         watch.seen = {};
         Click(menuTitle);
         ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 5000)) << "the menu did not open";
         Click(menu->mapToGlobal(menu->actionGeometry(Item("AvviaConsole")).center()));
-        if (!user.xdotool.isEmpty())
-            QProcess::startDetached("xdotool", QStringList{"sleep", "1"} + user.xdotool);
+        if (!xdotool.isEmpty()) {
+            ASSERT_TRUE(QProcess::startDetached("xdotool", QStringList{"sleep", "1"} + xdotool));
+        }
         const BoxSeen& seen = watch.seen;
         EXPECT_TRUE(WaitFor([&] { return seen.shown; }, 20000)) << "no box came";
         EXPECT_EQ(seen.text.toStdString(), english[Msg::EcuAnswersWrongly]);
@@ -205,5 +233,13 @@ TEST_F(MainFormManagerTest, StartAgainstASilentEcuShowsItsBoxOnTopEveryTime) {
         Settle(200);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TheUser, SilentEcuStart,
+    ::testing::Values(SilentStartRow{"Waits", Meanwhile::Waits},
+                      SilentStartRow{"ClicksInTheWindow", Meanwhile::ClicksInTheWindow},
+                      SilentStartRow{"ClicksTheConsoleMenu", Meanwhile::ClicksTheConsoleMenu},
+                      SilentStartRow{"PressesReturn", Meanwhile::PressesReturn}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

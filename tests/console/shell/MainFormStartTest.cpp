@@ -257,14 +257,19 @@ TEST_F(MainFormStartTest, HelpAndVersionOfTheProgram) {
 TEST_F(MainFormStartTest, RealProgramStaysUpOnTheRealStandInEcu) {
     WriteSettingsFile(device, start / "English.dvl");
     const std::string link = start / "ecu";
+    // ecusim serves until its input closes: the script holds a pipe to it and closes it at the
+    // end, or as it dies, and waits for ecusim to go.
     WriteWholeFile(start / "run.sh",
-                   "cd '" + start.Path() + "'\n(sleep 15 | '" + ECUSIM_PATH +
+                   "cd '" + start.Path() + "'\nmkfifo hold\n'" + ECUSIM_PATH +
                        "' console --device '" + device +
-                       "' --link ecu >ecusim.out 2>&1 &)\n"
+                       "' --link ecu <hold >ecusim.out 2>&1 &\n"
+                       "sim=$!\nexec 3>hold\n"
                        "for i in $(seq 100); do [ -e ecu ] && break; sleep 0.1; done\n"
                        "QT_QPA_PLATFORM=offscreen timeout -s TERM 3 '" +
                        DRAVINA_PATH + "' --port COM1='" + link + "' --start-folder '" +
-                       start.Path() + "' >dravina.out 2>&1\necho $? >rc\n");
+                       start.Path() +
+                       "' >dravina.out 2>&1\necho $? >rc\n"
+                       "exec 3>&-\nwait $sim\n");
     ASSERT_EQ(std::system(("bash '" + start / "run.sh" + "'").c_str()), 0);
     // Ended by the time limit: it was still up after three seconds.
     EXPECT_EQ(ReadWholeFile(start / "rc"), "124\n") << ReadWholeFile(start / "dravina.out");

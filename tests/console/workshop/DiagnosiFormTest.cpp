@@ -4,6 +4,7 @@
 #include "tests/console/workshop/EcuLine.h"
 #include "tests/console/workshop/Messages.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ShorterTimeouts.h"
 #include "tests/support/TestStation.h"
 
 #include <QJsonDocument>
@@ -231,7 +232,11 @@ struct GiveUpCase {
     bool read;
 };
 
-class GiveUp : public ::testing::TestWithParam<GiveUpCase> {};
+class GiveUp : public ::testing::TestWithParam<GiveUpCase> {
+protected:
+    // Five failed tries, each waiting out the link's time-outs.
+    ShorterTimeouts shorter;
+};
 
 TEST_P(GiveUp, FiveFailedTriesWarnAndCloseTheDialogShowingNothing) {
     EcuLine line(GetParam().flags);

@@ -11,6 +11,7 @@
 #include "platform/serial/PortNames.h"
 #include "tests/console/workshop/EcuLine.h"
 #include "tests/console/workshop/Messages.h"
+#include "tests/support/ShorterTimeouts.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,11 @@ std::ostream& operator<<(std::ostream& out, const WriteRow& row) {
     return out << row.name;
 }
 
-class EndOfLineWriteRows : public ::testing::TestWithParam<WriteRow> {};
+class EndOfLineWriteRows : public ::testing::TestWithParam<WriteRow> {
+protected:
+    // A refused write or read back is seen only once five reads have waited out their time-outs.
+    ShorterTimeouts shorter;
+};
 
 TEST_P(EndOfLineWriteRows, WritesTheBlockReadsItBackAndNamesWhatDiffers) {
     const WriteRow& row = GetParam();
@@ -102,39 +107,52 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- the workshop commands' port --------------------------------------------------------------
 
-TEST(WorkshopPortTest, OpensAndChecksThePortOrSaysWhyNot) {
+struct PortRow {
+    const char* name;
+    std::vector<std::string> flags;
+    bool held;
+    std::optional<int> message;
+};
+
+// Named in the test list by its row, not by its bytes.
+void PrintTo(const PortRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class WorkshopPortOpen : public ::testing::TestWithParam<PortRow> {
+protected:
+    // A silent ECU is found out by five presence checks, each waiting out its time-outs.
+    ShorterTimeouts shorter;
+};
+
+TEST_P(WorkshopPortOpen, OpensAndChecksThePortOrSaysWhyNot) {
     MessageList messages = NumberedMessages();
     AddMissingMessages(messages);
-    struct Row {
-        const char* name;
-        std::vector<std::string> flags;
-        bool held;
-        std::optional<int> message;
-    } rows[] = {
-        {"answers", {}, false, std::nullopt},
-        {"held elsewhere", {}, true, Msg::CannotOpenSerialPort},
-        {"no presence", {"--no-answer", "?"}, false, Msg::EcuAnswersWrongly},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        EcuLine line(row.flags);
-        std::optional<ComPort> holder;
-        if (row.held)
-            holder.emplace(line.Settings());
-        const WorkshopPort opened = WorkshopPort::Open(line.Settings(), messages);
-        EXPECT_EQ(opened.port != nullptr, !row.message);
-        ASSERT_EQ(opened.failure.has_value(), row.message.has_value());
-        if (row.message) {
-            EXPECT_EQ(opened.failure->Message(), *row.message);
-            EXPECT_EQ(opened.failure->Detail(), row.held ? "\n" + line.Settings().portName + ": " +
-                                                               Text(messages, Msg::PortBusy)
-                                                         : "");
-        } else {
-            EXPECT_TRUE(opened.port->Ping());
-        }
-        EXPECT_EQ(line.Ecu().FrameCount('?') > 0, !row.held);
+    const PortRow& row = GetParam();
+    EcuLine line(row.flags);
+    std::optional<ComPort> holder;
+    if (row.held)
+        holder.emplace(line.Settings());
+    const WorkshopPort opened = WorkshopPort::Open(line.Settings(), messages);
+    EXPECT_EQ(opened.port != nullptr, !row.message);
+    ASSERT_EQ(opened.failure.has_value(), row.message.has_value());
+    if (row.message) {
+        EXPECT_EQ(opened.failure->Message(), *row.message);
+        EXPECT_EQ(opened.failure->Detail(),
+                  row.held ? "\n" + line.Settings().portName + ": " + Text(messages, Msg::PortBusy)
+                           : "");
+    } else {
+        EXPECT_TRUE(opened.port->Ping());
     }
+    EXPECT_EQ(line.Ecu().FrameCount('?') > 0, !row.held);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkshopPortTest, WorkshopPortOpen,
+    ::testing::Values(PortRow{"Answers", {}, false, std::nullopt},
+                      PortRow{"HeldElsewhere", {}, true, Msg::CannotOpenSerialPort},
+                      PortRow{"NoPresence", {"--no-answer", "?"}, false, Msg::EcuAnswersWrongly}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WorkshopPortTest, NamesTheDeviceAPortNameStandsFor) {
     MessageList messages = NumberedMessages();

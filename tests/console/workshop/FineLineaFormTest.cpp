@@ -12,6 +12,7 @@
 #include "tests/console/workshop/Messages.h"
 #include "tests/support/HeadlessWayland.h"
 #include "tests/support/ScriptedDialogs.h"
+#include "tests/support/ShorterTimeouts.h"
 #include "tests/support/TestStation.h"
 
 #include <QApplication>
@@ -601,7 +602,11 @@ struct FailCase {
     int before;
 };
 
-class Failures : public ::testing::TestWithParam<FailCase> {};
+class Failures : public ::testing::TestWithParam<FailCase> {
+protected:
+    // Five failed tries, each waiting out the link's time-outs.
+    ShorterTimeouts shorter;
+};
 
 TEST_P(Failures, FiveFailedTriesWarnCloseTheDialogAndStopEverything) {
     Rig rig(GetParam().flags);

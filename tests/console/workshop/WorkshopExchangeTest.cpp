@@ -5,6 +5,7 @@
 #include "console/workshop/EndOfLineExchange.h"
 #include "tests/console/link/RewritingEcu.h"
 #include "tests/console/workshop/EcuLine.h"
+#include "tests/support/ShorterTimeouts.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -131,7 +132,11 @@ struct FailCase {
     char letter;
 };
 
-class Failures : public ::testing::TestWithParam<FailCase> {};
+class Failures : public ::testing::TestWithParam<FailCase> {
+protected:
+    // Five failed tries, each waiting out the link's time-outs.
+    ShorterTimeouts shorter;
+};
 
 TEST_P(Failures, FiveTriesThenTheExchangeGivesUp) {
     EcuLine line(GetParam().flags);

@@ -1,10 +1,14 @@
 #include "platform/serial/SerialPort.h"
 #include "platform/serial/PortNames.h"
+#include "platform/serial/TimeScale.h"
+#include "tests/support/ShorterTimeouts.h"
 #include "tools/ecusim/PtyPair.h"
 
 #include <chrono>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
 #include <thread>
 #include <unistd.h>
 
@@ -86,6 +90,83 @@ INSTANTIATE_TEST_SUITE_P(
                  75,
                  600}),
     [](const auto& info) { return std::string(info.param.what); });
+
+TEST(TimeScale, OnlyAFactorThatShortensCounts) {
+    const struct {
+        const char* text;
+        double factor;
+    } rows[] = {{"0.1", 0.1}, {"1", 1},   {"1e-3", 0.001}, {"", 1},     {"0", 1},   {"-0.5", 1},
+                {"1.5", 1},   {"abc", 1}, {"0.5x", 1},     {" 0.5", 1}, {"nan", 1}, {"inf", 1}};
+    for (const auto& row : rows)
+        EXPECT_EQ(TimeScale::Parse(row.text), row.factor) << '"' << row.text << '"';
+    EXPECT_EQ(TimeScale::Scaled(milliseconds(1500), 0.1), milliseconds(150));
+    // Rounded up: a time-out stays one.
+    EXPECT_EQ(TimeScale::Scaled(milliseconds(5), 0.01), milliseconds(1));
+    EXPECT_EQ(TimeScale::Scaled(milliseconds(1500), 1), milliseconds(1500));
+    EXPECT_EQ(TimeScale::Scaled(milliseconds(0), 0.1), milliseconds(0));
+}
+
+struct ScaleCase {
+    const char* what;
+    const char* setting; // nullptr: unset
+    // A read of 5 bytes that never come: 100 * 5 + 1000 ms described.
+    int atLeastMs;
+    int atMostMs;
+};
+
+// Named in the test list by its row, not by its bytes.
+void PrintTo(const ScaleCase& row, std::ostream* out) {
+    *out << row.what;
+}
+
+class ScaledTimeouts : public ::testing::TestWithParam<ScaleCase> {};
+
+// The setting is taken when the port opens and shortens the total time-outs of reads and
+// writes; without it, or with one that would lengthen them, they last as described.
+TEST_P(ScaledTimeouts, TheSettingShortensTheTotalWaitsOnly) {
+    const auto& c = GetParam();
+    std::optional<ShorterTimeouts> scale;
+    if (c.setting)
+        scale.emplace(c.setting);
+    PtyPair pty;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(pty.SlavePath()));
+    scale.reset();
+    const PortTimeouts described{.readInterval = 1000,
+                                 .readMultiplier = 100,
+                                 .readConstant = 1000,
+                                 .writeMultiplier = 0,
+                                 .writeConstant = 1000};
+    ASSERT_TRUE(port.SetTimeouts(described));
+    PortTimeouts kept;
+    ASSERT_TRUE(port.GetTimeouts(kept));
+    EXPECT_EQ(kept, described);
+
+    char buffer[8];
+    std::size_t done = 99;
+    auto start = Clock::now();
+    EXPECT_TRUE(port.Read(buffer, 5, done));
+    auto elapsed = Clock::now() - start;
+    EXPECT_EQ(done, 0u);
+    EXPECT_GE(elapsed, milliseconds(c.atLeastMs));
+    EXPECT_LE(elapsed, milliseconds(c.atMostMs));
+
+    // Nobody reads the other side: the write stops when its total time-out has passed.
+    const std::string block(1 << 20, 'x');
+    start = Clock::now();
+    EXPECT_TRUE(port.Write(block.data(), block.size(), done));
+    elapsed = Clock::now() - start;
+    EXPECT_LT(done, block.size());
+    EXPECT_GE(elapsed, milliseconds(c.atLeastMs * 1000 / 1500));
+    EXPECT_LE(elapsed, milliseconds(c.atMostMs * 1000 / 1500));
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, ScaledTimeouts,
+                         ::testing::Values(ScaleCase{"unset", nullptr, 1495, 4000},
+                                           ScaleCase{"tenth", "0.1", 145, 1200},
+                                           ScaleCase{"lengthening", "3", 1495, 4000},
+                                           ScaleCase{"invalid", "fast", 1495, 4000}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(SerialPort, OpenIsExclusiveUntilClosed) {
     PtyPair pty;
