@@ -37,7 +37,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -52,8 +54,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <utility>
 
 namespace console {
 
@@ -72,6 +76,29 @@ public:
 
 private:
     std::optional<BusyCursor> busy_;
+};
+
+// A speed button's glyph, made when the button is first shown: the style looks each one up in
+// the icon theme, and most buttons wait hidden for a run.
+class GlyphOnShow : public QObject {
+public:
+    GlyphOnShow(QToolButton* button, std::function<QIcon()> make)
+        : QObject(button), make_(std::move(make)) {
+        button->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* button = static_cast<QToolButton*>(watched);
+            button->removeEventFilter(this);
+            button->setIcon(make_());
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<QIcon()> make_;
 };
 
 } // namespace
@@ -274,9 +301,11 @@ void TMainForm::BuildSpeedButtons(QWidget* panel) {
         button->setObjectName(entry.name);
         button->setGeometry(entry.bounds);
         // The style's glyphs are drawn for a light theme: a black one would vanish on a dark.
-        button->setIcon(VisibleOn(panel->style()->standardIcon(entry.glyph),
-                                  panel->palette().color(QPalette::Window),
-                                  panel->palette().color(QPalette::ButtonText)));
+        new GlyphOnShow(button, [panel, glyph = entry.glyph] {
+            return VisibleOn(panel->style()->standardIcon(glyph),
+                             panel->palette().color(QPalette::Window),
+                             panel->palette().color(QPalette::ButtonText));
+        });
         button->setIconSize(entry.bounds.size() - QSize(12, 12));
         button->setAutoRaise(true);
         SetHint(button, entry.hint);
