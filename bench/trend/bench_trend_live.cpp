@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         TMainForm window;
         window.show();
         auto* pages = window.findChild<QTabWidget*>("PageControl");
-        auto* trend = window.findChild<TTrendPage*>("Trend");
+        TTrendPage* trend = window.TrendPage();
         if (!std::getenv("BENCH_CONSOLE_PAGE"))
             pages->setCurrentWidget(trend);
         trend->SetSpan(span);

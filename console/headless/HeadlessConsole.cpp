@@ -8,7 +8,6 @@
 #include "console/headless/EndOfLineWriteCommand.h"
 #include "console/headless/HistoryCommand.h"
 #include "console/headless/IdentifyCommand.h"
-#include "console/headless/ReportCommand.h"
 #include "console/headless/StreamCommand.h"
 #include "console/messages/MessageNumbers.h"
 #include "console/shell/ShellOptions.h"
@@ -17,6 +16,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace console {
 
@@ -60,7 +60,7 @@ int HeadlessConsole::Run() {
     if (kind == Kind::History)
         return HistoryCommand::Run(options_, output);
     if (kind == Kind::Report)
-        return ReportCommand::Run(options_, output);
+        throw std::logic_error("the service sheet is printed by the window program");
     CommandSession session(options_, output);
     const PortStop stop(kind != Kind::Live && kind != Kind::Record);
     // What failed after a stop failed because of it.

@@ -37,23 +37,71 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+#include <utility>
 
 namespace console {
 
 using namespace platform;
+
+namespace {
+
+// The hourglass over the window once it is on the screen: before, no one sees it, and the start
+// need not load its cursor.
+class BusyWhileSeen {
+public:
+    explicit BusyWhileSeen(const QWidget& window) {
+        if (window.windowHandle() && window.windowHandle()->isExposed())
+            busy_.emplace();
+    }
+
+private:
+    std::optional<BusyCursor> busy_;
+};
+
+// A speed button's glyph, made when the button is first shown: the style looks each one up in
+// the icon theme, and most buttons wait hidden for a run.
+class GlyphOnShow : public QObject {
+public:
+    GlyphOnShow(QToolButton* button, std::function<QIcon()> make)
+        : QObject(button), make_(std::move(make)) {
+        button->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            auto* button = static_cast<QToolButton*>(watched);
+            button->removeEventFilter(this);
+            button->setIcon(make_());
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<QIcon()> make_;
+};
+
+} // namespace
 
 namespace {
 
@@ -180,8 +228,9 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     pageControl_->setObjectName("PageControl");
     consolePage_ = new TConsolePage(pageControl_);
     pageControl_->addTab(consolePage_, "Console");
-    trendPage_ = new TTrendPage(pageControl_, &session_.Messages());
-    pageControl_->addTab(trendPage_, "Trend");
+    // The start shows the Console page: the Trend page waits until it is needed.
+    trendPlaceholder_ = new QWidget(pageControl_);
+    pageControl_->addTab(trendPlaceholder_, "Trend");
     connect(pageControl_, &QTabWidget::currentChanged, this, [this] { PageControlChange(); });
     layout->addWidget(pageControl_, 1);
     setCentralWidget(central);
@@ -252,9 +301,11 @@ void TMainForm::BuildSpeedButtons(QWidget* panel) {
         button->setObjectName(entry.name);
         button->setGeometry(entry.bounds);
         // The style's glyphs are drawn for a light theme: a black one would vanish on a dark.
-        button->setIcon(VisibleOn(panel->style()->standardIcon(entry.glyph),
-                                  panel->palette().color(QPalette::Window),
-                                  panel->palette().color(QPalette::ButtonText)));
+        new GlyphOnShow(button, [panel, glyph = entry.glyph] {
+            return VisibleOn(panel->style()->standardIcon(glyph),
+                             panel->palette().color(QPalette::Window),
+                             panel->palette().color(QPalette::ButtonText));
+        });
         button->setIconSize(entry.bounds.size() - QSize(12, 12));
         button->setAutoRaise(true);
         SetHint(button, entry.hint);
@@ -359,10 +410,39 @@ void TMainForm::CloseOnStop() {
 }
 
 void TMainForm::PageControlChange() {
+    // The page takes the placeholder's tab once the tab bar is done with this change.
+    if (trendPlaceholder_ && pageControl_->currentWidget() == trendPlaceholder_)
+        QMetaObject::invokeMethod(
+            this, [this] { TrendPage(); }, Qt::QueuedConnection);
     if (pageControl_->currentWidget() != consolePage_)
         return;
     consolePage_->Reshow();
     consolePage_->LayOut();
+}
+
+TTrendPage* TMainForm::TrendPage() {
+    if (trendPage_)
+        return trendPage_;
+    // As it would be had it been there from the start: the messages, then the packet.
+    trendPage_ = new TTrendPage(pageControl_, &session_.Messages());
+    if (session_.Messages().Count() > 0)
+        trendPage_->ApplyMessages();
+    if (const PacchettoCons* packet = session_.ConsolePacket())
+        trendPage_->SetPacket(packet, session_.StartFolder());
+    const int index = pageControl_->indexOf(trendPlaceholder_);
+    const bool current = pageControl_->currentIndex() == index;
+    {
+        // The tab stays where it is, with its text; no page change is reported.
+        const QSignalBlocker quiet(pageControl_);
+        const QString text = pageControl_->tabText(index);
+        pageControl_->removeTab(index);
+        pageControl_->insertTab(index, trendPage_, text);
+        if (current)
+            pageControl_->setCurrentIndex(index);
+    }
+    delete trendPlaceholder_;
+    trendPlaceholder_ = nullptr;
+    return trendPage_;
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -389,7 +469,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::ReadSettings() {
     ConsoleSettings::ReadResult result;
     {
-        BusyCursor busy;
+        const BusyWhileSeen busy(*this);
         result = session_.ReadSettings();
     }
     if (result.disableConsoleCommands)
@@ -404,8 +484,26 @@ void TMainForm::WriteSettingsOrWarn() {
                              Dialogs::Buttons::Ok);
 }
 
+namespace {
+
+// A file's identity and last change, empty for one that cannot be looked at.
+std::string FileStamp(const std::string& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0)
+        return {};
+    return path + '\n' + std::to_string(status.st_dev) + ':' + std::to_string(status.st_ino) + ':' +
+           std::to_string(status.st_size) + ':' + std::to_string(status.st_mtim.tv_sec) + '.' +
+           std::to_string(status.st_mtim.tv_nsec);
+}
+
+} // namespace
+
 void TMainForm::LoadMessages() {
+    const std::string stamp = FileStamp(session_.Fields().MessagesFile);
+    if (!stamp.empty() && stamp == loadedMessages_ && session_.Messages().Count() > 0)
+        return;
     session_.LoadMessages(*this);
+    loadedMessages_ = FileStamp(session_.Fields().MessagesFile);
 }
 
 void TMainForm::MessageFileMissing() {
@@ -440,7 +538,8 @@ void TMainForm::ApplyMessages() {
     statusPanels_->ApplyMessages(session_.Messages());
     pageControl_->setTabText(0, MenuText(Message(Msg::ConsolePage)));
     pageControl_->setTabText(1, MenuText(Message(Msg::TrendPage)));
-    trendPage_->ApplyMessages();
+    if (trendPage_)
+        trendPage_->ApplyMessages();
     for (const SpeedButton& entry : kSpeedButtons) {
         if (entry.message != kNoMessage) {
             SetHint(this->*entry.button, Q(Message(entry.message)));
@@ -495,7 +594,7 @@ std::optional<std::string> TMainForm::AskForDeviceFile(const std::string&) {
 }
 
 void TMainForm::OpenConsoleDevice(const std::string& path) {
-    BusyCursor busy;
+    const BusyWhileSeen busy(*this);
     StopAcquisition();
 
     session_.LoadDevice(path);
@@ -526,7 +625,8 @@ void TMainForm::OpenConsoleDevice(const std::string& path) {
     PacchettoCons* packet = session_.ConsolePacket();
     consolePage_->ShowPacket(packet, session_.Messages().Count() > 0 ? Message(Msg::LiveData)
                                                                      : std::string());
-    trendPage_->SetPacket(packet, session_.StartFolder());
+    if (trendPage_)
+        trendPage_->SetPacket(packet, session_.StartFolder());
 
     session_.ReadSerialSettingsFromDevice();
     opzioni_->setEnabled(true);
@@ -547,6 +647,8 @@ void TMainForm::AvviaConsoleClick() {
         return;
     }
     runMessages_ = session_.Messages();
+    // The Trend page keeps the run's frames wherever it is shown.
+    TrendPage();
     // A data window closed by its button comes back to show the run.
     consolePage_->Fit();
     // File dialogs opened while the console runs start among its recordings.
@@ -593,7 +695,8 @@ void TMainForm::OpzioniClick() {
         dialog.exec();
     }
     consolePage_->ZoomAgain();
-    trendPage_->FollowShown();
+    if (trendPage_)
+        trendPage_->FollowShown();
 }
 
 void TMainForm::PortaClick() {
@@ -705,7 +808,7 @@ void TMainForm::Streaming() {
 }
 
 void TMainForm::FramesAccepted(int) {
-    trendPage_->Accept(std::chrono::steady_clock::now());
+    TrendPage()->Accept(std::chrono::steady_clock::now());
 }
 
 void TMainForm::BadChecksums(int count) {
@@ -754,7 +857,8 @@ void TMainForm::Error(const MessageFailure& failure) {
 }
 
 void TMainForm::Stopped() {
-    trendPage_->Stopped(std::chrono::steady_clock::now());
+    if (trendPage_)
+        trendPage_->Stopped(std::chrono::steady_clock::now());
     statusPanels_->Stopped(runMessages_);
     ShowControls(ConsoleMoment::Stopped);
     // The run's recordings are no longer where the file dialogs should start.
@@ -818,7 +922,8 @@ void TMainForm::FailureBox(const MessageFailure& failure, int caption) const {
 }
 
 void TMainForm::DestroyDisplay() {
-    trendPage_->SetPacket(nullptr, session_.StartFolder());
+    if (trendPage_)
+        trendPage_->SetPacket(nullptr, session_.StartFolder());
     consolePage_->Clear();
 }
 

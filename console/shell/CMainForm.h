@@ -74,6 +74,8 @@ public:
     void BaudRateClick();
     void DiagnosticaClick();
     void FineLineaClick();
+    // The Trend page, made with its plot when first needed: shown, or a run started.
+    TTrendPage* TrendPage();
     // Opens a recording of the data logger in a viewer of its own.
     void ApriRegistrazioneClick();
     void OpenRecording(const std::string& path);
@@ -225,7 +227,12 @@ private:
     QLabel* multiMapWarningLabel_;
     QTabWidget* pageControl_;
     TConsolePage* consolePage_;
-    TTrendPage* trendPage_;
+    // The message file as it was when its texts were loaded: the show step at construction and
+    // the first show both load it, and an unchanged file is not read again.
+    std::string loadedMessages_;
+    TTrendPage* trendPage_ = nullptr;
+    // The Trend tab's page until the page itself is made.
+    QWidget* trendPlaceholder_ = nullptr;
     std::unique_ptr<StatusPanels> statusPanels_;
     platform::ProductionPanel* productionPanel_ = nullptr;
     platform::RecordSink* records_ = nullptr;

@@ -76,8 +76,12 @@ std::string InstalledDataFolder() {
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return {};
+    // The programs run from bin/, the console's window program from libexec/dravina/.
+    std::filesystem::path prefix = program.parent_path().parent_path();
+    if (program.parent_path().filename() == "dravina" && prefix.filename() == "libexec")
+        prefix = prefix.parent_path();
     const std::filesystem::path shipped =
-        std::filesystem::canonical(program.parent_path() / ".." / "share" / "dravina", error);
+        std::filesystem::canonical(prefix / "share" / "dravina", error);
     return !error && std::filesystem::is_directory(shipped, error) ? shipped.string()
                                                                    : std::string();
 }

@@ -28,8 +28,8 @@ std::optional<std::string> FindFileNoCase(const std::string& folder, const std::
 // The part of a path after its last separator; '\' counts too, for names written on Windows.
 std::string FileNamePart(const std::string& path);
 
-// The folder of the installed data files (share/dravina beside the program's bin/), or empty when
-// the program runs from elsewhere, a build tree for instance.
+// The folder of the installed data files (share/dravina beside the program's bin/ or libexec/), or
+// empty when the program runs from elsewhere, a build tree for instance.
 std::string InstalledDataFolder();
 
 // The user's home: $HOME when it is an absolute path, else the home the password database gives

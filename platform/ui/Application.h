@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/qt/QtFormats.h"
+
 #include <QApplication>
-#include <QLocale>
 
 #include <string>
 
@@ -27,19 +28,5 @@ public:
     // The lines a program prints then: what is missing and which commands need no display.
     static std::string NoDisplayText(const std::string& program, const std::string& commands);
 };
-
-// Reads the decimal separator and the short date format of the system locale into
-// Formats(); call once at start, before any thread runs.
-void InitFormatsFromSystemLocale();
-void InitFormatsFromLocale(const QLocale& locale);
-
-// The date form that DateToStr writes and StrToDate reads back: the locale's numeric order
-// and separator with a four-digit year; a locale that names the month or has no separator
-// gets its order as dd/mm/yyyy, one without a day, month and year gets dd/mm/yyyy.
-struct DateFormat {
-    std::string format; // letters as in FormatSettings::shortDateFormat
-    char separator;
-};
-DateFormat DateFieldFormatFromQt(const std::string& qtFormat);
 
 } // namespace platform

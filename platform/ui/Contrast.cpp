@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace platform {
@@ -16,8 +17,17 @@ double Linear(double channel) {
     return channel <= 0.03928 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
+// Of the channels' linear values.
+double Luminance(double red, double green, double blue) {
+    return 0.2126 * red + 0.7152 * green + 0.0722 * blue;
+}
+
 double Luminance(const QColor& c) {
-    return 0.2126 * Linear(c.redF()) + 0.7152 * Linear(c.greenF()) + 0.0722 * Linear(c.blueF());
+    return Luminance(Linear(c.redF()), Linear(c.greenF()), Linear(c.blueF()));
+}
+
+double Ratio(double la, double lb) {
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // The background an element of a given foreground role stands on.
@@ -38,15 +48,26 @@ QPalette::ColorRole BackgroundOf(QPalette::ColorRole role) {
 
 // The share of a glyph's coverage drawn in colours that stand out from `background` by
 // `ratio`: an outline or a mark inside is enough to see it by.
+// `image` is ARGB32: its channels are bytes, whose linear values are worked out once.
 double ShareStandingOut(const QImage& image, const QColor& background, double ratio) {
+    static const std::array<double, 256> linear = [] {
+        std::array<double, 256> values{};
+        for (int k = 0; k < 256; ++k)
+            values[k] = Linear(k / 255.0);
+        return values;
+    }();
+    const double lb = Luminance(background);
     double covered = 0, standing = 0;
-    for (int y = 0; y < image.height(); ++y)
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            covered += c.alphaF();
-            if (Contrast(c, background) >= ratio)
-                standing += c.alphaF();
+            const QRgb c = row[x];
+            const double alpha = qAlpha(c) / 255.0;
+            covered += alpha;
+            if (Ratio(Luminance(linear[qRed(c)], linear[qGreen(c)], linear[qBlue(c)]), lb) >= ratio)
+                standing += alpha;
         }
+    }
     return covered > 0 ? standing / covered : 1.0;
 }
 
@@ -57,9 +78,7 @@ constexpr double kGlyphShare = 0.2;
 } // namespace
 
 double Contrast(const QColor& a, const QColor& b) {
-    const double la = Luminance(a);
-    const double lb = Luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return Ratio(Luminance(a), Luminance(b));
 }
 
 QColor ReadableOn(const QColor& colour, const QColor& background) {

@@ -14,6 +14,7 @@ set(DRAVINA_LAYERS
     platform_files=platform
     platform_serial=platform
     platform_qt_text=platform_qt
+    platform_qt_formats=platform_qt
     platform_digest=platform_qt
     platform_cli=platform_qt
     platform_production=platform_qt
@@ -33,6 +34,7 @@ set(DRAVINA_LAYERS
     console_eol_fields=front
     console_report=front
     console_headless=front
+    console_headless_report=front
     console_shell_options=front
     console_display=window
     console_link_ui=window

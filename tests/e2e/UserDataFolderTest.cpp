@@ -1,6 +1,7 @@
-// The console as a package installs it (the program in usr/bin, its data files in
-// usr/share/dravina), started where a workshop user starts it: it works in the user's data
-// folder, made and seeded on first use, with --user-folder or where it could keep no settings.
+// The console as a package installs it (the program in usr/bin, its window program in
+// usr/libexec/dravina, its data files in usr/share/dravina), started where a workshop user starts
+// it: it works in the user's data folder, made and seeded on first use, with --user-folder or
+// where it could keep no settings.
 #include "console/shell/CMainForm.h"
 #include "console/shell/ConsoleSettings.h"
 #include "console/shell/SeededFiles.h"
@@ -70,8 +71,10 @@ protected:
         // Others may enter it: the unprivileged runs go through it.
         fs::permissions(root.Path(), fs::perms(0755));
         fs::create_directories(root / "usr/bin");
+        fs::create_directories(root / "usr/libexec/dravina");
         fs::create_directories(root / "usr/share/dravina");
         fs::copy_file(DRAVINA_PATH, Program());
+        fs::copy_file(DRAVINA_WINDOW_PATH, root / "usr/libexec/dravina/dravina-window");
         for (const std::string& name : kShipped)
             fs::copy_file(Shipped(name), root / "usr/share/dravina/" + name);
         fs::create_directory(root / "home");

@@ -97,7 +97,7 @@ protected:
         Open();
         ASSERT_NE(form->Session().ConsolePacket(), nullptr);
     }
-    TTrendPage* Page() const { return form->findChild<TTrendPage*>("Trend"); }
+    TTrendPage* Page() const { return form->TrendPage(); }
     void ShowTrendPage() { form->findChild<QTabWidget*>("PageControl")->setCurrentWidget(Page()); }
     TRecordingViewer* Viewer() const { return form->findChild<TRecordingViewer*>(); }
     // Records about `frames` frames, then stops the console; the recording's two files.
