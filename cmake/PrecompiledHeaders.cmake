@@ -1,5 +1,5 @@
-# One precompiled header per kind of test program, made once and reused by every program of
-# that kind. GCC takes a precompiled header only where the flags that shape it are the same, so
+# One precompiled header per kind of test program or library, made once and reused by every
+# target of that kind. GCC takes a precompiled header only where the flags that shape it are the same, so
 # the programs that reach Qt (its definitions, -fPIE) and those that do not get one each; CMake
 # passes -Winvalid-pch, so with -Werror a header that does not fit stops the build instead of
 # being parsed again in silence.
@@ -13,12 +13,17 @@ else()
     set(pch_default OFF)
 endif()
 option(DRAVINA_TEST_PCH "Give the test programs shared precompiled headers" ${pch_default})
+option(DRAVINA_LIBRARY_PCH "Give the programs' libraries shared precompiled headers" ${pch_default})
 
 set(DRAVINA_PCH_STANDARD
     <algorithm> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
     <functional> <map> <memory> <optional> <regex> <set> <sstream> <string> <thread>
     <utility> <vector> <fcntl.h> <sys/stat.h> <sys/wait.h> <unistd.h>
     <gtest/gtest.h> <gmock/gmock.h>)
+set(DRAVINA_PCH_LIBRARY
+    <algorithm> <chrono> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <fstream>
+    <functional> <map> <memory> <optional> <set> <sstream> <string> <string_view> <utility>
+    <vector>)
 set(DRAVINA_PCH_QT_CORE
     <QByteArray> <QCoreApplication> <QJsonArray> <QJsonDocument> <QJsonObject> <QObject>
     <QPointer> <QString> <QThread> <QTimer>)
@@ -102,6 +107,71 @@ function(dravina_test_pch_reuse)
             target_precompile_headers(${program} REUSE_FROM dravina_pch_tests_${qt})
         else()
             target_precompile_headers(${program} REUSE_FROM dravina_pch_tests)
+        endif()
+    endforeach()
+endfunction()
+
+# The libraries' headers: the standard ones, and Qt's only for the libraries that use Qt (a Qt-free
+# library gets no Qt header it did not ask for; the optimised build, without these, still shows
+# an include that is missing).
+function(dravina_library_pch_holders)
+    set(holder ${PROJECT_SOURCE_DIR}/cmake/pch/Library.cpp)
+    add_library(dravina_pch_code STATIC ${holder})
+    target_precompile_headers(dravina_pch_code PRIVATE ${DRAVINA_PCH_LIBRARY})
+    add_library(dravina_pch_code_core STATIC ${holder})
+    target_link_libraries(dravina_pch_code_core PRIVATE Qt6::Core)
+    target_precompile_headers(dravina_pch_code_core PRIVATE
+        ${DRAVINA_PCH_LIBRARY} ${DRAVINA_PCH_QT_CORE})
+    add_library(dravina_pch_code_gui STATIC ${holder})
+    target_link_libraries(dravina_pch_code_gui PRIVATE Qt6::Gui)
+    target_precompile_headers(dravina_pch_code_gui PRIVATE
+        ${DRAVINA_PCH_LIBRARY} ${DRAVINA_PCH_QT_CORE} ${DRAVINA_PCH_QT_GUI})
+    add_library(dravina_pch_code_widgets STATIC ${holder})
+    target_link_libraries(dravina_pch_code_widgets PRIVATE Qt6::Widgets)
+    target_precompile_headers(dravina_pch_code_widgets PRIVATE
+        ${DRAVINA_PCH_LIBRARY} ${DRAVINA_PCH_QT_CORE} ${DRAVINA_PCH_QT_GUI}
+        ${DRAVINA_PCH_QT_WIDGETS})
+endfunction()
+
+# The static libraries defined in folder and below.
+function(dravina_static_libraries folder out)
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    set(found "")
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "STATIC_LIBRARY")
+            list(APPEND found ${target})
+        endif()
+    endforeach()
+    foreach(child IN LISTS children)
+        dravina_static_libraries(${child} more)
+        list(APPEND found ${more})
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Every library of the programs takes the shared header of its kind; call once all are defined.
+function(dravina_library_pch)
+    if(NOT DRAVINA_LIBRARY_PCH)
+        return()
+    endif()
+    dravina_library_pch_holders()
+    dravina_static_libraries(${PROJECT_SOURCE_DIR} all)
+    set(libraries "")
+    foreach(library IN LISTS all)
+        get_target_property(folder ${library} SOURCE_DIR)
+        file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${folder})
+        if(relative MATCHES "^(console|platform|flasher|tools)(/|$)")
+            list(APPEND libraries ${library})
+        endif()
+    endforeach()
+    foreach(library IN LISTS libraries)
+        dravina_reaches_qt(${library} qt)
+        if(qt)
+            target_precompile_headers(${library} REUSE_FROM dravina_pch_code_${qt})
+        else()
+            target_precompile_headers(${library} REUSE_FROM dravina_pch_code)
         endif()
     endforeach()
 endfunction()
