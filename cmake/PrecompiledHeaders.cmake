@@ -1,8 +1,8 @@
 # One precompiled header per kind of test program or library, made once and reused by every
-# target of that kind. GCC takes a precompiled header only where the flags that shape it are the same, so
-# the programs that reach Qt (its definitions, -fPIE) and those that do not get one each; CMake
-# passes -Winvalid-pch, so with -Werror a header that does not fit stops the build instead of
-# being parsed again in silence.
+# target of that kind. GCC takes a precompiled header only where the flags that shape it are the
+# same, so each kind is a level of Qt reached (none, Core, Gui, Widgets: their definitions and
+# -fPIC differ); CMake passes -Winvalid-pch, so with -Werror a header that does not fit stops the
+# build instead of being parsed again in silence.
 #
 # Only where nothing is optimised by default: from a precompiled header, GCC 12 no longer keeps
 # libstdc++'s inlined string copies out of -Warray-bounds and -Wstringop-overflow at -O2, whose
