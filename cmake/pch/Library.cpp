@@ -1,0 +1,4 @@
+// Compiled only to make a shared precompiled header for the libraries.
+namespace {
+[[maybe_unused]] constexpr int kNothing = 0;
+}
