@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -276,11 +277,28 @@ TEST_P(Stores, FourStationsWritingAtOnceLoseAndDoubleNothing) {
             writer.join();
         return runs;
     };
+    // A station that waits out the store's busy time (a loaded machine) queues the record, and a
+    // later write brings it. Nothing may be lost or arrive twice either way.
+    int queued = 0;
     for (const ProgramRun& run : writeAll(folder / "queue.jsonl")) {
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out, "stored 250 queued 0 lost 0\n") << run.err;
+        int stored = -1, waiting = -1, lost = -1;
+        ASSERT_EQ(
+            std::sscanf(run.out.c_str(), "stored %d queued %d lost %d\n", &stored, &waiting, &lost),
+            3)
+            << run.out << run.err;
+        EXPECT_EQ(stored + waiting, kEach) << run.out << run.err;
+        EXPECT_EQ(lost, 0) << run.out << run.err;
+        queued += waiting;
     }
-    const auto records = History(Settings().store);
+    // A station's own next record sends what it queued; what still waits goes with this one.
+    const int stillWaiting = RecordQueue(Settings().queuePath).Count();
+    EXPECT_LE(stillWaiting, queued);
+    const ProductionRecord last = Record("identify", "2026-12-24T09:00:00.000Z", "LAST");
+    EXPECT_EQ(Write(last).sentFromQueue, stillWaiting);
+    auto records = History(Settings().store);
+    std::erase_if(records,
+                  [&](const ProductionRecord& record) { return record.uuid == last.uuid; });
     std::map<std::string, int> engines;
     std::set<std::string> uuids;
     for (const ProductionRecord& record : records) {
