@@ -128,31 +128,37 @@ void PannelloVisore::FitBoxes(const std::vector<int>& shown, int room) {
     std::vector<QString> widest;
     for (int quantity : shown)
         widest.push_back(QString::fromStdString(WidestValueText(*console_, quantity)).toUpper());
+    // The boxes share font, frame and style: the size is worked out on one hidden probe
+    // built like them, and set on the boxes once.
+    QLineEdit probe(host_->ClientArea());
+    probe.setReadOnly(true);
+    QFont font = boxes_[0]->font();
+    probe.setFont(font);
     auto needed = [&] {
         int most = 0;
-        for (std::size_t k = 0; k < boxes_.size(); ++k)
-            most = std::max(most, LineEditWidthFor(boxes_[k], widest[k]));
+        for (const QString& text : widest)
+            most = std::max(most, LineEditWidthFor(&probe, text));
         return most;
     };
     // Digits taller than their box are cut off at the top and bottom.
     auto tooHigh = [&] {
-        if (boxes_[0]->font().pointSize() <= kLeastBoxPointSize)
+        if (font.pointSize() <= kLeastBoxPointSize)
             return false;
         for (std::size_t k = 0; k < boxes_.size(); ++k)
-            if (LineEditHeightFor(boxes_[k], widest[k]) > boxes_[k]->height())
+            if (LineEditHeightFor(&probe, widest[k]) > boxes_[k]->height())
                 return true;
         return false;
     };
     int need = needed();
-    while ((need > std::max(width, room) || tooHigh()) && !boxes_.empty() &&
-           boxes_[0]->font().pointSize() > 1) {
-        for (QPointer<QLineEdit>& box : boxes_) {
-            QFont font = box->font();
-            font.setPointSize(font.pointSize() - 1);
-            box->setFont(font);
-        }
+    const int designed = font.pointSize();
+    while ((need > std::max(width, room) || tooHigh()) && font.pointSize() > 1) {
+        font.setPointSize(font.pointSize() - 1);
+        probe.setFont(font);
         need = needed();
     }
+    if (font.pointSize() != designed)
+        for (QPointer<QLineEdit>& box : boxes_)
+            box->setFont(font);
     if (need <= width)
         return;
     for (QPointer<QLineEdit>& box : boxes_)

@@ -330,4 +330,39 @@ TEST(PannelloVisoreValues, EveryBoxShowsItsWidestValueWholeFromItsStart) {
     Formats().decimalSeparator = '.';
 }
 
+// The digits' size each layout settles on, for boxes of several sizes and values of several
+// widths: the designed 14 points in the normal layout where they fit, smaller in low rows or
+// narrow boxes; in the zoom layout as high as the box, smaller where the widest value is too wide.
+struct FontCase {
+    QSize window;
+    bool zoom;
+    bool wide;
+    int pointSize;
+};
+
+TEST(PannelloVisoreValues, EachLayoutSettlesOnTheLargestDigitsThatFit) {
+    const std::vector<FontCase> cases = {
+        {{696, 480}, false, false, 14},  {{696, 480}, false, true, 12},
+        {{800, 330}, false, false, 13},  {{800, 330}, false, true, 13},
+        {{333, 251}, false, false, 9},   {{333, 251}, false, true, 8},
+        {{1200, 600}, false, true, 14},  {{520, 700}, false, true, 8},
+        {{696, 480}, true, false, 21},   {{696, 480}, true, true, 43},
+        {{1200, 600}, true, true, 77},   {{400, 600}, true, true, 23},
+        {{1920, 1000}, true, false, 60}, {{300, 900}, true, true, 16},
+    };
+    for (const FontCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window.width()) + "x" + std::to_string(c.window.height()) +
+                     (c.zoom ? " zoom" : " normal") + (c.wide ? " wide" : ""));
+        ViewerHost host(c.window.width(), c.window.height());
+        auto packet = c.wide ? WidePacket() : MakePacket(Names(12));
+        host.Build(packet.get());
+        if (c.zoom)
+            host.viewer->ZoomLayout();
+        const QLineEdit* first = host.viewer->ValueBox(0);
+        EXPECT_EQ(first->font().pointSize(), c.pointSize);
+        for (int n = 1; n < host.viewer->ShownCount(); ++n)
+            EXPECT_EQ(host.viewer->ValueBox(n)->font(), first->font()) << n;
+    }
+}
+
 } // namespace
