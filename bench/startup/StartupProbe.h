@@ -25,16 +25,17 @@ inline long long NowNs() {
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
-inline long PeakKb() {
-    std::ifstream status("/proc/self/status");
+// The peak resident set (VmHWM) of a process, in kB: this one's unless a status file is named.
+inline long PeakKb(const std::string& status = "/proc/self/status") {
+    std::ifstream in(status);
     std::string key;
     long value = 0;
-    while (status >> key) {
+    while (in >> key) {
         if (key == "VmHWM:") {
-            status >> value;
+            in >> value;
             return value;
         }
-        status.ignore(256, '\n');
+        in.ignore(4096, '\n');
     }
     return 0;
 }

@@ -11,6 +11,7 @@
 // of the program that is wider than 100 pixels: Qt's windows have no background of their own, so
 // that is the program's first frame, not the server clearing the window.
 
+#include "bench/startup/StartupProbe.h"
 #include "console/shell/ConsoleSettings.h"
 #include "console/shell/SettingsFields.h"
 
@@ -90,20 +91,6 @@ int Wait(pid_t pid) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-long PeakKb(pid_t pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    long value = 0;
-    while (status >> key) {
-        if (key == "VmHWM:") {
-            status >> value;
-            return value;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
 }
 
 // A private X server with the Damage extension, watching every top-level window.
@@ -222,7 +209,8 @@ void RunWindow(PrivateX& x, const Program& program, Window& into) {
     const PrivateX::Paint paint = x.FirstPaint(program);
     ::usleep(1000 * 1000);
     into.paintMs.push_back(paint.ms);
-    into.peakKb.push_back(static_cast<double>(PeakKb(paint.pid)));
+    into.peakKb.push_back(
+        static_cast<double>(probe::PeakKb("/proc/" + std::to_string(paint.pid) + "/status")));
     into.width = paint.width;
     into.height = paint.height;
     ::kill(paint.pid, SIGTERM);

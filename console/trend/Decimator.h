@@ -21,17 +21,8 @@ public:
     template <class TimeAt, class ValueAt>
     static void MinMax(TimeAt time, ValueAt value, std::size_t first, std::size_t last, double t0,
                        double t1, int columns, std::vector<PlotPoint>& out) {
-        out.clear();
-        if (last <= first)
+        if (DrawnAsItIs(time, value, first, last, t0, t1, columns, out))
             return;
-        if (columns < 1)
-            columns = 1;
-        if (last - first <= 2 * static_cast<std::size_t>(columns) || !(t1 > t0)) {
-            for (std::size_t i = first; i < last; ++i)
-                if (const double v = value(i); !std::isnan(v))
-                    out.push_back({time(i), v});
-            return;
-        }
         const double width = (t1 - t0) / columns;
         std::size_t i = first;
         while (i < last) {
@@ -80,17 +71,8 @@ public:
     static void MinMaxOf(TimeAt time, ValueAt value, Extremes extremes, std::size_t first,
                          std::size_t last, double t0, double t1, int columns,
                          std::vector<PlotPoint>& out) {
-        out.clear();
-        if (last <= first)
+        if (DrawnAsItIs(time, value, first, last, t0, t1, columns, out))
             return;
-        if (columns < 1)
-            columns = 1;
-        if (last - first <= 2 * static_cast<std::size_t>(columns) || !(t1 > t0)) {
-            for (std::size_t i = first; i < last; ++i)
-                if (const double v = value(i); !std::isnan(v))
-                    out.push_back({time(i), v});
-            return;
-        }
         const double width = (t1 - t0) / columns;
         for (std::size_t i = first; i < last;) {
             double end = t0 + (std::floor((time(i) - t0) / width) + 1) * width;
@@ -156,6 +138,25 @@ public:
         if (after == first || startsRun(after))
             return last;
         return t - time(after - 1) <= time(after) - t ? after - 1 : after;
+    }
+
+private:
+    // Whether the run is drawn as it is (no samples, no more than two a column, or no time span),
+    // and if so its points; `columns` is at least 1 after it.
+    template <class TimeAt, class ValueAt>
+    static bool DrawnAsItIs(TimeAt time, ValueAt value, std::size_t first, std::size_t last,
+                            double t0, double t1, int& columns, std::vector<PlotPoint>& out) {
+        out.clear();
+        if (last <= first)
+            return true;
+        if (columns < 1)
+            columns = 1;
+        if (last - first > 2 * static_cast<std::size_t>(columns) && t1 > t0)
+            return false;
+        for (std::size_t i = first; i < last; ++i)
+            if (const double v = value(i); !std::isnan(v))
+                out.push_back({time(i), v});
+        return true;
     }
 };
 
