@@ -109,8 +109,7 @@ const std::vector<MessageText>& AddedMessageTexts() {
         {FrameAxis, "Frame", "Frame"},
         {RecordingTooManyColumns, "more columns than the viewer takes (511)",
          "più colonne di quante il visualizzatore ne accetti (511)"},
-        {RecordingTooBig, "too big for the viewer",
-         "troppo grande per il visualizzatore"},
+        {RecordingTooBig, "too big for the viewer", "troppo grande per il visualizzatore"},
         {PortExclusiveLeft, PortOpenCauseText(PortOpenCause::ExclusiveLeft),
          "Il dispositivo è in modo esclusivo, ma nessun programma di questo utente lo tiene: lo "
          "tiene il programma di un altro utente, oppure un programma terminato bruscamente ha "
