@@ -26,6 +26,7 @@
 #include "platform/ui/Contrast.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Fonts.h"
+#include "platform/ui/IconOnShow.h"
 #include "platform/ui/Maximize.h"
 #include "platform/ui/MenuKeys.h"
 #include "platform/ui/Mnemonic.h"
@@ -62,46 +63,6 @@
 namespace console {
 
 using namespace platform;
-
-namespace {
-
-// The hourglass over the window once it is on the screen: before, no one sees it, and the start
-// need not load its cursor.
-class BusyWhileSeen {
-public:
-    explicit BusyWhileSeen(const QWidget& window) {
-        if (window.windowHandle() && window.windowHandle()->isExposed())
-            busy_.emplace();
-    }
-
-private:
-    std::optional<BusyCursor> busy_;
-};
-
-// A speed button's glyph, made when the button is first shown: the style looks each one up in
-// the icon theme, and most buttons wait hidden for a run.
-class GlyphOnShow : public QObject {
-public:
-    GlyphOnShow(QToolButton* button, std::function<QIcon()> make)
-        : QObject(button), make_(std::move(make)) {
-        button->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show) {
-            auto* button = static_cast<QToolButton*>(watched);
-            button->removeEventFilter(this);
-            button->setIcon(make_());
-            deleteLater();
-        }
-        return false;
-    }
-
-private:
-    std::function<QIcon()> make_;
-};
-
-} // namespace
 
 namespace {
 
@@ -301,7 +262,7 @@ void TMainForm::BuildSpeedButtons(QWidget* panel) {
         button->setObjectName(entry.name);
         button->setGeometry(entry.bounds);
         // The style's glyphs are drawn for a light theme: a black one would vanish on a dark.
-        new GlyphOnShow(button, [panel, glyph = entry.glyph] {
+        SetIconOnShow(button, [panel, glyph = entry.glyph] {
             return VisibleOn(panel->style()->standardIcon(glyph),
                              panel->palette().color(QPalette::Window),
                              panel->palette().color(QPalette::ButtonText));

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QWidget>
+#include <QWindow>
 
 namespace platform {
 
@@ -11,6 +13,11 @@ BusyCursor::BusyCursor() {
 
 BusyCursor::~BusyCursor() {
     QApplication::restoreOverrideCursor();
+}
+
+BusyWhileSeen::BusyWhileSeen(const QWidget& window) {
+    if (window.windowHandle() && window.windowHandle()->isExposed())
+        busy_.emplace();
 }
 
 void ProcessMessages() {
