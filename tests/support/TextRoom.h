@@ -8,22 +8,8 @@
 
 using namespace platform;
 
-// The pixels a widget has for its text, read from the style the way the widget paints: a
-// line edit draws inside the style's contents rectangle less its text margins and 2 pixels a
-// side, a framed label inside its contents rectangle less half an 'x' of indent.
-inline int LineEditTextRoom(const QLineEdit* box) {
-    QStyleOptionFrame option;
-    option.initFrom(box);
-    option.lineWidth =
-        box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, box) : 0;
-    option.state |= QStyle::State_Sunken;
-    const QRect contents = box->style()
-                               ->subElementRect(QStyle::SE_LineEditContents, &option, box)
-                               .marginsRemoved(box->textMargins());
-    return contents.width() - 2 * 2;
-}
-
-// The rows of pixels a line edit shows its text in, read the same way.
+// The rows of pixels a line edit shows its text in, read from the style the way the widget
+// paints: inside the style's contents rectangle less its text margins.
 inline QRect LineEditTextRows(const QLineEdit* box) {
     QStyleOptionFrame option;
     option.initFrom(box);
@@ -33,6 +19,12 @@ inline QRect LineEditTextRows(const QLineEdit* box) {
     return box->style()
         ->subElementRect(QStyle::SE_LineEditContents, &option, box)
         .marginsRemoved(box->textMargins());
+}
+
+// The pixels a widget has for its text: a line edit draws in its rows less 2 pixels a side, a
+// framed label inside its contents rectangle less half an 'x' of indent.
+inline int LineEditTextRoom(const QLineEdit* box) {
+    return LineEditTextRows(box).width() - 2 * 2;
 }
 
 inline int LabelTextRoom(const QLabel* label) {

@@ -2,6 +2,8 @@
 
 #include "console/config/Appcfg.h"
 #include "console/display/PannelloVisore.h"
+#include "console/live/PacchettoCons.h"
+#include "console/live/ValueText.h"
 #include "console/messages/MessageList.h"
 #include "console/shell/CMainForm.h"
 #include "console/shell/ConsoleSettings.h"
@@ -73,6 +75,15 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 15000) {
 
 // A start folder with the shipped message files and the sample device, the stand-in ECU on
 // COM1, and the main window built in it.
+// The widest text each shown quantity of the packet can take, in the order the boxes show them.
+inline std::vector<std::string> WidestShownValueTexts(const PacchettoCons& packet) {
+    std::vector<std::string> widest;
+    for (int i = 0; i < packet.QuantityCount(); ++i)
+        if (packet.IsShown(i))
+            widest.push_back(WidestValueText(packet, i));
+    return widest;
+}
+
 class MainFormRig : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {

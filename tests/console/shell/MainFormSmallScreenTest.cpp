@@ -64,10 +64,7 @@ TEST_P(MainFormSmallScreenTest, EveryLabelAndValueIsReachableAndEveryValueFitsIt
     const PacchettoCons* packet = form->Session().ConsolePacket();
     PannelloVisore* viewer = Probe(*form).Viewer();
     ASSERT_NE(viewer, nullptr);
-    std::vector<std::string> widest;
-    for (int i = 0; i < packet->QuantityCount(); ++i)
-        if (packet->IsShown(i))
-            widest.push_back(WidestValueText(*packet, i));
+    const std::vector<std::string> widest = WidestShownValueTexts(*packet);
     ASSERT_EQ(static_cast<int>(widest.size()), viewer->ShownCount());
     // More quantities than rows of the zoom layout: the last ones lie below the window.
     ASSERT_GT(viewer->ShownCount(), 10);

@@ -84,10 +84,7 @@ TEST_P(MainFormTextsFitTest, ValueBoxesShowTheirWidestValuesFromTheStart) {
     const PacchettoCons* packet = form->Session().ConsolePacket();
     PannelloVisore* viewer = Probe(*form).Viewer();
     ASSERT_NE(viewer, nullptr);
-    std::vector<std::string> widest;
-    for (int i = 0; i < packet->QuantityCount(); ++i)
-        if (packet->IsShown(i))
-            widest.push_back(WidestValueText(*packet, i));
+    const std::vector<std::string> widest = WidestShownValueTexts(*packet);
     ASSERT_EQ(static_cast<int>(widest.size()), viewer->ShownCount());
     form->Values(widest);
     for (int n = 0; n < viewer->ShownCount(); ++n) {
